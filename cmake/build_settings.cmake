@@ -1,0 +1,24 @@
+# Build settings: fixed when the program is built, written into a generated
+# header. Test builds override them on the cmake command line, for example
+#   cmake -DORV_SITE_URL=http://127.0.0.1:8123/ ...
+set(ORV_PRODUCT_NAME "Orvane Till" CACHE STRING "Product name (window title, start line)")
+set(ORV_APP_ID "com.orvane.till" CACHE STRING "Application identifier (per-user folders, single instance)")
+set(ORV_VERSION "${PROJECT_VERSION}" CACHE STRING "Application version major.minor.patch")
+set(ORV_SITE_URL "https://till.orvane.example/" CACHE STRING "The till site: its origin followed by /")
+set(ORV_LOCAL_ORIGIN "orvtill://localhost" CACHE STRING "Origin under which the host serves the start page")
+set(ORV_IPC_ORIGIN "ipc://localhost" CACHE STRING "The host's IPC origin, named in the start page's content security policy")
+set(ORV_UPDATE_ENDPOINT "https://updates.orvane.example/storage/v1/object/public/till-windows/latest.json"
+    CACHE STRING "Update manifest address")
+# minisign public key (base64 text of the key line). The default is a key of
+# the maker's; builds for testing pass their own.
+set(ORV_UPDATE_PUBKEY "" CACHE STRING "minisign public key, base64")
+set(ORV_INSTALL_MODE "passive" CACHE STRING "Installer mode (passive, basicUi, quiet)")
+
+# The site origin is the site URL without its final slash; the start page
+# script and the content security policy both carry it.
+string(REGEX REPLACE "/$" "" ORV_SITE_ORIGIN "${ORV_SITE_URL}")
+set(ORV_CONTENT_SECURITY_POLICY
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self' ipc: ${ORV_IPC_ORIGIN} ${ORV_SITE_ORIGIN}")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
+               ${CMAKE_BINARY_DIR}/generated/orv_build_settings.hpp @ONLY)

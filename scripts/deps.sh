@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, when it is missing: Debian packages
+# (as root, through apt-get) and the npm packages of package.json. Quiet and
+# safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config python3 git
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-webengine-dev-tools
+  libqt6webenginecore6-bin libgl-dev
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libasio-dev libicu-dev
+  libcurl4-openssl-dev libsodium-dev unicode-data
+  googletest libgtest-dev libgmock-dev
+  g++-mingw-w64-x86-64-posix wine64
+  minisign chromium nodejs npm
+  iproute2 util-linux xdg-utils dbus curl ca-certificates
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "missing Debian packages: ${missing[*]}" >&2
+    echo "run this script as root, or install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "installing Debian packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ -f package.json ]]; then
+  stamp=node_modules/.orv-installed
+  if [[ ! -f $stamp || package.json -nt $stamp || ( -f package-lock.json && package-lock.json -nt $stamp ) ]]; then
+    echo "installing npm packages"
+    if [[ -f package-lock.json ]]; then
+      npm ci --no-audit --no-fund --loglevel=error
+    else
+      npm install --no-audit --no-fund --loglevel=error
+    fi
+    touch "$stamp"
+  fi
+fi

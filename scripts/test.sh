@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: installs what is missing, builds the
+# Linux program and tests, cross-builds the Windows test binary, then one
+# ctest run over all of it (unit, integration, netns, web, e2e, wine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+scripts/deps.sh
+
+jobs=$(nproc)
+werror=OFF
+[[ ${CI:-} == true ]] && werror=ON
+
+# The Windows test binary first: the Linux build's wine test runs it.
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DORV_WARNINGS_AS_ERRORS=$werror >/dev/null
+cmake --build build-win -j "$jobs"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORV_WARNINGS_AS_ERRORS=$werror -DORV_WINDOWS_TEST_DIR="$root/build-win" >/dev/null
+cmake --build build -j "$jobs"
+
+# Qt WebEngine refuses to start as root without this; the program never sets it.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QT_QPA_PLATFORM=offscreen
+cd build
+ctest --output-on-failure -j "$jobs" "$@"

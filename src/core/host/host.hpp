@@ -1,0 +1,114 @@
+// The web view host as the program sees it: the window, the page in it, page
+// calls, exit and restart, background work, per-user folders and the
+// ready-made components. The Qt WebEngine host implements it on Linux; tests
+// use an in-memory host. Nothing here names a toolkit or an OS.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/util/json.hpp"
+#include "core/util/result.hpp"
+
+namespace orv::core {
+
+// The label of the program's one window.
+inline constexpr std::string_view kMainWindow = "main";
+
+// A handle on one web view (the window that holds it, by label).
+struct WebViewRef {
+  std::string label;
+};
+
+// Answers a page call exactly once: resolve with a JSON value, or reject with
+// a JSON value (the program only ever rejects with a JSON string).
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void resolve(const Json& value) = 0;
+  virtual void reject(const Json& value) = 0;
+};
+
+// One call that a page made through the host's invoke function.
+struct PageCall {
+  std::string command;
+  // The argument object. A call whose payload came as raw bytes instead of a
+  // JSON object has `bytes_payload` set and `args` null.
+  Json args = Json::object();
+  bool bytes_payload = false;
+  WebViewRef webview;
+  std::shared_ptr<Responder> responder;
+};
+
+// Opens a URL with the user's default application; the outcome is not examined.
+class Opener {
+ public:
+  virtual ~Opener() = default;
+  virtual Status open_url(const std::string& url) = 0;
+};
+
+// The start-with-the-OS facility: registers the executable with no arguments.
+class Autostart {
+ public:
+  virtual ~Autostart() = default;
+  virtual Status enable() = 0;
+  virtual Status disable() = 0;
+  virtual Result<bool> is_enabled() = 0;
+};
+
+// Idle time of the user session, for the update service.
+class IdleSource {
+ public:
+  virtual ~IdleSource() = default;
+  // Tick count (milliseconds, wraps at 2^32) of the last keyboard or pointer input.
+  virtual std::uint32_t last_input_tick() = 0;
+  // Current tick count in milliseconds, same clock and wrap as above.
+  virtual std::uint32_t tick_count() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The application version text.
+  virtual std::string version() const = 0;
+
+  // --- windows and pages; callable from any thread --------------------------
+  virtual bool has_window(std::string_view label) = 0;
+  // The URL of the top-level document the web view shows now.
+  virtual Result<std::string> current_url(const WebViewRef& webview) = 0;
+  virtual Status navigate(const WebViewRef& webview, const std::string& url) = 0;
+  // Runs a script in the current page; its result is not awaited.
+  virtual Status run_script(const WebViewRef& webview, const std::string& script) = 0;
+  // Second start: leave the minimised state, show, take the focus. Each is
+  // asked even if the one before failed.
+  virtual Status unminimize(std::string_view label) = 0;
+  virtual Status show(std::string_view label) = 0;
+  virtual Status set_focus(std::string_view label) = 0;
+
+  // --- process -----------------------------------------------------------------
+  // An orderly end of the program with the exit code.
+  virtual void exit(int code) = 0;
+  // An orderly end, then the same executable started again.
+  virtual void restart() = 0;
+
+  // --- background work ---------------------------------------------------------
+  // Runs a task on the async runtime, off the UI thread.
+  virtual void spawn(std::function<void()> task) = 0;
+  // Runs blocking work (printer jobs, listings) on the growable blocking pool.
+  virtual void spawn_blocking(std::function<void()> job) = 0;
+
+  // --- per-user folders ----------------------------------------------------------
+  // Roaming application-data folder of this application (settings file).
+  virtual Result<std::string> app_data_dir() = 0;
+  // Log folder of this application.
+  virtual Result<std::string> app_log_dir() = 0;
+
+  // --- components ------------------------------------------------------------------
+  virtual Opener& opener() = 0;
+  virtual Autostart& autostart() = 0;
+};
+
+}  // namespace orv::core

@@ -1,0 +1,35 @@
+// Unicode text helpers shared by every OS build. White_Space and lower-case
+// tables are generated at build time from the Unicode data files, so the
+// Windows build needs no ICU.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::core {
+
+// Removes Unicode White_Space characters from both ends of a UTF-8 text.
+std::string trim_white_space(std::string_view utf8);
+
+// Full Unicode lower-case mapping (SpecialCasing included, context-free).
+std::string to_lower_full(std::string_view utf8);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Conversions; invalid input becomes U+FFFD.
+std::u16string utf8_to_utf16(std::string_view utf8);
+std::string utf16_to_utf8(std::u16string_view utf16);
+
+// Number of code points in a UTF-8 text (invalid bytes count one each).
+std::size_t code_point_count(std::string_view utf8);
+
+// The first `max_code_points` code points of a UTF-8 text.
+std::string truncate_code_points(std::string_view utf8, std::size_t max_code_points);
+
+// The quoted debug form used in log lines: Some("...") or None, with a
+// quotation mark or backslash escaped and a line break written as \n.
+std::string debug_quote(std::optional<std::string_view> text);
+
+}  // namespace orv::core
