@@ -68,6 +68,47 @@ class IdleSource {
   virtual std::uint32_t tick_count() = 0;
 };
 
+enum class PageLoadEvent { Started, Finished };
+
+// What the program asks of the one window when it creates it.
+struct WindowSpec {
+  std::string label;
+  std::string url;  // the first page
+  std::string title;
+  int width = 1280;  // inner size when not full screen, logical pixels
+  int height = 800;
+  int min_width = 800;
+  int min_height = 600;
+  bool fullscreen = true;   // borderless, on the monitor it opens on
+  bool decorations = false;
+  bool focus = true;
+  // Runs in the main frame only, before any page script.
+  std::string init_script;
+  // Asked before every navigation; false cancels it.
+  std::function<bool(const std::string& url)> on_navigation;
+  // Asked for every requested new window; no window is ever made.
+  std::function<void(const std::string& url)> on_new_window;
+  std::function<void(const std::string& url, PageLoadEvent event)> on_page_load;
+};
+
+// The web view's own settings and events, as the engine offers them. On the
+// Qt host: context menu policy, swallowed browser shortcuts, render process
+// termination (kind 1), the host's hang watchdog (kind 2), and load results
+// mapped to the web error status numbers (14 for a cancelled navigation).
+class PlatformWebView {
+ public:
+  virtual ~PlatformWebView() = default;
+  virtual Status disable_default_context_menus() = 0;
+  // Gives false when the engine does not offer the setting.
+  virtual Result<bool> disable_browser_accelerator_keys() = 0;
+  // The handler gets the process failed kind (0 browser process exited,
+  // 1 render process exited, 2 render process unresponsive, others).
+  virtual Status add_process_failed_handler(std::function<void(int kind)> handler) = 0;
+  // The handler gets IsSuccess and WebErrorStatus of each completed navigation.
+  virtual Status add_navigation_completed_handler(
+      std::function<void(bool is_success, int web_error_status)> handler) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -87,6 +128,13 @@ class Host {
   virtual Status unminimize(std::string_view label) = 0;
   virtual Status show(std::string_view label) = 0;
   virtual Status set_focus(std::string_view label) = 0;
+
+  // Creates a window; fails with the host's error text.
+  virtual Status create_window(const WindowSpec& spec) = 0;
+  // Runs `step` on the UI thread with the window's web view. Fails when the
+  // request cannot be placed.
+  virtual Status with_platform_webview(std::string_view label,
+                                       std::function<void(PlatformWebView&)> step) = 0;
 
   // --- process -----------------------------------------------------------------
   // An orderly end of the program with the exit code.
