@@ -1,0 +1,167 @@
+#include "core/shell/supervision.hpp"
+
+#include <thread>
+#include <utility>
+
+#include "core/app/reference_urls.hpp"
+#include "core/url/url.hpp"
+#include "core/util/log.hpp"
+
+namespace orv::core {
+
+namespace {
+
+std::string main_view_label() { return std::string(kMainWindow); }
+
+}  // namespace
+
+SupervisionRuntime SupervisionRuntime::real() {
+  SupervisionRuntime runtime;
+  runtime.start_thread = [](std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+  };
+  runtime.sleep = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
+  runtime.monotonic_ms = [] {
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  };
+  return runtime;
+}
+
+Supervisor::Supervisor(Host& host, LastTillLocation& last_location, SupervisionRuntime runtime,
+                       SupervisionTimings timings)
+    : host_(host),
+      last_location_(last_location),
+      runtime_(std::move(runtime)),
+      timings_(timings) {
+  clock_zero_ = runtime_.monotonic_ms();
+}
+
+void Supervisor::start_liveness_clock() { clock_zero_ = runtime_.monotonic_ms(); }
+
+std::uint64_t Supervisor::liveness_now() const {
+  return runtime_.monotonic_ms() - clock_zero_.load();
+}
+
+void Supervisor::hook_step(PlatformWebView& webview) {
+  auto warn = [](const std::string& error) {
+    log::warn(log::kWebviewHooks, "could not set up WebView2 events: " + error);
+  };
+  if (auto done = webview.disable_default_context_menus(); !done) return warn(done.error());
+  // A runtime without the setting keeps its accelerator keys; the events are
+  // still registered.
+  if (auto done = webview.disable_browser_accelerator_keys(); !done) return warn(done.error());
+  if (auto done = webview.add_process_failed_handler([this](int kind) { on_process_failed(kind); });
+      !done) {
+    return warn(done.error());
+  }
+  if (auto done = webview.add_navigation_completed_handler(
+          [this](bool is_success, int status) { on_navigation_completed(is_success, status); });
+      !done) {
+    return warn(done.error());
+  }
+}
+
+void Supervisor::on_navigation_completed(bool is_success, int web_error_status) {
+  if (is_success) return;
+  // A navigation that the navigation hook cancelled, or that another replaced.
+  if (web_error_status == kWebErrorOperationCanceled) return;
+  runtime_.start_thread([this, web_error_status] { recover_from_load_failure(web_error_status); });
+}
+
+void Supervisor::recover_from_load_failure(int status) {
+  WebViewRef view{main_view_label()};
+  if (host_.has_window(kMainWindow)) {
+    if (auto current = host_.current_url(view)) {
+      auto url = parse_url(*current);
+      // The start page copes with an unreachable site by itself.
+      if (url.ok() && is_local_origin(*url)) return;
+    }
+  }
+  log::warn(log::kShell,
+            "the till page failed to load (WebView2 status " + std::to_string(status) + ")");
+  show_start_page(last_location_.get(), "offline");
+}
+
+void Supervisor::on_process_failed(int kind) {
+  log::warn(log::kWebviewHooks, "WebView2 process failed: kind " + std::to_string(kind));
+  switch (kind) {
+    case kBrowserProcessExited:
+      runtime_.start_thread([this] {
+        runtime_.sleep(timings_.browser_exit_wait);
+        log::error(log::kShell, "the web view's browser process exited; restarting the app");
+        host_.restart();
+      });
+      break;
+    case kRenderProcessExited:
+      runtime_.start_thread([this] {
+        runtime_.sleep(timings_.render_exit_wait);
+        restart_till_page("crash");
+      });
+      break;
+    case kRenderProcessUnresponsive:
+      // One probe at a time: a report while one is under way adds nothing.
+      if (!probe_running_.exchange(true)) {
+        runtime_.start_thread([this] { run_liveness_probe(); });
+      }
+      break;
+    default:
+      // Frames, utilities, the GPU and the like recover by themselves.
+      break;
+  }
+}
+
+void Supervisor::run_liveness_probe() {
+  const std::uint64_t t0 = liveness_now();
+  runtime_.sleep(timings_.probe_wait_before);
+  if (host_.has_window(kMainWindow)) {
+    // Only when the host's page-side IPC object exists; not awaited.
+    (void)host_.run_script(
+        WebViewRef{main_view_label()},
+        "window.__ORV_IPC__&&window.__ORV_IPC__.invoke('orv_alive',{}).catch(function(){});");
+  }
+  runtime_.sleep(timings_.probe_wait_for_answer);
+  if (last_answer_.load() > t0) {
+    log::info(log::kShell, "the till page was slow but answered");
+  } else {
+    restart_till_page("unresponsive");
+  }
+  probe_running_ = false;
+}
+
+void Supervisor::alive() { last_answer_.exchange(liveness_now()); }
+
+std::string Supervisor::choose_next() {
+  WebViewRef view{main_view_label()};
+  if (host_.has_window(kMainWindow)) {
+    if (auto current = host_.current_url(view)) {
+      if (auto url = parse_url(*current); url.ok()) {
+        if (auto location = site_location(*url)) return *location;
+      }
+    }
+  }
+  return last_location_.get();
+}
+
+void Supervisor::restart_till_page(const std::string& why) { show_start_page(choose_next(), why); }
+
+std::string start_page_url_with_reason(const std::string& next, const std::string& why) {
+  std::string kept = "/device";
+  Url site = site_url();
+  if (auto resolved = parse_url(next, &site); resolved.ok()) {
+    if (auto location = site_location(*resolved)) kept = *location;
+  }
+  return start_page_url().href() + "?" + form_urlencode({{"next", kept}, {"why", why}});
+}
+
+void Supervisor::show_start_page(const std::string& next, const std::string& why) {
+  if (!host_.has_window(kMainWindow)) return;
+  std::string url = start_page_url_with_reason(next, why);
+  log::info(log::kShell, "restarting the till page (" + why + ") -> " + url);
+  if (auto done = host_.navigate(WebViewRef{main_view_label()}, url); !done) {
+    log::warn(log::kShell, "could not restart the till page: " + done.error());
+  }
+}
+
+}  // namespace orv::core

@@ -1,0 +1,88 @@
+// Watches the till window's web view and sends it back to the start page when
+// a till page fails to load, its renderer exits or stops answering; restarts
+// the whole program when the browser process exits.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/host/host.hpp"
+#include "core/shell/navigation_policy.hpp"
+
+namespace orv::core {
+
+// Process failed kinds as the web view reports them.
+inline constexpr int kBrowserProcessExited = 0;
+inline constexpr int kRenderProcessExited = 1;
+inline constexpr int kRenderProcessUnresponsive = 2;
+// Web error status of a navigation that was cancelled or replaced.
+inline constexpr int kWebErrorOperationCanceled = 14;
+
+struct SupervisionTimings {
+  std::chrono::milliseconds browser_exit_wait{300};
+  std::chrono::milliseconds render_exit_wait{300};
+  std::chrono::milliseconds probe_wait_before{10'000};
+  std::chrono::milliseconds probe_wait_for_answer{20'000};
+};
+
+// How recoveries run: each on a new thread of its own, sleeping on that
+// thread. Tests replace both to drive the timings.
+struct SupervisionRuntime {
+  std::function<void(std::function<void()>)> start_thread;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  // A monotonic clock in whole milliseconds; the liveness clock counts from
+  // its value when the supervisor starts.
+  std::function<std::uint64_t()> monotonic_ms;
+
+  // Real threads (detached), real sleeps, the steady clock.
+  static SupervisionRuntime real();
+};
+
+class Supervisor {
+ public:
+  Supervisor(Host& host, LastTillLocation& last_location, SupervisionRuntime runtime,
+             SupervisionTimings timings = {});
+
+  // Starts the liveness clock: its zero is this moment.
+  void start_liveness_clock();
+  // Whole milliseconds since the liveness clock started.
+  std::uint64_t liveness_now() const;
+
+  // The hook step: run by the host on the UI thread with the window's web view.
+  void hook_step(PlatformWebView& webview);
+
+  void on_navigation_completed(bool is_success, int web_error_status);
+  void on_process_failed(int kind);
+
+  // Sends the window to the start page with `next` and `why` in its query.
+  void show_start_page(const std::string& next, const std::string& why);
+  // Finds where the till is and sends the window to the start page.
+  void restart_till_page(const std::string& why);
+
+  // orv_alive: the page answered.
+  void alive();
+
+  // The liveness probe's flag, for tests and for the process-failure handler.
+  bool probe_running() const { return probe_running_.load(); }
+
+ private:
+  void recover_from_load_failure(int status);
+  void run_liveness_probe();
+  std::string choose_next();
+
+  Host& host_;
+  LastTillLocation& last_location_;
+  SupervisionRuntime runtime_;
+  SupervisionTimings timings_;
+  std::atomic<std::uint64_t> clock_zero_{0};
+  std::atomic<std::uint64_t> last_answer_{0};
+  std::atomic<bool> probe_running_{false};
+};
+
+// The start page URL with `next` and `why` as its query, form-encoded.
+std::string start_page_url_with_reason(const std::string& next, const std::string& why);
+
+}  // namespace orv::core
