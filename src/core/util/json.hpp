@@ -5,7 +5,9 @@
 // their members in insertion order, so records encode in their fixed order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,20 +21,32 @@ namespace orv::core {
 using Json = nlohmann::ordered_json;
 
 // Parses one JSON text strictly: duplicate keys in any object and any
-// non-white-space text after the value fail. The error is a description such
-// as "duplicate field `kind` at line 1 column 20".
+// non-white-space text after the value fail, and so does nesting deeper than
+// 128 arrays or objects (writing such a value would exhaust the stack). The
+// error is a description with the place in the text, such as
+// "duplicate field `kind` at line 1 column 20" or
+// "trailing characters at line 1 column 5".
 Result<Json> parse_json_strict(std::string_view text);
 
 // Compact text (no spaces or line breaks), strings escaped as JSON requires,
-// non-ASCII characters written as UTF-8.
+// non-ASCII characters written as UTF-8. Bytes in a string that are not
+// UTF-8 are written as U+FFFD (never an exception).
 std::string to_json_compact(const Json& value);
 
 // Two-space indented text without a final newline.
 std::string to_json_pretty(const Json& value);
 
 // Typed member access for record decoders. Each fails with a decoder
-// description naming the member and the problem (missing field `x`, invalid
-// type: expected a string, integer 300 out of range for u8, ...).
+// description of the problem, worded the way JSON decoders commonly put it:
+//   missing field `kind`
+//   invalid type: string "x", expected u8
+//   invalid value: integer `300`, expected u8
+//   unknown variant `foo`, expected one of `windows`, `network`
+// `what` names the value being decoded (usually the member's key, such as
+// "width"); when it is not empty the description ends with " for `what`",
+// so a message about a nested record says which member was wrong. Pass an
+// empty text where the caller already names the value (a command argument).
+// Integers must be whole JSON numbers in range: 4.5, 4.0 and -1 are refused.
 Result<const Json*> require_member(const Json& object, std::string_view key);
 Result<std::string> decode_string(const Json& value, std::string_view what);
 Result<bool> decode_bool(const Json& value, std::string_view what);
@@ -40,5 +54,14 @@ Result<std::uint8_t> decode_u8(const Json& value, std::string_view what);
 Result<std::uint16_t> decode_u16(const Json& value, std::string_view what);
 Result<std::uint32_t> decode_u32(const Json& value, std::string_view what);
 Result<void> expect_object(const Json& value, std::string_view what);
+
+// The member `key` of an object, or nullptr when it is missing or the value
+// is not an object. For optional members; a null member is returned as is.
+const Json* find_member(const Json& object, std::string_view key);
+
+// A string that must be one of `names` (letter case counts); returns the
+// index of the name it matched.
+Result<std::size_t> decode_enum(const Json& value, std::string_view what,
+                                std::initializer_list<std::string_view> names);
 
 }  // namespace orv::core

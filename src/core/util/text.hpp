@@ -11,9 +11,12 @@
 namespace orv::core {
 
 // Removes Unicode White_Space characters from both ends of a UTF-8 text.
+// Bytes that are not UTF-8 are kept (they are not white space).
 std::string trim_white_space(std::string_view utf8);
 
-// Full Unicode lower-case mapping (SpecialCasing included, context-free).
+// Full Unicode lower-case mapping (SpecialCasing included, context-free:
+// capital sigma always becomes U+03C3, U+0130 becomes "i" + U+0307).
+// Bytes that are not UTF-8 are copied unchanged.
 std::string to_lower_full(std::string_view utf8);
 
 bool is_valid_utf8(std::string_view bytes);
@@ -25,11 +28,18 @@ std::string utf16_to_utf8(std::u16string_view utf16);
 // Number of code points in a UTF-8 text (invalid bytes count one each).
 std::size_t code_point_count(std::string_view utf8);
 
-// The first `max_code_points` code points of a UTF-8 text.
+// The first `max_code_points` code points of a UTF-8 text, counted as
+// code_point_count counts them; never splits a well-formed sequence.
 std::string truncate_code_points(std::string_view utf8, std::size_t max_code_points);
 
-// The quoted debug form used in log lines: Some("...") or None, with a
-// quotation mark or backslash escaped and a line break written as \n.
+// A text between quotation marks as log lines show it: a quotation mark or
+// backslash escaped with a backslash; line break, carriage return and tab as
+// \n, \r and \t; other control characters (and U+2028, U+2029) as \u{hex};
+// bytes that are not UTF-8 as \xhh.
+std::string debug_string(std::string_view text);
+
+// The quoted debug form used in log lines: Some("...") with debug_string's
+// escapes, or None.
 std::string debug_quote(std::optional<std::string_view> text);
 
 }  // namespace orv::core

@@ -1,0 +1,350 @@
+// Strict JSON parsing and typed decoding on top of nlohmann json.
+//
+// nlohmann's own parser keeps the last of two equal keys; records must refuse
+// them, so parsing goes through a SAX handler that builds the value and
+// checks every object's keys. The SAX events carry no text position, so the
+// input is read through an iterator that remembers the last byte the lexer
+// looked at: when a key event arrives, that is the key's closing quote.
+#include "core/util/json.hpp"
+
+#include <exception>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "core/util/text.hpp"
+
+namespace orv::core {
+namespace {
+
+constexpr std::size_t kMaxDepth = 128;
+
+// An input iterator over the text that records the address of each byte the
+// parser reads.
+class TrackingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackingIterator(const char* at, const char** last_read) : at_(at), last_read_(last_read) {}
+
+  reference operator*() const {
+    *last_read_ = at_;
+    return *at_;
+  }
+  TrackingIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  TrackingIterator operator++(int) {
+    TrackingIterator before = *this;
+    ++at_;
+    return before;
+  }
+  bool operator==(const TrackingIterator& other) const { return at_ == other.at_; }
+  bool operator!=(const TrackingIterator& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  const char** last_read_;
+};
+
+// "line L column C" for a byte offset: lines counted from 1, columns as the
+// 1-based byte position within the line.
+std::string place_of(std::string_view text, std::size_t offset) {
+  if (offset > text.size()) {
+    offset = text.size();
+  }
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return "line " + std::to_string(line) + " column " + std::to_string(offset - line_start + 1);
+}
+
+// A name from the input between backticks, escaped like a debug string
+// (without its quotation marks) so a line break in it cannot split a log line.
+std::string backticked(std::string_view name) {
+  const std::string quoted = debug_string(name);
+  return "`" + quoted.substr(1, quoted.size() - 2) + "`";
+}
+
+// nlohmann's message without its "[json.exception...] parse error at line
+// L, column C: " prefix, which repeats what place_of adds.
+std::string parser_message(const std::exception& error) {
+  std::string message = error.what();
+  const std::size_t at = message.find("parse error");
+  if (at != std::string::npos) {
+    const std::size_t colon = message.find(": ", at);
+    if (colon != std::string::npos) {
+      return message.substr(colon + 2);
+    }
+  }
+  return message;
+}
+
+class StrictHandler {
+ public:
+  using number_integer_t = Json::number_integer_t;
+  using number_unsigned_t = Json::number_unsigned_t;
+  using number_float_t = Json::number_float_t;
+  using string_t = Json::string_t;
+  using binary_t = Json::binary_t;
+
+  StrictHandler(std::string_view text, Json& result, const char** last_read)
+      : text_(text), builder_(result, false), last_read_(last_read) {}
+
+  bool null() { return scalar() && builder_.null(); }
+  bool boolean(bool value) { return scalar() && builder_.boolean(value); }
+  bool number_integer(number_integer_t value) { return scalar() && builder_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) {
+    return scalar() && builder_.number_unsigned(value);
+  }
+  bool number_float(number_float_t value, const string_t& text) {
+    return scalar() && builder_.number_float(value, text);
+  }
+  bool string(string_t& value) { return scalar() && builder_.string(value); }
+  bool binary(binary_t& value) { return scalar() && builder_.binary(value); }
+
+  bool start_object(std::size_t size) {
+    if (!open_container(true)) {
+      return false;
+    }
+    return builder_.start_object(size);
+  }
+  bool key(string_t& name) {
+    std::set<std::string>& keys = frames_.back().keys;
+    if (!keys.insert(name).second) {
+      error_ = "duplicate field " + backticked(name) + " at " + place_of(text_, read_offset());
+      return false;
+    }
+    return builder_.key(name);
+  }
+  bool end_object() {
+    close_container();
+    return builder_.end_object();
+  }
+  bool start_array(std::size_t size) {
+    if (!open_container(false)) {
+      return false;
+    }
+    return builder_.start_array(size);
+  }
+  bool end_array() {
+    close_container();
+    return builder_.end_array();
+  }
+
+  bool parse_error(std::size_t position, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& error) {
+    // `position` counts the bytes read, the offending one included.
+    const std::size_t offset = position == 0 ? 0 : position - 1;
+    if (complete_) {
+      error_ = "trailing characters at " + place_of(text_, offset);
+    } else {
+      error_ = parser_message(error) + " at " + place_of(text_, offset);
+    }
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    bool is_object;
+    std::set<std::string> keys;
+  };
+
+  bool scalar() {
+    if (frames_.empty()) {
+      complete_ = true;
+    }
+    return true;
+  }
+
+  bool open_container(bool is_object) {
+    if (frames_.size() >= kMaxDepth) {
+      error_ = "recursion limit exceeded at " + place_of(text_, read_offset());
+      return false;
+    }
+    frames_.push_back(Frame{is_object, {}});
+    return true;
+  }
+
+  void close_container() {
+    frames_.pop_back();
+    if (frames_.empty()) {
+      complete_ = true;
+    }
+  }
+
+  std::size_t read_offset() const {
+    return *last_read_ == nullptr ? 0 : static_cast<std::size_t>(*last_read_ - text_.data());
+  }
+
+  std::string_view text_;
+  nlohmann::detail::json_sax_dom_parser<Json> builder_;
+  const char** last_read_;
+  std::vector<Frame> frames_;
+  bool complete_ = false;
+  std::string error_;
+};
+
+// The found value as decoder messages describe it: string "x",
+// integer `5`, floating point `4.5`, boolean `true`, null, map, sequence.
+std::string describe(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return "string " + debug_string(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::object:
+      return "map";
+    case Json::value_t::array:
+      return "sequence";
+    default:
+      return "byte array";
+  }
+}
+
+std::string for_what(std::string_view what) {
+  if (what.empty()) {
+    return {};
+  }
+  return " for `" + std::string(what) + "`";
+}
+
+std::string invalid_type(const Json& value, std::string_view expected, std::string_view what) {
+  return "invalid type: " + describe(value) + ", expected " + std::string(expected) + for_what(what);
+}
+
+template <typename Unsigned>
+Result<Unsigned> decode_unsigned(const Json& value, std::string_view what,
+                                 std::string_view type_name) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<Json::number_unsigned_t>();
+    if (number <= static_cast<Json::number_unsigned_t>(static_cast<Unsigned>(~Unsigned{0}))) {
+      return static_cast<Unsigned>(number);
+    }
+  } else if (!value.is_number_integer()) {
+    return fail(invalid_type(value, type_name, what));
+  }
+  // A negative integer, or one above the type's range.
+  return fail("invalid value: " + describe(value) + ", expected " + std::string(type_name) +
+              for_what(what));
+}
+
+}  // namespace
+
+Result<Json> parse_json_strict(std::string_view text) {
+  Json result;
+  const char* last_read = nullptr;
+  StrictHandler handler(text, result, &last_read);
+  try {
+    const TrackingIterator first(text.data(), &last_read);
+    const TrackingIterator last(text.data() + text.size(), &last_read);
+    if (!Json::sax_parse(first, last, &handler, Json::input_format_t::json, true)) {
+      return fail(handler.error().empty() ? std::string("invalid JSON") : handler.error());
+    }
+  } catch (const std::exception& error) {
+    return fail(std::string(error.what()));
+  }
+  return result;
+}
+
+std::string to_json_compact(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string to_json_pretty(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<const Json*> require_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) {
+    return fail(invalid_type(object, "an object", ""));
+  }
+  const auto found = object.find(std::string(key));
+  if (found == object.end()) {
+    return fail("missing field `" + std::string(key) + "`");
+  }
+  return &*found;
+}
+
+const Json* find_member(const Json& object, std::string_view key) {
+  if (!object.is_object()) {
+    return nullptr;
+  }
+  const auto found = object.find(std::string(key));
+  return found == object.end() ? nullptr : &*found;
+}
+
+Result<std::string> decode_string(const Json& value, std::string_view what) {
+  if (!value.is_string()) {
+    return fail(invalid_type(value, "a string", what));
+  }
+  return value.get<std::string>();
+}
+
+Result<bool> decode_bool(const Json& value, std::string_view what) {
+  if (!value.is_boolean()) {
+    return fail(invalid_type(value, "a boolean", what));
+  }
+  return value.get<bool>();
+}
+
+Result<std::uint8_t> decode_u8(const Json& value, std::string_view what) {
+  return decode_unsigned<std::uint8_t>(value, what, "u8");
+}
+
+Result<std::uint16_t> decode_u16(const Json& value, std::string_view what) {
+  return decode_unsigned<std::uint16_t>(value, what, "u16");
+}
+
+Result<std::uint32_t> decode_u32(const Json& value, std::string_view what) {
+  return decode_unsigned<std::uint32_t>(value, what, "u32");
+}
+
+Result<void> expect_object(const Json& value, std::string_view what) {
+  if (!value.is_object()) {
+    return fail(invalid_type(value, "an object", what));
+  }
+  return {};
+}
+
+Result<std::size_t> decode_enum(const Json& value, std::string_view what,
+                                std::initializer_list<std::string_view> names) {
+  std::string expected;
+  for (const std::string_view name : names) {
+    expected += expected.empty() ? "one of `" : ", `";
+    expected += std::string(name) + "`";
+  }
+  if (!value.is_string()) {
+    return fail(invalid_type(value, expected, what));
+  }
+  const auto& text = value.get_ref<const std::string&>();
+  std::size_t index = 0;
+  for (const std::string_view name : names) {
+    if (text == name) {
+      return index;
+    }
+    ++index;
+  }
+  return fail("unknown variant " + backticked(text) + ", expected " + expected + for_what(what));
+}
+
+}  // namespace orv::core
