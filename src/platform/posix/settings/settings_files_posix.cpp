@@ -1,0 +1,152 @@
+// Settings files on Linux: the XDG configuration folder, plain POSIX file
+// calls with EINTR retried, fsync of the file before the rename and of the
+// folder after it, so a power cut leaves the old or the new file whole.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "orv_build_settings.hpp"
+#include "platform/settings/settings_files.hpp"
+
+namespace orv::platform {
+namespace {
+
+std::string error_text(int code) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the text, which may not be the buffer.
+  const char* text = strerror_r(code, buffer, sizeof buffer);
+  return std::string(text) + " (error " + std::to_string(code) + ")";
+}
+
+core::Status fail_with_errno() { return core::fail(error_text(errno)); }
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void close_quietly(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+}
+
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  // Fall back to the account database when HOME is missing.
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
+                                                     entry->pw_dir[0] == '/') {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+core::Result<std::string> app_settings_dir() {
+  std::string base;
+  // XDG: a relative XDG_CONFIG_HOME is invalid and must be ignored.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    const std::string home = home_folder();
+    if (home.empty()) return core::fail(std::string("the home folder is not known"));
+    base = join_path(home, ".config");
+  }
+  return join_path(base, build::kAppId);
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string parent_folder(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+core::Result<std::string> read_file(const std::string& path) {
+  const int fd = open_retrying(path.c_str(), O_RDONLY);
+  if (fd < 0) return core::fail(error_text(errno));
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return core::fail(error_text(code));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+core::Status create_folders(const std::string& folder) {
+  if (folder.empty()) return core::success();
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return core::success();
+    return core::fail(error_text(ENOTDIR));
+  }
+  const std::string parent = parent_folder(folder);
+  if (!parent.empty() && parent != folder) {
+    if (auto made = create_folders(parent); !made) return made;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail_with_errno();
+  return core::success();
+}
+
+core::Status write_file_flushed(const std::string& path, std::string_view bytes) {
+  const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return fail_with_errno();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      close_quietly(fd);
+      return fail_with_errno();
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (::fsync(fd) != 0) {
+    close_quietly(fd);
+    return fail_with_errno();
+  }
+  if (::close(fd) != 0 && errno != EINTR) return fail_with_errno();
+  return core::success();
+}
+
+core::Status replace_file(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail_with_errno();
+  // The rename lives in the folder's entries: flush the folder too. The file
+  // is already in place, so a failure here is not reported as a failed save.
+  std::string folder = parent_folder(to);
+  if (folder.empty()) folder = ".";
+  const int dir = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return core::success();
+}
+
+}  // namespace orv::platform
