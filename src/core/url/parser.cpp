@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/url/host.hpp"
+#include "core/url/url_host.hpp"
 #include "core/url/percent_encoding.hpp"
 #include "core/url/url.hpp"
 
@@ -87,17 +87,17 @@ std::string preprocess(std::string_view raw) {
   return to_valid_utf8(out);
 }
 
-UrlFailure host_failure(HostFailure failure) {
+UrlFailure host_failure(UrlHostFailure failure) {
   switch (failure) {
-    case HostFailure::empty:
+    case UrlHostFailure::empty:
       return UrlFailure::empty_host;
-    case HostFailure::forbidden_code_point:
+    case UrlHostFailure::forbidden_code_point:
       return UrlFailure::invalid_domain_character;
-    case HostFailure::idna:
+    case UrlHostFailure::idna:
       return UrlFailure::invalid_international_domain;
-    case HostFailure::ipv4:
+    case UrlHostFailure::ipv4:
       return UrlFailure::invalid_ipv4;
-    case HostFailure::ipv6:
+    case UrlHostFailure::ipv6:
       return UrlFailure::invalid_ipv6;
   }
   return UrlFailure::empty_host;
@@ -311,7 +311,7 @@ Result<Url, UrlFailure> UrlParser::run() {
       case State::host:
         if (c == ':' && !inside_brackets) {
           if (buffer.empty()) return fail(UrlFailure::empty_host);
-          auto parsed = parse_host(buffer, !special());
+          auto parsed = parse_url_host(buffer, !special());
           if (!parsed.host) return fail(host_failure(parsed.failure));
           url_.host_ = std::move(parsed.host);
           buffer.clear();
@@ -319,7 +319,7 @@ Result<Url, UrlFailure> UrlParser::run() {
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           --pointer_;
           if (special() && buffer.empty()) return fail(UrlFailure::empty_host);
-          auto parsed = parse_host(buffer, !special());
+          auto parsed = parse_url_host(buffer, !special());
           if (!parsed.host) return fail(host_failure(parsed.failure));
           url_.host_ = std::move(parsed.host);
           buffer.clear();
@@ -358,7 +358,7 @@ Result<Url, UrlFailure> UrlParser::run() {
 
       case State::file:
         url_.scheme_ = "file";
-        url_.host_ = Host{};
+        url_.host_ = UrlHost{};
         if (c == '/' || c == '\\') {
           state = State::file_slash;
         } else if (base_ != nullptr && base_->scheme_ == "file") {
@@ -411,13 +411,13 @@ Result<Url, UrlFailure> UrlParser::run() {
             // path segment.
             state = State::path;
           } else if (buffer.empty()) {
-            url_.host_ = Host{};
+            url_.host_ = UrlHost{};
             state = State::path_start;
           } else {
-            auto parsed = parse_host(buffer, !special());
+            auto parsed = parse_url_host(buffer, !special());
             if (!parsed.host) return fail(host_failure(parsed.failure));
-            if (parsed.host->kind == Host::Kind::domain && parsed.host->text == "localhost") {
-              parsed.host = Host{};
+            if (parsed.host->kind == UrlHost::Kind::domain && parsed.host->text == "localhost") {
+              parsed.host = UrlHost{};
             }
             url_.host_ = std::move(parsed.host);
             buffer.clear();

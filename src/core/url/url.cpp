@@ -36,7 +36,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-Origin Origin::tuple(std::string scheme, Host host, std::optional<std::uint16_t> port) {
+Origin Origin::tuple(std::string scheme, UrlHost host, std::optional<std::uint16_t> port) {
   Origin origin;
   origin.opaque_ = false;
   origin.scheme_ = std::move(scheme);
@@ -96,7 +96,7 @@ Origin Url::origin() const {
   }
   if (scheme_ == "ftp" || scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" ||
       scheme_ == "wss") {
-    return Origin::tuple(scheme_, host_.value_or(Host{}), port_);
+    return Origin::tuple(scheme_, host_.value_or(UrlHost{}), port_);
   }
   return Origin::opaque();
 }

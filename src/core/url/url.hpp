@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/url/host.hpp"
+#include "core/url/url_host.hpp"
 #include "core/util/result.hpp"
 
 namespace orv::core {
@@ -38,11 +38,11 @@ std::string_view url_failure_text(UrlFailure failure);
 class Origin {
  public:
   static Origin opaque() { return Origin(); }
-  static Origin tuple(std::string scheme, Host host, std::optional<std::uint16_t> port);
+  static Origin tuple(std::string scheme, UrlHost host, std::optional<std::uint16_t> port);
 
   bool is_opaque() const { return opaque_; }
   const std::string& scheme() const { return scheme_; }
-  const Host& host() const { return host_; }
+  const UrlHost& host() const { return host_; }
   // The port, or nothing when the URL used its scheme's default port.
   std::optional<std::uint16_t> port() const { return port_; }
 
@@ -55,7 +55,7 @@ class Origin {
   Origin() = default;
   bool opaque_ = true;
   std::string scheme_;
-  Host host_;
+  UrlHost host_;
   std::optional<std::uint16_t> port_;
 };
 
@@ -64,7 +64,7 @@ class Url {
   // --- the URL record ---
   const std::string& scheme() const { return scheme_; }
   bool is_special() const;
-  const std::optional<Host>& host_record() const { return host_; }
+  const std::optional<UrlHost>& host_record() const { return host_; }
   // The port written in the URL; nothing when none was written or when it was
   // the scheme's default port (the parser drops a written default port).
   std::optional<std::uint16_t> port_number() const { return port_; }
@@ -101,7 +101,7 @@ class Url {
   std::string scheme_;
   std::string username_;
   std::string password_;
-  std::optional<Host> host_;
+  std::optional<UrlHost> host_;
   std::optional<std::uint16_t> port_;
   bool opaque_path_ = false;
   // With an opaque path, the single element holds it whole.

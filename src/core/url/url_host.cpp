@@ -1,4 +1,4 @@
-#include "core/url/host.hpp"
+#include "core/url/url_host.hpp"
 
 #include <vector>
 
@@ -183,9 +183,9 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::string_view input) {
   return address;
 }
 
-HostParseResult failed(HostFailure failure) { return HostParseResult{std::nullopt, failure}; }
+UrlHostParseResult failed(UrlHostFailure failure) { return UrlHostParseResult{std::nullopt, failure}; }
 
-HostParseResult succeeded(Host host) { return HostParseResult{std::move(host), HostFailure::empty}; }
+UrlHostParseResult succeeded(UrlHost host) { return UrlHostParseResult{std::move(host), UrlHostFailure::empty}; }
 
 }  // namespace
 
@@ -231,7 +231,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   return out;
 }
 
-std::string Host::serialize() const {
+std::string UrlHost::serialize() const {
   switch (kind) {
     case Kind::ipv4:
       return std::to_string(ipv4 >> 24) + "." + std::to_string((ipv4 >> 16) & 0xFF) + "." +
@@ -246,45 +246,45 @@ std::string Host::serialize() const {
   return text;
 }
 
-HostParseResult parse_host(std::string_view input, bool opaque) {
+UrlHostParseResult parse_url_host(std::string_view input, bool opaque) {
   if (!input.empty() && input.front() == '[') {
-    if (input.size() < 2 || input.back() != ']') return failed(HostFailure::ipv6);
+    if (input.size() < 2 || input.back() != ']') return failed(UrlHostFailure::ipv6);
     auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return failed(HostFailure::ipv6);
-    Host host;
-    host.kind = Host::Kind::ipv6;
+    if (!address) return failed(UrlHostFailure::ipv6);
+    UrlHost host;
+    host.kind = UrlHost::Kind::ipv6;
     host.ipv6 = *address;
     return succeeded(std::move(host));
   }
   if (opaque) {
     for (char c : input) {
       if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) {
-        return failed(HostFailure::forbidden_code_point);
+        return failed(UrlHostFailure::forbidden_code_point);
       }
     }
-    Host host;
-    host.kind = input.empty() ? Host::Kind::empty : Host::Kind::opaque;
+    UrlHost host;
+    host.kind = input.empty() ? UrlHost::Kind::empty : UrlHost::Kind::opaque;
     host.text = percent_encode(input, EncodeSet::c0_control);
     return succeeded(std::move(host));
   }
   const std::string domain = to_valid_utf8(percent_decode(input));
   auto ascii = domain_to_ascii(domain);
-  if (!ascii) return failed(domain.empty() ? HostFailure::empty : HostFailure::idna);
+  if (!ascii) return failed(domain.empty() ? UrlHostFailure::empty : UrlHostFailure::idna);
   for (char c : *ascii) {
     if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) {
-      return failed(HostFailure::forbidden_code_point);
+      return failed(UrlHostFailure::forbidden_code_point);
     }
   }
   if (ends_in_a_number(*ascii)) {
     auto address = parse_ipv4(*ascii);
-    if (!address) return failed(HostFailure::ipv4);
-    Host host;
-    host.kind = Host::Kind::ipv4;
+    if (!address) return failed(UrlHostFailure::ipv4);
+    UrlHost host;
+    host.kind = UrlHost::Kind::ipv4;
     host.ipv4 = *address;
     return succeeded(std::move(host));
   }
-  Host host;
-  host.kind = Host::Kind::domain;
+  UrlHost host;
+  host.kind = UrlHost::Kind::domain;
   host.text = std::move(*ascii);
   return succeeded(std::move(host));
 }

@@ -10,7 +10,7 @@
 
 namespace orv::core {
 
-struct Host {
+struct UrlHost {
   enum class Kind { domain, ipv4, ipv6, opaque, empty };
 
   Kind kind = Kind::empty;
@@ -21,10 +21,10 @@ struct Host {
   // Dotted decimal for IPv4, "[" compressed hex "]" for IPv6, else the text.
   std::string serialize() const;
 
-  friend bool operator==(const Host& a, const Host& b) = default;
+  friend bool operator==(const UrlHost& a, const UrlHost& b) = default;
 };
 
-enum class HostFailure {
+enum class UrlHostFailure {
   empty,
   forbidden_code_point,
   idna,
@@ -33,11 +33,11 @@ enum class HostFailure {
 };
 
 // The host parser. `opaque` is true for non-special URLs. A failure names why.
-struct HostParseResult {
-  std::optional<Host> host;
-  HostFailure failure = HostFailure::empty;
+struct UrlHostParseResult {
+  std::optional<UrlHost> host;
+  UrlHostFailure failure = UrlHostFailure::empty;
 };
-HostParseResult parse_host(std::string_view input, bool opaque);
+UrlHostParseResult parse_url_host(std::string_view input, bool opaque);
 
 // The IPv6 address in compressed text form, without brackets.
 std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address);
