@@ -1,0 +1,28 @@
+#include "core/device/device_info.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::core {
+namespace {
+
+TEST(DeviceInfo, HasItsFiveKeysInOrder) {
+  DeviceInfo info{"1.4.0-beta.2+7", "TILL-01", "Windows 11 Pro 23H2 (build 22631)", "windows", true};
+  EXPECT_EQ(device_info_to_json(info).dump(),
+            R"j({"appVersion":"1.4.0-beta.2+7","deviceName":"TILL-01",)j"
+            R"j("os":"Windows 11 Pro 23H2 (build 22631)","platform":"windows","release":true})j");
+}
+
+TEST(DeviceInfo, InfoCommandReportsThisPcWithTheGivenVersion) {
+  const Json reply = info_command("0.1.0");
+  ASSERT_TRUE(reply.is_object());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : reply.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"appVersion", "deviceName", "os", "platform", "release"}));
+  EXPECT_EQ(reply["appVersion"], "0.1.0");
+  EXPECT_FALSE(reply["deviceName"].get<std::string>().empty());
+  EXPECT_FALSE(reply["os"].get<std::string>().empty());
+  EXPECT_EQ(reply["release"], true);
+}
+
+}  // namespace
+}  // namespace orv::core
