@@ -19,6 +19,7 @@
 #include "core/host/host.hpp"
 #include "core/printing/print_locks.hpp"
 #include "core/printing/target.hpp"
+#include "core/url/url.hpp"
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
 
@@ -104,6 +105,9 @@ bool dispatch_command(const Bridge& bridge, PageCall call);
 // with "This page can't use the till bridge". A URL the host cannot give or
 // that does not parse fails with the host's or the parser's text.
 Status check_caller(Host& host, const WebViewRef& webview);
+// The same against explicit reference URLs.
+Status check_caller(Host& host, const WebViewRef& webview, const Url& local_origin,
+                    const Url& site);
 
 inline constexpr std::string_view kRefusedCallerText = "This page can't use the till bridge";
 

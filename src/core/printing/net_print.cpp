@@ -1,0 +1,193 @@
+#include "core/printing/net_print.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace orv::core {
+namespace {
+
+using platform::SocketCategory;
+using platform::SocketHandle;
+using platform::SocketLayer;
+
+constexpr std::size_t kMaxSendChunk = 2'147'483'647;
+
+SocketFailure os_failure(const SocketLayer& sockets, platform::OsError code) {
+  return SocketFailure{sockets.category(code),
+                       sockets.message(code) + " (os error " + std::to_string(code) + ")"};
+}
+
+}  // namespace
+
+Result<SocketHandle, SocketFailure> connect_with_limit(SocketLayer& sockets,
+                                                       const NetworkDestination& destination,
+                                                       std::chrono::milliseconds limit) {
+  auto opened = sockets.open_tcp();
+  if (!opened) return fail(os_failure(sockets, opened.error()));
+  const SocketHandle socket = *opened;
+
+  if (auto non_blocking = sockets.set_blocking(socket, false); !non_blocking) {
+    sockets.close(socket);
+    return fail(os_failure(sockets, non_blocking.error()));
+  }
+  auto started = sockets.connect(socket, destination.address.octets, destination.port);
+  if (auto blocking = sockets.set_blocking(socket, true); !blocking) {
+    sockets.close(socket);
+    return fail(os_failure(sockets, blocking.error()));
+  }
+  if (!started) {
+    sockets.close(socket);
+    return fail(os_failure(sockets, started.error()));
+  }
+  if (*started == platform::ConnectStart::Connected) return socket;
+
+  auto waited = sockets.wait_connected(socket, limit);
+  if (!waited) {
+    sockets.close(socket);
+    return fail(os_failure(sockets, waited.error()));
+  }
+  switch (*waited) {
+    case platform::WaitOutcome::TimedOut:
+      sockets.close(socket);
+      return fail(SocketFailure{SocketCategory::TimedOut, "connection timed out"});
+    case platform::WaitOutcome::Writable:
+      return socket;
+    case platform::WaitOutcome::NotWritable: {
+      auto pending = sockets.pending_error(socket);
+      if (!pending) {
+        sockets.close(socket);
+        return fail(os_failure(sockets, pending.error()));
+      }
+      if (*pending != 0) {
+        sockets.close(socket);
+        return fail(os_failure(sockets, *pending));
+      }
+      return socket;
+    }
+  }
+  return socket;
+}
+
+NetFailure classify_socket_failure(const SocketFailure& failure,
+                                   const NetworkDestination& destination) {
+  const std::string address = format_address(destination);
+  switch (failure.category) {
+    case SocketCategory::Refused:
+      return {NetFailure::Kind::Offline,
+              address + " refused the connection (is it a printer on port " +
+                  std::to_string(destination.port) + "?)"};
+    case SocketCategory::Reset:
+    case SocketCategory::Aborted:
+    case SocketCategory::NotConnected:
+    case SocketCategory::BrokenPipe:
+      return {NetFailure::Kind::Offline, address + " closed the connection"};
+    case SocketCategory::HostUnreachable:
+    case SocketCategory::NetworkUnreachable:
+    case SocketCategory::AddressNotAvailable:
+      return {NetFailure::Kind::Offline, address + " can't be reached from this PC"};
+    case SocketCategory::WouldBlock:
+    case SocketCategory::TimedOut:
+      return {NetFailure::Kind::Timeout, kTimeoutText};
+    case SocketCategory::Interrupted:
+    case SocketCategory::Other:
+      break;
+  }
+  return {NetFailure::Kind::Io, address + ": " + failure.text};
+}
+
+Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
+                                                 const NetworkDestination& destination,
+                                                 const Bytes& bytes) {
+  auto connected = connect_with_limit(sockets, destination);
+  if (!connected) return fail(classify_socket_failure(connected.error(), destination));
+  const SocketHandle socket = *connected;
+
+  (void)sockets.set_no_delay(socket);  // a printer that refuses it still prints
+  if (auto timeout = sockets.set_send_timeout(socket, kSendTimeout); !timeout) {
+    const auto failure = os_failure(sockets, timeout.error());
+    sockets.close(socket);
+    return fail(classify_socket_failure(failure, destination));
+  }
+
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const std::size_t chunk = std::min(bytes.size() - sent, kMaxSendChunk);
+    auto result = sockets.send(socket, bytes.data() + sent, chunk);
+    if (!result) {
+      if (sockets.category(result.error()) == SocketCategory::Interrupted) continue;
+      const auto failure = os_failure(sockets, result.error());
+      sockets.close(socket);
+      return fail(classify_socket_failure(failure, destination));
+    }
+    if (*result == 0) {
+      sockets.close(socket);
+      return fail(classify_socket_failure(
+          SocketFailure{SocketCategory::Other, "failed to write whole buffer"}, destination));
+    }
+    sent += *result;
+  }
+
+  (void)sockets.shutdown_send(socket);
+
+  // Whatever the printer says afterwards is read and thrown away, so that it
+  // is not reset mid-job by unread data; nothing here can fail the job.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kDrainTime;
+  std::array<std::uint8_t, kDrainBufferSize> buffer{};
+  while (true) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
+    if (!sockets.set_receive_timeout(socket, left_ms)) break;
+    auto received = sockets.receive(socket, buffer.data(), buffer.size());
+    if (!received || *received == 0) break;
+  }
+  sockets.close(socket);
+  return {};
+}
+
+Result<void, NetFailure> send_to_network_printer(const NetworkDestination& destination,
+                                                 const Bytes& bytes) {
+  return send_to_network_printer(platform::system_sockets(), destination, bytes);
+}
+
+Result<void, NetFailure> probe_network_printer(SocketLayer& sockets,
+                                               const NetworkDestination& destination) {
+  auto connected = connect_with_limit(sockets, destination);
+  if (!connected) return fail(classify_socket_failure(connected.error(), destination));
+  (void)sockets.shutdown_both(*connected);
+  sockets.close(*connected);
+  return {};
+}
+
+Result<void, NetFailure> probe_network_printer(const NetworkDestination& destination) {
+  return probe_network_printer(platform::system_sockets(), destination);
+}
+
+SocketCategory windows_socket_category(int code) {
+  switch (code) {
+    case 10061: return SocketCategory::Refused;
+    case 10054: return SocketCategory::Reset;
+    case 10053: return SocketCategory::Aborted;
+    case 10057: return SocketCategory::NotConnected;
+    case 109:
+    case 232:
+    case 10058: return SocketCategory::BrokenPipe;
+    case 1232:
+    case 10065: return SocketCategory::HostUnreachable;
+    case 1231:
+    case 10051: return SocketCategory::NetworkUnreachable;
+    case 10049: return SocketCategory::AddressNotAvailable;
+    case 10035: return SocketCategory::WouldBlock;
+    case 10060: case 121: case 258: case 594: case 995: case 1053: case 1121: case 1460:
+    case 5910: case 7012: case 7040: case 8014: case 8226: case 9705: case 13805:
+    case 15402: case 15403:
+      return SocketCategory::TimedOut;
+    case 10004: return SocketCategory::Interrupted;
+    default: return SocketCategory::Other;
+  }
+}
+
+}  // namespace orv::core
+

@@ -1,0 +1,48 @@
+// Raw TCP printing to a network receipt printer: connect within 4 s, send the
+// job unchanged (7 s per send call), shut down sending, discard replies for
+// 600 ms, close. Every socket is closed on every path.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "core/printing/print_data.hpp"
+#include "core/printing/print_reply.hpp"
+#include "core/printing/target.hpp"
+#include "platform/printing/socket.hpp"
+
+namespace orv::core {
+
+inline constexpr std::chrono::milliseconds kConnectLimit{4000};
+inline constexpr std::chrono::milliseconds kSendTimeout{7000};
+inline constexpr std::chrono::milliseconds kDrainTime{600};
+inline constexpr std::size_t kDrainBufferSize = 256;
+
+// A failed socket operation, before it is turned into a NetFailure.
+struct SocketFailure {
+  platform::SocketCategory category = platform::SocketCategory::Other;
+  std::string text;  // "{system message} (os error {code})" or a fixed description
+};
+
+Result<platform::SocketHandle, SocketFailure> connect_with_limit(
+    platform::SocketLayer& sockets, const NetworkDestination& destination,
+    std::chrono::milliseconds limit = kConnectLimit);
+
+NetFailure classify_socket_failure(const SocketFailure& failure,
+                                   const NetworkDestination& destination);
+
+Result<void, NetFailure> send_to_network_printer(platform::SocketLayer& sockets,
+                                                 const NetworkDestination& destination,
+                                                 const Bytes& bytes);
+Result<void, NetFailure> send_to_network_printer(const NetworkDestination& destination,
+                                                 const Bytes& bytes);
+
+Result<void, NetFailure> probe_network_printer(platform::SocketLayer& sockets,
+                                               const NetworkDestination& destination);
+Result<void, NetFailure> probe_network_printer(const NetworkDestination& destination);
+
+// The category of a Windows sockets or system error code (WSAECONNREFUSED,
+// ERROR_HOST_UNREACHABLE, ...), as the Windows socket layer reports them.
+platform::SocketCategory windows_socket_category(int code);
+
+}  // namespace orv::core

@@ -1,0 +1,186 @@
+#include "core/printing/print_commands.hpp"
+
+#include <atomic>
+#include <exception>
+#include <utility>
+
+#include "core/printing/escpos.hpp"
+#include "core/printing/net_print.hpp"
+#include "core/printing/spooler.hpp"
+#include "core/util/log.hpp"
+#include "core/util/text.hpp"
+
+namespace orv::core {
+namespace {
+
+platform::SocketLayer& sockets_of(const PrintServices& services) {
+  return services.sockets ? *services.sockets : platform::system_sockets();
+}
+
+platform::SpoolerApi& spooler_of(const PrintServices& services) {
+  return services.spooler ? *services.spooler : platform::system_spooler();
+}
+
+// Carries one blocking job's outcome back to its caller exactly once. If the
+// pool drops the job without running it, the last copy of the state goes away
+// unfinished and the caller hears that instead of waiting for ever.
+template <typename T>
+class JobOutcome {
+ public:
+  using Done = std::function<void(Result<T, std::string>)>;
+  explicit JobOutcome(Done done) : done_(std::move(done)) {}
+  JobOutcome(const JobOutcome&) = delete;
+  JobOutcome& operator=(const JobOutcome&) = delete;
+  ~JobOutcome() { finish(fail(std::string("the job was cancelled before it ran"))); }
+
+  void finish(Result<T, std::string> outcome) {
+    if (finished_.exchange(true)) return;
+    done_(std::move(outcome));
+  }
+
+ private:
+  Done done_;
+  std::atomic<bool> finished_{false};
+};
+
+// Runs `body` on the blocking pool; `done` gets its value, or the description
+// of an abnormal end (an exception inside, a job dropped, no thread).
+template <typename T>
+void run_blocking(const PrintServices& services, std::function<T()> body,
+                  typename JobOutcome<T>::Done done) {
+  auto outcome = std::make_shared<JobOutcome<T>>(std::move(done));
+  auto job = [outcome, body = std::move(body)]() {
+    try {
+      outcome->finish(body());
+    } catch (const std::exception& error) {
+      outcome->finish(fail(std::string("the job failed: ") + error.what()));
+    } catch (...) {
+      outcome->finish(fail(std::string("the job failed")));
+    }
+  };
+  try {
+    if (!services.spawn_blocking) {
+      outcome->finish(fail(std::string("no worker thread is available for the job")));
+      return;
+    }
+    services.spawn_blocking(std::move(job));
+  } catch (const std::exception& error) {
+    outcome->finish(fail(std::string("the job could not be started: ") + error.what()));
+  } catch (...) {
+    outcome->finish(fail(std::string("the job could not be started")));
+  }
+}
+
+PrintReply reply_of(Result<PrintReply, std::string> outcome) {
+  if (outcome) return std::move(*outcome);
+  return reply_failure("io", std::move(outcome.error()));
+}
+
+}  // namespace
+
+PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
+                     platform::SpoolerApi& spooler) {
+  std::lock_guard<std::mutex> printer(*job.printer_lock);
+  auto destination = check_target(job.target);
+  if (!destination) return to_reply(destination.error());
+  if (const auto* network = std::get_if<NetworkDestination>(&*destination)) {
+    auto sent = send_to_network_printer(sockets, *network, job.bytes);
+    return sent ? reply_ok() : to_reply(sent.error());
+  }
+  const auto& windows = std::get<WindowsDestination>(*destination);
+  auto spooled = spool_raw_job(spooler, windows.name, job.document_name, job.bytes);
+  return spooled ? reply_ok() : to_reply(spooled.error());
+}
+
+PrintReply status_job(const Target& target, platform::SocketLayer& sockets,
+                      platform::SpoolerApi& spooler) {
+  auto destination = check_target(target);
+  if (!destination) return to_reply(destination.error());
+  if (const auto* network = std::get_if<NetworkDestination>(&*destination)) {
+    auto probed = probe_network_printer(sockets, *network);
+    return probed ? reply_ok() : to_reply(probed.error());
+  }
+  auto status = query_spooler_status(spooler, std::get<WindowsDestination>(*destination).name);
+  return status ? reply_ok() : to_reply(status.error());
+}
+
+void run_print_job(const PrintServices& services, Bytes bytes, const Target& target,
+                   std::string_view document_name, PrintReplyFn done) {
+  if (auto checked = check_target(target); !checked) {
+    done(to_reply(checked.error()));
+    return;
+  }
+  PrintJob job{std::move(bytes), target, services.locks->lock_for(lock_key(target)),
+               std::string(document_name)};
+  platform::SocketLayer* sockets = &sockets_of(services);
+  platform::SpoolerApi* spooler = &spooler_of(services);
+  run_blocking<PrintReply>(
+      services,
+      [job = std::move(job), sockets, spooler]() { return print_job(job, *sockets, *spooler); },
+      [done = std::move(done)](Result<PrintReply, std::string> outcome) {
+        PrintReply reply = reply_of(std::move(outcome));
+        if (!reply.ok) {
+          log::warn(log::kBridge, "print failed: " + debug_quote(reply.error) + " " +
+                                      debug_quote(reply.detail));
+        }
+        done(std::move(reply));
+      });
+}
+
+void orv_print(const PrintServices& services, const Target& target, std::string_view data_b64,
+               PrintReplyFn done) {
+  auto bytes = decode_print_data(data_b64);
+  if (!bytes) {
+    done(to_reply(bytes.error()));
+    return;
+  }
+  run_print_job(services, std::move(*bytes), target, kReceiptDocument, std::move(done));
+}
+
+void orv_open_drawer(const PrintServices& services, const Target& target, std::uint8_t pin,
+                     PrintReplyFn done) {
+  auto connector = check_drawer_pin(pin);
+  if (!connector) {
+    done(connector.error());
+    return;
+  }
+  run_print_job(services, drawer_pulse(*connector), target, kDrawerDocument, std::move(done));
+}
+
+void orv_test_print(const PrintServices& services, const Target& target, std::uint8_t width,
+                    std::string_view stamp, PrintReplyFn done) {
+  Bytes page = build_test_page(target, width, stamp, services.version);
+  run_print_job(services, std::move(page), target, kTestPageDocument, std::move(done));
+}
+
+void orv_status(const PrintServices& services, const Target& target, PrintReplyFn done) {
+  if (auto checked = check_target(target); !checked) {
+    done(to_reply(checked.error()));
+    return;
+  }
+  platform::SocketLayer* sockets = &sockets_of(services);
+  platform::SpoolerApi* spooler = &spooler_of(services);
+  run_blocking<PrintReply>(
+      services, [target, sockets, spooler]() { return status_job(target, *sockets, *spooler); },
+      [done = std::move(done)](Result<PrintReply, std::string> outcome) {
+        done(reply_of(std::move(outcome)));
+      });
+}
+
+void orv_list_printers(const PrintServices& services, ListReplyFn done) {
+  platform::SpoolerApi* spooler = &spooler_of(services);
+  run_blocking<Result<std::vector<PrinterEntry>, SpoolFailure>>(
+      services, [spooler]() { return list_installed_printers(*spooler); },
+      [done = std::move(done)](
+          Result<Result<std::vector<PrinterEntry>, SpoolFailure>, std::string> outcome) {
+        if (!outcome) {
+          done(fail(std::move(outcome.error())));
+        } else if (!*outcome) {
+          done(fail(failure_detail(outcome->error())));
+        } else {
+          done(printer_list_to_json(outcome->value()));
+        }
+      });
+}
+
+}  // namespace orv::core

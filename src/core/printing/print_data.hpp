@@ -1,0 +1,32 @@
+// The receipt data of orv_print and the drawer pin of orv_open_drawer, checked
+// before any printer is contacted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/printing/print_reply.hpp"
+#include "core/util/result.hpp"
+
+namespace orv::core {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::size_t kMaxPrintBytes = 262'144;
+// The base64 length of kMaxPrintBytes: anything longer cannot fit.
+inline constexpr std::size_t kMaxPrintBase64Length = 349'528;
+
+// Strict RFC 4648 base64 (standard alphabet, padding required, unused bits
+// zero, nothing else in the text). nullopt on any decoding error.
+std::optional<Bytes> decode_base64_strict(std::string_view text);
+
+// Trimmed, size-checked, strictly decoded, non-empty receipt data.
+Result<Bytes, CheckFailure> decode_print_data(std::string_view text);
+
+// Pin 0 is connector 0 (drawer kick pin 2), pin 1 connector 1 (pin 5).
+Result<std::uint8_t, PrintReply> check_drawer_pin(std::uint8_t pin);
+
+}  // namespace orv::core

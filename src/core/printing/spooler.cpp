@@ -1,0 +1,248 @@
+#include "core/printing/spooler.hpp"
+
+#include <algorithm>
+
+#include "core/util/text.hpp"
+
+namespace orv::core {
+namespace {
+
+using platform::PrinterHandle;
+using platform::SpoolerApi;
+
+SpoolFailure spooler_failure(std::string text) {
+  return SpoolFailure{SpoolFailure::Kind::Spooler, std::move(text)};
+}
+
+SpoolFailure job_failure(const SpoolerApi& api, std::uint32_t error) {
+  return spooler_failure(job_form_text(api, error));
+}
+
+SpoolFailure unsupported() { return SpoolFailure{SpoolFailure::Kind::Unsupported, {}}; }
+
+}  // namespace
+
+std::int32_t hresult_from_win32(std::int64_t error) {
+  if (error <= 0) return static_cast<std::int32_t>(error);
+  const std::uint32_t value = (static_cast<std::uint32_t>(error) & 0xFFFFu) | (7u << 16) |
+                              0x80000000u;
+  return static_cast<std::int32_t>(value);
+}
+
+std::string result_form_text(const SpoolerApi& api, std::uint32_t error) {
+  const std::int32_t hresult = hresult_from_win32(error);
+  const std::string message =
+      trim_white_space(api.system_message(static_cast<std::uint32_t>(hresult)));
+  return message + " (" + std::to_string(hresult) + ")";
+}
+
+std::string job_form_text(const SpoolerApi& api, std::uint32_t error) {
+  auto com = api.com_error_description();
+  const std::string message =
+      trim_white_space(com ? *com : api.system_message(
+                                        static_cast<std::uint32_t>(hresult_from_win32(error))));
+  return message + " (" + std::to_string(error) + ")";
+}
+
+std::optional<std::string> strict_utf16_to_utf8(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+        return std::nullopt;
+      }
+      ++i;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return utf16_to_utf8(text);
+}
+
+Result<PrinterHandle, SpoolFailure> open_printer(SpoolerApi& api, std::string_view name) {
+  if (!api.available()) return fail(unsupported());
+  auto handle = api.open_printer(utf8_to_utf16(name));
+  if (handle) return *handle;
+  const auto error = api.last_error();
+  if (error == kErrorInvalidPrinterName) {
+    return fail(SpoolFailure{SpoolFailure::Kind::NotInstalled, {}});
+  }
+  return fail(spooler_failure(result_form_text(api, error)));
+}
+
+Result<void, SpoolFailure> spool_raw_job(SpoolerApi& api, std::string_view name,
+                                         std::string_view document_name, const Bytes& bytes) {
+  auto opened = open_printer(api, name);
+  if (!opened) return fail(opened.error());
+  const PrinterHandle printer = *opened;
+
+  Result<void, SpoolFailure> result;
+  if (!api.start_doc_raw(printer, utf8_to_utf16(document_name))) {
+    const auto error = api.last_error();
+    if (error == kErrorInvalidDatatype) {
+      result = fail(SpoolFailure{SpoolFailure::Kind::Driver, kDriverText});
+    } else {
+      result = fail(job_failure(api, error));
+    }
+  } else if (!api.start_page(printer)) {
+    result = fail(job_failure(api, api.last_error()));
+    (void)api.end_doc(printer);
+  } else {
+    std::size_t done = 0;
+    bool written_all = true;
+    while (done < bytes.size()) {
+      const auto chunk = static_cast<std::uint32_t>(
+          std::min<std::size_t>(bytes.size() - done, 0xFFFFFFFFu));
+      std::uint32_t written = 0;
+      const bool ok = api.write(printer, bytes.data() + done, chunk, written);
+      if (!ok || written == 0) {
+        result = fail(job_failure(api, api.last_error()));
+        written_all = false;
+        break;
+      }
+      done += written;
+    }
+    if (!written_all) {
+      (void)api.end_page(printer);
+      (void)api.end_doc(printer);
+    } else if (!api.end_page(printer)) {
+      result = fail(job_failure(api, api.last_error()));
+      (void)api.end_doc(printer);
+    } else if (!api.end_doc(printer)) {
+      result = fail(job_failure(api, api.last_error()));
+    }
+  }
+  (void)api.close_printer(printer);
+  return result;
+}
+
+Result<void, SpoolFailure> query_spooler_status(SpoolerApi& api, std::string_view name) {
+  auto opened = open_printer(api, name);
+  if (!opened) return fail(opened.error());
+  const PrinterHandle printer = *opened;
+
+  auto status_result = [&]() -> Result<void, SpoolFailure> {
+    const std::uint32_t status_size = api.printer_info_size(printer, 6);
+    if (status_size >= 4) {
+      if (auto status = api.printer_status(printer, status_size)) {
+        if ((*status & (kPrinterStatusOffline | kPrinterStatusNotAvailable)) != 0) {
+          return fail(SpoolFailure{SpoolFailure::Kind::Offline,
+                                   "Windows reports the printer offline"});
+        }
+        if ((*status & kPrinterStatusPaperOut) != 0) {
+          return fail(SpoolFailure{SpoolFailure::Kind::Offline, "The printer is out of paper"});
+        }
+        if ((*status & kPrinterStatusError) != 0) {
+          return fail(SpoolFailure{SpoolFailure::Kind::Offline,
+                                   "Windows reports a printer error"});
+        }
+      }
+    }
+    const std::uint32_t info_size = api.printer_info_size(printer, 4);
+    if (info_size == 0) return {};
+    auto attributes = api.printer_attributes(printer, info_size);
+    if (!attributes) return {};
+    if ((*attributes & kPrinterAttributeWorkOffline) != 0) {
+      return fail(SpoolFailure{SpoolFailure::Kind::Offline,
+                               "\"Use printer offline\" is ticked in Windows"});
+    }
+    return {};
+  }();
+  (void)api.close_printer(printer);
+  return status_result;
+}
+
+Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers(SpoolerApi& api) {
+  if (!api.available()) return fail(unsupported());
+  std::uint32_t needed = 0;
+  if (!api.enum_printers_size(needed)) {
+    const auto error = api.last_error();
+    if (error != kErrorInsufficientBuffer) return fail(spooler_failure(result_form_text(api, error)));
+  }
+  if (needed == 0) return std::vector<PrinterEntry>{};
+  auto printers = api.enum_printers(needed);
+  if (!printers) return fail(spooler_failure(result_form_text(api, api.last_error())));
+
+  std::optional<std::string> default_name;
+  if (const std::uint32_t size = api.default_printer_size(); size != 0) {
+    if (auto text = api.default_printer(size)) {
+      const auto end = text->find(u'\0');
+      default_name = utf16_to_utf8(std::u16string_view(*text).substr(0, end));
+    }
+  }
+
+  std::vector<PrinterEntry> entries;
+  for (const auto& printer : *printers) {
+    if (!printer.name) continue;
+    auto name = strict_utf16_to_utf8(*printer.name);
+    if (!name) continue;
+    PrinterEntry entry;
+    entry.is_default = default_name && *default_name == *name;
+    entry.shared = (printer.attributes & kPrinterAttributeNetwork) != 0;
+    entry.name = std::move(*name);
+    entries.push_back(std::move(entry));
+  }
+
+  for (auto& entry : entries) {
+    auto handle = api.open_printer(utf8_to_utf16(entry.name));
+    if (!handle) continue;
+    if (const std::uint32_t size = api.printer_info_size(*handle, 5); size != 0) {
+      if (auto port = api.printer_port(*handle, size); port && *port) {
+        entry.port = strict_utf16_to_utf8(**port);
+      }
+    }
+    (void)api.close_printer(*handle);
+  }
+
+  sort_printer_entries(entries);
+  return entries;
+}
+
+void sort_printer_entries(std::vector<PrinterEntry>& entries) {
+  // Lower-cased names compared by code point (UTF-8 byte order is code point order).
+  std::vector<std::string> lowered;
+  lowered.reserve(entries.size());
+  for (const auto& entry : entries) lowered.push_back(to_lower_full(entry.name));
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (entries[a].is_default != entries[b].is_default) return entries[a].is_default;
+    return lowered[a] < lowered[b];
+  });
+  std::vector<PrinterEntry> sorted;
+  sorted.reserve(entries.size());
+  for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
+Json printer_entry_to_json(const PrinterEntry& entry) {
+  Json out = Json::object();
+  out["id"] = entry.name;
+  out["name"] = entry.name;
+  out["kind"] = "windows";
+  out["port"] = entry.port ? Json(*entry.port) : Json(nullptr);
+  if (entry.is_default) out["default"] = true;
+  if (entry.shared) out["shared"] = true;
+  return out;
+}
+
+Json printer_list_to_json(const std::vector<PrinterEntry>& entries) {
+  Json out = Json::array();
+  for (const auto& entry : entries) out.push_back(printer_entry_to_json(entry));
+  return out;
+}
+
+Result<void, SpoolFailure> spool_raw_job(std::string_view name, std::string_view document_name,
+                                         const Bytes& bytes) {
+  return spool_raw_job(platform::system_spooler(), name, document_name, bytes);
+}
+
+Result<void, SpoolFailure> query_spooler_status(std::string_view name) {
+  return query_spooler_status(platform::system_spooler(), name);
+}
+
+Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers() {
+  return list_installed_printers(platform::system_spooler());
+}
+
+}  // namespace orv::core

@@ -1,0 +1,143 @@
+// A scripted socket layer: each call can be told to fail with a code, sends
+// take what the script allows, and every handle opened is tracked so tests
+// see whether it was closed. Codes are Winsock numbers; categories come from
+// the Windows table so the same expectations hold on every OS.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/printing/net_print.hpp"
+
+namespace orv::testing {
+
+class FakeSocketLayer final : public platform::SocketLayer {
+ public:
+  using OsError = platform::OsError;
+
+  std::optional<OsError> open_error, non_blocking_error, blocking_error, connect_error,
+      wait_error, pending_error_call_error, no_delay_error, send_timeout_error,
+      receive_timeout_error, shutdown_error;
+  platform::ConnectStart connect_start = platform::ConnectStart::InProgress;
+  platform::WaitOutcome wait_outcome = platform::WaitOutcome::Writable;
+  OsError pending = 0;
+  // Each send takes the next entry: a count accepted (capped by the size) or
+  // an error; when the script runs out a send takes everything.
+  struct SendStep {
+    std::optional<std::size_t> accepted;
+    std::optional<OsError> error;
+  };
+  std::deque<SendStep> send_script;
+  // Each receive takes the next entry: bytes given, 0 for closed, or an error;
+  // when the script runs out a receive reports closed.
+  std::deque<SendStep> receive_script;
+
+  // What happened.
+  std::vector<std::uint8_t> sent;
+  std::vector<std::string> calls;
+  std::set<platform::SocketHandle> open;
+  int closes = 0;
+
+  core::Result<platform::SocketHandle, OsError> open_tcp() override {
+    calls.push_back("open");
+    if (open_error) return core::fail(*open_error);
+    const auto handle = next_++;
+    open.insert(handle);
+    return handle;
+  }
+  core::Result<void, OsError> set_blocking(platform::SocketHandle, bool blocking) override {
+    calls.push_back(blocking ? "blocking" : "non_blocking");
+    auto& error = blocking ? blocking_error : non_blocking_error;
+    if (error) return core::fail(*error);
+    return {};
+  }
+  core::Result<platform::ConnectStart, OsError> connect(platform::SocketHandle,
+                                                        const std::array<std::uint8_t, 4>&,
+                                                        std::uint16_t) override {
+    calls.push_back("connect");
+    if (connect_error) return core::fail(*connect_error);
+    return connect_start;
+  }
+  core::Result<platform::WaitOutcome, OsError> wait_connected(
+      platform::SocketHandle, std::chrono::milliseconds limit) override {
+    calls.push_back("wait " + std::to_string(limit.count()));
+    if (wait_error) return core::fail(*wait_error);
+    return wait_outcome;
+  }
+  core::Result<OsError, OsError> pending_error(platform::SocketHandle) override {
+    calls.push_back("so_error");
+    if (pending_error_call_error) return core::fail(*pending_error_call_error);
+    return pending;
+  }
+  core::Result<void, OsError> set_no_delay(platform::SocketHandle) override {
+    calls.push_back("no_delay");
+    if (no_delay_error) return core::fail(*no_delay_error);
+    return {};
+  }
+  core::Result<void, OsError> set_send_timeout(platform::SocketHandle,
+                                               std::chrono::milliseconds timeout) override {
+    calls.push_back("send_timeout " + std::to_string(timeout.count()));
+    if (send_timeout_error) return core::fail(*send_timeout_error);
+    return {};
+  }
+  core::Result<void, OsError> set_receive_timeout(platform::SocketHandle,
+                                                  std::chrono::milliseconds timeout) override {
+    receive_timeouts.push_back(timeout);
+    if (receive_timeout_error) return core::fail(*receive_timeout_error);
+    return {};
+  }
+  core::Result<std::size_t, OsError> send(platform::SocketHandle, const std::uint8_t* data,
+                                          std::size_t size) override {
+    ++sends;
+    std::size_t accepted = size;
+    if (!send_script.empty()) {
+      auto step = send_script.front();
+      send_script.pop_front();
+      if (step.error) return core::fail(*step.error);
+      accepted = std::min(size, *step.accepted);
+    }
+    sent.insert(sent.end(), data, data + accepted);
+    return accepted;
+  }
+  core::Result<std::size_t, OsError> receive(platform::SocketHandle, std::uint8_t*,
+                                             std::size_t size) override {
+    ++receives;
+    if (receive_script.empty()) return std::size_t{0};
+    auto step = receive_script.front();
+    receive_script.pop_front();
+    if (step.error) return core::fail(*step.error);
+    return std::min(size, *step.accepted);
+  }
+  core::Result<void, OsError> shutdown_send(platform::SocketHandle) override {
+    calls.push_back("shutdown_send");
+    if (shutdown_error) return core::fail(*shutdown_error);
+    return {};
+  }
+  core::Result<void, OsError> shutdown_both(platform::SocketHandle) override {
+    calls.push_back("shutdown_both");
+    if (shutdown_error) return core::fail(*shutdown_error);
+    return {};
+  }
+  void close(platform::SocketHandle socket) override {
+    calls.push_back("close");
+    ++closes;
+    open.erase(socket);
+  }
+  platform::SocketCategory category(OsError code) const override {
+    return core::windows_socket_category(code);
+  }
+  std::string message(OsError code) const override { return "message " + std::to_string(code); }
+
+  int sends = 0;
+  int receives = 0;
+  std::vector<std::chrono::milliseconds> receive_timeouts;
+
+ private:
+  platform::SocketHandle next_ = 100;
+};
+
+}  // namespace orv::testing

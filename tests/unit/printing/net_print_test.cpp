@@ -1,0 +1,281 @@
+// The network transport's paths driven through a scripted socket layer:
+// call order, EINTR retry, short and zero sends, mode-switch failures, the
+// drain, and a closed socket on every path.
+#include <gtest/gtest.h>
+
+#include "core/printing/net_print.hpp"
+#include "fake_socket_layer.hpp"
+
+namespace orv::core {
+namespace {
+
+using orv::testing::FakeSocketLayer;
+using platform::SocketCategory;
+
+const NetworkDestination kPrinter{{{192, 168, 1, 50}}, 9100};
+const Bytes kJob = {'h', 'e', 'l', 'l', 'o', 0x1B, 0x40};
+
+TEST(SendToNetworkPrinter, SendsEverythingThenShutsDownDrainsAndCloses) {
+  FakeSocketLayer sockets;
+  auto result = send_to_network_printer(sockets, kPrinter, kJob);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(sockets.sent, kJob);
+  EXPECT_EQ(sockets.calls,
+            (std::vector<std::string>{"open", "non_blocking", "connect", "blocking", "wait 4000",
+                                      "no_delay", "send_timeout 7000", "shutdown_send",
+                                      "close"}));
+  EXPECT_TRUE(sockets.open.empty());
+  // The first receive time-out is the whole drain, rounded up to a millisecond.
+  ASSERT_FALSE(sockets.receive_timeouts.empty());
+  EXPECT_LE(sockets.receive_timeouts.front().count(), 600);
+  EXPECT_GT(sockets.receive_timeouts.front().count(), 500);
+}
+
+TEST(SendToNetworkPrinter, ShortSendsContinueWithTheRest) {
+  FakeSocketLayer sockets;
+  sockets.send_script = {{2, {}}, {1, {}}, {100, {}}};
+  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
+  EXPECT_EQ(sockets.sent, kJob);
+  EXPECT_EQ(sockets.sends, 3);
+}
+
+TEST(SendToNetworkPrinter, InterruptedSendIsRepeated) {
+  FakeSocketLayer sockets;
+  sockets.send_script = {{{}, 10004}, {{}, 10004}, {3, {}}};
+  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
+  EXPECT_EQ(sockets.sent, kJob);
+  EXPECT_EQ(sockets.sends, 4);
+}
+
+TEST(SendToNetworkPrinter, ZeroBytesSentIsAnIoFailure) {
+  FakeSocketLayer sockets;
+  sockets.send_script = {{3, {}}, {0, {}}};
+  auto result = send_to_network_printer(sockets, kPrinter, kJob);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), (NetFailure{NetFailure::Kind::Io,
+                                        "192.168.1.50:9100: failed to write whole buffer"}));
+  EXPECT_TRUE(sockets.open.empty());
+  EXPECT_EQ(sockets.closes, 1);
+}
+
+TEST(SendToNetworkPrinter, FailedSendEndsTheJob) {
+  FakeSocketLayer sockets;
+  sockets.send_script = {{{}, 10054}};
+  auto result = send_to_network_printer(sockets, kPrinter, kJob);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(),
+            (NetFailure{NetFailure::Kind::Offline, "192.168.1.50:9100 closed the connection"}));
+  EXPECT_EQ(sockets.sends, 1);
+  EXPECT_TRUE(sockets.open.empty());
+}
+
+TEST(SendToNetworkPrinter, SendTimeoutIsTimeout) {
+  FakeSocketLayer sockets;
+  sockets.send_script = {{{}, 10060}};
+  auto result = send_to_network_printer(sockets, kPrinter, kJob);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind, NetFailure::Kind::Timeout);
+  EXPECT_EQ(to_reply(result.error()).detail, "The printer did not answer in time");
+}
+
+TEST(SendToNetworkPrinter, NoDelayAndShutdownFailuresAreIgnored) {
+  FakeSocketLayer sockets;
+  sockets.no_delay_error = 10022;
+  sockets.shutdown_error = 10057;
+  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
+  EXPECT_EQ(sockets.sent, kJob);
+  EXPECT_TRUE(sockets.open.empty());
+}
+
+TEST(SendToNetworkPrinter, SendTimeoutOptionFailureClosesAndFails) {
+  FakeSocketLayer sockets;
+  sockets.send_timeout_error = 10022;
+  auto result = send_to_network_printer(sockets, kPrinter, kJob);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), (NetFailure{NetFailure::Kind::Io,
+                                        "192.168.1.50:9100: message 10022 (os error 10022)"}));
+  EXPECT_EQ(sockets.sends, 0);
+  EXPECT_TRUE(sockets.open.empty());
+}
+
+TEST(SendToNetworkPrinter, DrainDiscardsRepliesAndNothingThereFailsTheJob) {
+  FakeSocketLayer sockets;
+  sockets.receive_script = {{256, {}}, {17, {}}, {{}, 10054}};
+  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
+  EXPECT_EQ(sockets.receives, 3);
+  EXPECT_TRUE(sockets.open.empty());
+
+  FakeSocketLayer no_timeout;
+  no_timeout.receive_timeout_error = 10022;
+  ASSERT_TRUE(send_to_network_printer(no_timeout, kPrinter, kJob).ok());
+  EXPECT_EQ(no_timeout.receives, 0);
+  EXPECT_TRUE(no_timeout.open.empty());
+}
+
+struct ConnectCase {
+  std::string name;
+  std::function<void(FakeSocketLayer&)> setup;
+  NetFailure expected;
+  int closes;  // sockets closed (0 when none was opened)
+};
+
+class ConnectFailures : public ::testing::TestWithParam<ConnectCase> {};
+
+TEST_P(ConnectFailures, AreClassifiedAndLeaveNoSocketOpen) {
+  for (bool probe : {false, true}) {
+    FakeSocketLayer sockets;
+    GetParam().setup(sockets);
+    auto result = probe ? probe_network_printer(sockets, kPrinter)
+                        : send_to_network_printer(sockets, kPrinter, kJob);
+    ASSERT_FALSE(result.ok()) << GetParam().name;
+    EXPECT_EQ(result.error(), GetParam().expected) << GetParam().name;
+    EXPECT_TRUE(sockets.open.empty()) << GetParam().name;
+    EXPECT_EQ(sockets.closes, GetParam().closes) << GetParam().name;
+    EXPECT_TRUE(sockets.sent.empty());
+  }
+}
+
+const NetFailure kRefused{NetFailure::Kind::Offline,
+                          "192.168.1.50:9100 refused the connection (is it a printer on port "
+                          "9100?)"};
+const NetFailure kTimeout{NetFailure::Kind::Timeout, "The printer did not answer in time"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConnectFailures,
+    ::testing::Values(
+        ConnectCase{"socket creation", [](FakeSocketLayer& s) { s.open_error = 10024; },
+                    {NetFailure::Kind::Io, "192.168.1.50:9100: message 10024 (os error 10024)"},
+                    0},
+        ConnectCase{"non-blocking switch", [](FakeSocketLayer& s) { s.non_blocking_error = 10038; },
+                    {NetFailure::Kind::Io, "192.168.1.50:9100: message 10038 (os error 10038)"},
+                    1},
+        // The switch back fails after a connect that worked: still a failure.
+        ConnectCase{"blocking switch",
+                    [](FakeSocketLayer& s) {
+                      s.connect_start = platform::ConnectStart::Connected;
+                      s.blocking_error = 10038;
+                    },
+                    {NetFailure::Kind::Io, "192.168.1.50:9100: message 10038 (os error 10038)"},
+                    1},
+        ConnectCase{"refused at once", [](FakeSocketLayer& s) { s.connect_error = 10061; },
+                    kRefused, 1},
+        ConnectCase{"wait times out",
+                    [](FakeSocketLayer& s) { s.wait_outcome = platform::WaitOutcome::TimedOut; },
+                    kTimeout, 1},
+        ConnectCase{"select fails", [](FakeSocketLayer& s) { s.wait_error = 10022; },
+                    {NetFailure::Kind::Io, "192.168.1.50:9100: message 10022 (os error 10022)"},
+                    1},
+        ConnectCase{"pending refused",
+                    [](FakeSocketLayer& s) {
+                      s.wait_outcome = platform::WaitOutcome::NotWritable;
+                      s.pending = 10061;
+                    },
+                    kRefused, 1},
+        ConnectCase{"pending unreachable",
+                    [](FakeSocketLayer& s) {
+                      s.wait_outcome = platform::WaitOutcome::NotWritable;
+                      s.pending = 10065;
+                    },
+                    {NetFailure::Kind::Offline, "192.168.1.50:9100 can't be reached from this PC"},
+                    1},
+        ConnectCase{"SO_ERROR itself fails",
+                    [](FakeSocketLayer& s) {
+                      s.wait_outcome = platform::WaitOutcome::NotWritable;
+                      s.pending_error_call_error = 10038;
+                    },
+                    {NetFailure::Kind::Io, "192.168.1.50:9100: message 10038 (os error 10038)"},
+                    1}));
+
+TEST(ConnectWithLimit, NotWritableWithoutPendingErrorCountsAsConnected) {
+  FakeSocketLayer sockets;
+  sockets.wait_outcome = platform::WaitOutcome::NotWritable;
+  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
+  EXPECT_EQ(sockets.sent, kJob);
+}
+
+TEST(ConnectWithLimit, ImmediateConnectSkipsTheWait) {
+  FakeSocketLayer sockets;
+  sockets.connect_start = platform::ConnectStart::Connected;
+  ASSERT_TRUE(probe_network_printer(sockets, kPrinter).ok());
+  EXPECT_EQ(sockets.calls, (std::vector<std::string>{"open", "non_blocking", "connect",
+                                                     "blocking", "shutdown_both", "close"}));
+}
+
+TEST(ProbeNetworkPrinter, SendsAndReadsNothing) {
+  FakeSocketLayer sockets;
+  sockets.shutdown_error = 10057;  // ignored
+  ASSERT_TRUE(probe_network_printer(sockets, kPrinter).ok());
+  EXPECT_EQ(sockets.sends, 0);
+  EXPECT_EQ(sockets.receives, 0);
+  EXPECT_TRUE(sockets.open.empty());
+}
+
+struct CategoryCase {
+  int code;
+  SocketCategory category;
+};
+
+class WindowsCodes : public ::testing::TestWithParam<CategoryCase> {};
+
+TEST_P(WindowsCodes, FallInTheirCategory) {
+  EXPECT_EQ(windows_socket_category(GetParam().code), GetParam().category) << GetParam().code;
+}
+
+std::vector<CategoryCase> windows_cases() {
+  std::vector<CategoryCase> cases = {
+      {10061, SocketCategory::Refused},          {10054, SocketCategory::Reset},
+      {10053, SocketCategory::Aborted},          {10057, SocketCategory::NotConnected},
+      {109, SocketCategory::BrokenPipe},         {232, SocketCategory::BrokenPipe},
+      {10058, SocketCategory::BrokenPipe},       {1232, SocketCategory::HostUnreachable},
+      {10065, SocketCategory::HostUnreachable},  {1231, SocketCategory::NetworkUnreachable},
+      {10051, SocketCategory::NetworkUnreachable}, {10049, SocketCategory::AddressNotAvailable},
+      {10035, SocketCategory::WouldBlock},       {10004, SocketCategory::Interrupted},
+      {10022, SocketCategory::Other},            {5, SocketCategory::Other},
+      {0, SocketCategory::Other}};
+  for (int code : {10060, 121, 258, 594, 995, 1053, 1121, 1460, 5910, 7012, 7040, 8014, 8226,
+                   9705, 13805, 15402, 15403}) {
+    cases.push_back({code, SocketCategory::TimedOut});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowsCodes, ::testing::ValuesIn(windows_cases()));
+
+struct ClassifyCase {
+  SocketCategory category;
+  NetFailure expected;
+};
+
+class Classify : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(Classify, GivesTheMemberAndText) {
+  const NetworkDestination destination{{{10, 0, 0, 7}}, 9105};
+  EXPECT_EQ(classify_socket_failure({GetParam().category, "Some text (os error 1)"}, destination),
+            GetParam().expected);
+}
+
+const std::string kClosed = "10.0.0.7:9105 closed the connection";
+const std::string kUnreachable = "10.0.0.7:9105 can't be reached from this PC";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Classify,
+    ::testing::Values(
+        ClassifyCase{SocketCategory::Refused,
+                     {NetFailure::Kind::Offline,
+                      "10.0.0.7:9105 refused the connection (is it a printer on port 9105?)"}},
+        ClassifyCase{SocketCategory::Reset, {NetFailure::Kind::Offline, kClosed}},
+        ClassifyCase{SocketCategory::Aborted, {NetFailure::Kind::Offline, kClosed}},
+        ClassifyCase{SocketCategory::NotConnected, {NetFailure::Kind::Offline, kClosed}},
+        ClassifyCase{SocketCategory::BrokenPipe, {NetFailure::Kind::Offline, kClosed}},
+        ClassifyCase{SocketCategory::HostUnreachable, {NetFailure::Kind::Offline, kUnreachable}},
+        ClassifyCase{SocketCategory::NetworkUnreachable,
+                     {NetFailure::Kind::Offline, kUnreachable}},
+        ClassifyCase{SocketCategory::AddressNotAvailable,
+                     {NetFailure::Kind::Offline, kUnreachable}},
+        ClassifyCase{SocketCategory::WouldBlock, {NetFailure::Kind::Timeout, "The printer did not answer in time"}},
+        ClassifyCase{SocketCategory::TimedOut, {NetFailure::Kind::Timeout, "The printer did not answer in time"}},
+        ClassifyCase{SocketCategory::Other,
+                     {NetFailure::Kind::Io, "10.0.0.7:9105: Some text (os error 1)"}}));
+
+}  // namespace
+}  // namespace orv::core
