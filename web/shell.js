@@ -364,6 +364,11 @@
     panel.setAttribute('aria-label', 'Till settings');
     scrim.appendChild(panel);
     root.appendChild(scrim);
+    // A press on the scrim around the panel must not take the focus out of
+    // the menu, or Escape and the PIN keys would stop reaching it.
+    scrim.addEventListener('mousedown', function (e) {
+      if (e.target === scrim) e.preventDefault();
+    });
 
     root.addEventListener('click', onClick);
     root.addEventListener('change', onChange);
