@@ -1,0 +1,157 @@
+// Fakes for the shell's tests: a host that records what the shell asks of it,
+// an opener that records URLs, a log capture, and a recovery runtime whose
+// threads and sleeps the test drives.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/host/host.hpp"
+#include "core/shell/supervision.hpp"
+#include "core/util/log.hpp"
+
+namespace orv::core::testing {
+
+class RecordingOpener : public Opener {
+ public:
+  Status open_url(const std::string& url) override {
+    opened.push_back(url);
+    return success();
+  }
+  std::vector<std::string> opened;
+};
+
+class NoAutostart : public Autostart {
+ public:
+  Status enable() override { return success(); }
+  Status disable() override { return success(); }
+  Result<bool> is_enabled() override { return false; }
+};
+
+class ShellHost : public Host {
+ public:
+  std::string version() const override { return "0.1.0"; }
+  bool has_window(std::string_view label) override { return window && label == kMainWindow; }
+  Result<std::string> current_url(const WebViewRef&) override {
+    if (current_url_error) return fail(std::string(*current_url_error));
+    return current;
+  }
+  Status navigate(const WebViewRef&, const std::string& url) override {
+    std::lock_guard lock(mutex);
+    if (navigate_error) return fail(std::string(*navigate_error));
+    navigations.push_back(url);
+    return success();
+  }
+  Status run_script(const WebViewRef&, const std::string& script) override {
+    scripts.push_back(script);
+    return success();
+  }
+  Status unminimize(std::string_view) override { return success(); }
+  Status show(std::string_view) override { return success(); }
+  Status set_focus(std::string_view) override { return success(); }
+  Status create_window(const WindowSpec& spec) override {
+    if (create_window_error) return fail(std::string(*create_window_error));
+    created = spec;
+    window = true;
+    current = spec.url;
+    return success();
+  }
+  Status with_platform_webview(std::string_view,
+                               std::function<void(PlatformWebView&)> step) override {
+    if (platform_webview_error) return fail(std::string(*platform_webview_error));
+    hook_steps.push_back(std::move(step));
+    return success();
+  }
+  void exit(int code) override { exit_codes.push_back(code); }
+  void restart() override { ++restarts; }
+  void spawn(std::function<void()> task) override { task(); }
+  void spawn_blocking(std::function<void()> job) override { job(); }
+  Result<std::string> app_data_dir() override { return std::string("/nonexistent"); }
+  Result<std::string> app_log_dir() override { return std::string("/nonexistent"); }
+  Opener& opener() override { return opener_; }
+  Autostart& autostart() override { return autostart_; }
+
+  std::mutex mutex;
+  bool window = true;
+  std::string current;
+  std::optional<std::string> current_url_error;
+  std::optional<std::string> navigate_error;
+  std::optional<std::string> create_window_error;
+  std::optional<std::string> platform_webview_error;
+  std::vector<std::string> navigations;
+  std::vector<std::string> scripts;
+  std::vector<int> exit_codes;
+  int restarts = 0;
+  WindowSpec created;
+  std::vector<std::function<void(PlatformWebView&)>> hook_steps;
+  RecordingOpener opener_;
+  NoAutostart autostart_;
+};
+
+// Captures log records for the lifetime of the object.
+class LogCapture {
+ public:
+  struct Record {
+    log::Level level;
+    std::string target;
+    std::string message;
+  };
+  LogCapture() {
+    log::set_capture([this](log::Level level, std::string_view target, std::string_view message) {
+      std::lock_guard lock(mutex_);
+      records_.push_back({level, std::string(target), std::string(message)});
+    });
+  }
+  ~LogCapture() { log::set_capture({}); }
+  std::vector<Record> records() {
+    std::lock_guard lock(mutex_);
+    return records_;
+  }
+  std::vector<std::string> messages() {
+    std::vector<std::string> out;
+    for (auto& record : records()) out.push_back(record.message);
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Record> records_;
+};
+
+// Recovery threads are queued and run by the test; sleeps advance a fake
+// clock and can run a callback at a chosen point, so a 10 s + 20 s probe runs
+// in no time.
+class DrivenRuntime {
+ public:
+  SupervisionRuntime runtime() {
+    SupervisionRuntime runtime;
+    runtime.start_thread = [this](std::function<void()> work) { queued.push_back(std::move(work)); };
+    runtime.sleep = [this](std::chrono::milliseconds delay) {
+      sleeps.push_back(delay);
+      now += static_cast<std::uint64_t>(delay.count());
+      if (on_sleep) on_sleep(delay);
+    };
+    runtime.monotonic_ms = [this] { return now; };
+    return runtime;
+  }
+  // Runs every queued thread body, including ones queued while running.
+  void run_threads() {
+    while (!queued.empty()) {
+      auto work = std::move(queued.front());
+      queued.pop_front();
+      work();
+    }
+  }
+
+  std::uint64_t now = 5'000;
+  std::deque<std::function<void()>> queued;
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::function<void(std::chrono::milliseconds)> on_sleep;
+};
+
+}  // namespace orv::core::testing

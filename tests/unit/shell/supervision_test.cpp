@@ -1,0 +1,263 @@
+#include "core/shell/supervision.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/shell/control_commands.hpp"
+#include "orv_build_settings.hpp"
+#include "shell_fakes.hpp"
+
+namespace orv::core {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DrivenRuntime;
+using testing::LogCapture;
+using testing::ShellHost;
+
+std::string site(const std::string& rest) { return std::string(build::kSiteUrl) + rest; }
+std::string start_page(const std::string& query) {
+  return std::string(build::kLocalOrigin) + "/index.html?" + query;
+}
+
+class SupervisionTest : public ::testing::Test {
+ protected:
+  ShellHost host;
+  LastTillLocation last;
+  DrivenRuntime driven;
+  Supervisor supervisor{host, last, driven.runtime()};
+  LogCapture capture;
+};
+
+TEST_F(SupervisionTest, LoadFailureOnASitePageGoesBackWithTheLastLocation) {
+  host.current = site("till");
+  last.store("/till?table=4");
+  supervisor.on_navigation_completed(false, 12);
+  EXPECT_TRUE(host.navigations.empty()) << "recovery runs on its own thread";
+  driven.run_threads();
+  EXPECT_EQ(host.navigations,
+            std::vector<std::string>{start_page("next=%2Ftill%3Ftable%3D4&why=offline")});
+  auto messages = capture.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "the till page failed to load (WebView2 status 12)");
+  EXPECT_EQ(messages[1], "restarting the till page (offline) -> " +
+                             start_page("next=%2Ftill%3Ftable%3D4&why=offline"));
+}
+
+TEST_F(SupervisionTest, LoadOutcomesThatChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string current;
+    bool is_success;
+    int status;
+  };
+  for (const Case& c : {Case{"success", site("till"), true, 0},
+                        Case{"cancelled by the hook", site("till"), false, 14},
+                        Case{"start page showing", start_page("why=offline"), false, 12}}) {
+    SCOPED_TRACE(c.name);
+    host.current = c.current;
+    supervisor.on_navigation_completed(c.is_success, c.status);
+    driven.run_threads();
+    EXPECT_TRUE(host.navigations.empty());
+    EXPECT_TRUE(capture.messages().empty());
+  }
+}
+
+TEST_F(SupervisionTest, LoadFailureWithoutAWindowStillWarnsButSendsNothing) {
+  host.window = false;
+  supervisor.on_navigation_completed(false, 7);
+  driven.run_threads();
+  EXPECT_TRUE(host.navigations.empty());
+  EXPECT_EQ(capture.messages(),
+            std::vector<std::string>{"the till page failed to load (WebView2 status 7)"});
+}
+
+TEST_F(SupervisionTest, LoadFailureWhenTheUrlCannotBeHadCountsAsNotLocal) {
+  host.current_url_error = "no page";
+  supervisor.on_navigation_completed(false, 6);
+  driven.run_threads();
+  EXPECT_EQ(host.navigations, std::vector<std::string>{start_page("next=%2Fdevice&why=offline")});
+}
+
+TEST_F(SupervisionTest, RendererCrashReturnsAfter300msToTheCurrentSitePage) {
+  host.current = site("till?table=4#bill");
+  supervisor.on_process_failed(kRenderProcessExited);
+  EXPECT_EQ(capture.messages(), std::vector<std::string>{"WebView2 process failed: kind 1"});
+  EXPECT_EQ(capture.records()[0].target, "orv_till_lib::webview_hooks");
+  driven.run_threads();
+  EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{300ms});
+  EXPECT_EQ(host.navigations,
+            std::vector<std::string>{start_page("next=%2Ftill%3Ftable%3D4&why=crash")});
+}
+
+TEST_F(SupervisionTest, BrowserExitRestartsTheProgramAfter300ms) {
+  supervisor.on_process_failed(kBrowserProcessExited);
+  EXPECT_EQ(host.restarts, 0);
+  driven.run_threads();
+  EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{300ms});
+  EXPECT_EQ(host.restarts, 1);
+  auto records = capture.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].level, log::Level::Error);
+  EXPECT_EQ(records[1].message, "the web view's browser process exited; restarting the app");
+}
+
+TEST_F(SupervisionTest, OtherProcessKindsOnlyLog) {
+  supervisor.on_process_failed(3);
+  supervisor.on_process_failed(99);
+  EXPECT_TRUE(driven.queued.empty());
+  EXPECT_EQ(capture.messages(), (std::vector<std::string>{"WebView2 process failed: kind 3",
+                                                          "WebView2 process failed: kind 99"}));
+}
+
+TEST_F(SupervisionTest, UnansweredProbeSendsThePageBackAfter10sAnd20s) {
+  host.current = site("till");
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  EXPECT_TRUE(supervisor.probe_running());
+  driven.run_threads();
+  EXPECT_EQ(driven.sleeps, (std::vector<std::chrono::milliseconds>{10s, 20s}));
+  ASSERT_EQ(host.scripts.size(), 1u);
+  EXPECT_NE(host.scripts[0].find("orv_alive"), std::string::npos);
+  EXPECT_EQ(host.navigations, std::vector<std::string>{start_page("next=%2Ftill&why=unresponsive")});
+  EXPECT_FALSE(supervisor.probe_running());
+}
+
+TEST_F(SupervisionTest, AnAnswerDuringTheProbeLeavesThePageAlone) {
+  host.current = site("till");
+  driven.on_sleep = [this](std::chrono::milliseconds delay) {
+    if (delay == 20s) supervisor.alive();  // the page answered the script
+  };
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  driven.run_threads();
+  EXPECT_TRUE(host.navigations.empty());
+  EXPECT_EQ(capture.messages().back(), "the till page was slow but answered");
+}
+
+TEST_F(SupervisionTest, AnAnswerFromBeforeTheProbeDoesNotCount) {
+  supervisor.alive();
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  driven.run_threads();
+  EXPECT_EQ(host.navigations.size(), 1u);
+}
+
+TEST_F(SupervisionTest, OneProbeAtATime) {
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  EXPECT_EQ(driven.queued.size(), 1u);
+  driven.run_threads();
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  EXPECT_EQ(driven.queued.size(), 1u) << "a report after the probe ended starts a new one";
+}
+
+TEST_F(SupervisionTest, ShowStartPageKeepsNextOnlyOnTheSite) {
+  struct Case {
+    std::string next;
+    std::string query;
+  };
+  for (const Case& c :
+       {Case{"/till?table=4", "next=%2Ftill%3Ftable%3D4&why=reload"},
+        Case{"till/tables", "next=%2Ftill%2Ftables&why=reload"},
+        Case{site("bills?x=1 2#frag"), "next=%2Fbills%3Fx%3D1%25202&why=reload"},
+        Case{"https://example.com/device", "next=%2Fdevice&why=reload"},
+        Case{"http://till.orvane.example/till", "next=%2Fdevice&why=reload"},
+        Case{"http://[::1", "next=%2Fdevice&why=reload"}}) {
+    SCOPED_TRACE(c.next);
+    host.navigations.clear();
+    supervisor.show_start_page(c.next, "reload");
+    EXPECT_EQ(host.navigations, std::vector<std::string>{start_page(c.query)});
+  }
+}
+
+TEST_F(SupervisionTest, ShowStartPageWithoutAWindowDoesNothing) {
+  host.window = false;
+  supervisor.show_start_page("/till", "reload");
+  EXPECT_TRUE(host.navigations.empty());
+  EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST_F(SupervisionTest, AFailedNavigationIsLoggedAndNotRetried) {
+  host.navigate_error = "the web view is gone";
+  supervisor.show_start_page("/till", "reload");
+  EXPECT_EQ(capture.messages().back(), "could not restart the till page: the web view is gone");
+}
+
+TEST_F(SupervisionTest, ControlCommands) {
+  host.current = site("till/tables?room=2#bill");
+  reload_command(supervisor);
+  repair_command(supervisor);
+  host.current = start_page("why=reload");
+  reload_command(supervisor);
+  last.store("/till?table=9");
+  reload_command(supervisor);
+  EXPECT_EQ(host.navigations,
+            (std::vector<std::string>{start_page("next=%2Ftill%2Ftables%3Froom%3D2&why=reload"),
+                                      start_page("next=%2Fdevice%3Frepair%3D1&why=repair"),
+                                      start_page("next=%2Fdevice&why=reload"),
+                                      start_page("next=%2Ftill%3Ftable%3D9&why=reload")}));
+  exit_command(host);
+  EXPECT_EQ(host.exit_codes, std::vector<int>{0});
+  EXPECT_EQ(capture.messages().back(), "exit to Windows from the admin menu");
+  EXPECT_EQ(capture.records().back().target, "orv_till_lib::bridge");
+}
+
+// A web view whose setup steps can be made to fail one at a time.
+class ScriptedWebView : public PlatformWebView {
+ public:
+  int fail_at = -1;  // 0..3: the step that fails
+  bool accelerators_offered = true;
+  std::vector<int> done;
+  std::function<void(int)> process_failed;
+  std::function<void(bool, int)> navigation_completed;
+
+  Status disable_default_context_menus() override { return step(0); }
+  Result<bool> disable_browser_accelerator_keys() override {
+    if (auto s = step(1); !s) return fail(s.error());
+    return accelerators_offered;
+  }
+  Status add_process_failed_handler(std::function<void(int)> handler) override {
+    process_failed = std::move(handler);
+    return step(2);
+  }
+  Status add_navigation_completed_handler(std::function<void(bool, int)> handler) override {
+    navigation_completed = std::move(handler);
+    return step(3);
+  }
+
+ private:
+  Status step(int n) {
+    if (n == fail_at) return fail(std::string("E_NOINTERFACE"));
+    done.push_back(n);
+    return success();
+  }
+};
+
+TEST_F(SupervisionTest, HookStepStopsAtTheFirstFailure) {
+  for (int fail_at = 0; fail_at < 4; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    LogCapture local;
+    ScriptedWebView webview;
+    webview.fail_at = fail_at;
+    supervisor.hook_step(webview);
+    std::vector<int> expected;
+    for (int n = 0; n < fail_at; ++n) expected.push_back(n);
+    EXPECT_EQ(webview.done, expected);
+    EXPECT_EQ(local.messages(),
+              std::vector<std::string>{"could not set up WebView2 events: E_NOINTERFACE"});
+  }
+}
+
+TEST_F(SupervisionTest, HookStepWithoutAcceleratorSettingStillRegistersTheHandlers) {
+  ScriptedWebView webview;
+  webview.accelerators_offered = false;
+  supervisor.hook_step(webview);
+  EXPECT_EQ(webview.done, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(capture.messages().empty());
+  // The registered handlers reach the supervisor.
+  host.current = site("till");
+  webview.process_failed(kRenderProcessExited);
+  webview.navigation_completed(false, 14);
+  driven.run_threads();
+  EXPECT_EQ(host.navigations, std::vector<std::string>{start_page("next=%2Ftill&why=crash")});
+}
+
+}  // namespace
+}  // namespace orv::core
