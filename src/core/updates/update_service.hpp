@@ -1,0 +1,93 @@
+// The update service: the check and install routines behind the two update
+// commands, the process-wide installing flag, and the background loop that
+// installs a newer version only while nobody is using the till.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/host/host.hpp"
+#include "core/updates/update_log.hpp"
+#include "core/updates/updater.hpp"
+#include "core/util/json.hpp"
+#include "core/util/result.hpp"
+
+namespace orv::core {
+
+inline constexpr std::chrono::seconds kFirstCheckDelay{20};
+inline constexpr std::chrono::seconds kCheckPause{1800};
+inline constexpr std::uint32_t kIdleSecondsFirstCheck = 60;
+inline constexpr std::uint32_t kIdleSecondsLaterChecks = 600;
+
+inline constexpr std::string_view kAlreadyInstallingText = "An update is already being installed";
+inline constexpr std::string_view kAlreadyLatestText = "This is already the latest version";
+
+// The reply of the update check: `current`, `available`, `notes`, in that order.
+struct UpdateInfo {
+  std::string current;
+  std::optional<std::string> available;
+  std::optional<std::string> notes;  // always empty when `available` is
+};
+
+Json to_json(const UpdateInfo& info);
+
+// Runs a task after a delay without holding a thread while it waits.
+class Scheduler {
+ public:
+  virtual ~Scheduler() = default;
+  virtual void run_after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+};
+
+// Whole seconds since the last input, in unsigned 32-bit arithmetic so that a
+// tick count that wrapped around since that input still gives the right answer.
+std::uint32_t idle_seconds(std::uint32_t now_tick, std::uint32_t last_input_tick);
+
+struct UpdateServiceParts {
+  std::string current_version;
+  // Builds a fresh updater for each check and install.
+  std::function<Result<std::unique_ptr<Updater>>()> build_updater;
+  // Ends the program in order and starts it again (the installed version).
+  std::function<void()> restart;
+  IdleSource* idle = nullptr;
+  std::shared_ptr<Scheduler> scheduler;
+  UpdateLog log;
+};
+
+class UpdateService : public std::enable_shared_from_this<UpdateService> {
+ public:
+  static std::shared_ptr<UpdateService> create(UpdateServiceParts parts);
+
+  // The check routine.
+  Result<UpdateInfo> check();
+  // The install routine: at most one install at a time; on success the
+  // program restarts and the flag stays set until it has gone.
+  Status install();
+  bool installing() const { return installing_.load(); }
+
+  // Starts the background loop: the first check 20 s from now, then a check
+  // 1800 s after the end of each cycle, for as long as the scheduler runs.
+  void start_background_loop();
+  // One cycle of the loop, without scheduling the next.
+  void run_cycle(bool first_check);
+
+ private:
+  explicit UpdateService(UpdateServiceParts parts) : parts_(std::move(parts)) {}
+  // The install routine's work once the flag is claimed.
+  Status install_claimed();
+  bool till_is_idle(bool first_check);
+  void schedule_cycle(std::chrono::milliseconds delay, bool first_check);
+
+  UpdateServiceParts parts_;
+  std::atomic<bool> installing_{false};
+};
+
+// The two commands' behaviour, as the command bridge calls it.
+Result<Json> update_check_command(UpdateService& service);
+Result<Json> update_install_command(UpdateService& service);
+
+}  // namespace orv::core

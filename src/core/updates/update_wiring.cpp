@@ -1,0 +1,41 @@
+#include "core/updates/update_wiring.hpp"
+
+#include "core/updates/curl_http_client.hpp"
+#include "orv_build_settings.hpp"
+
+namespace orv::core {
+
+void RuntimeScheduler::run_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  Runtime* runtime = &runtime_;
+  runtime_.run_after(delay, [runtime, task = std::move(task)]() mutable {
+    runtime->spawn_blocking(std::move(task));
+  });
+}
+
+UpdaterConfig updater_config_from_build() {
+  UpdaterConfig config;
+  config.endpoints = {std::string(build::kUpdateEndpoint)};
+  config.public_key = std::string(build::kUpdatePubkey);
+  config.install_mode = std::string(build::kInstallMode);
+  config.current_version = std::string(build::kVersion);
+  return config;
+}
+
+std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
+                                                   IdleSource* idle) {
+  UpdateServiceParts parts;
+  parts.current_version = host.version();
+  parts.log = program_update_log();
+  parts.build_updater = [log = parts.log, version = parts.current_version]() {
+    UpdaterConfig config = updater_config_from_build();
+    config.current_version = version;
+    return build_updater(config, std::make_shared<CurlHttpClient>(), log,
+                         system_installer_steps());
+  };
+  parts.restart = [&host] { host.restart(); };
+  parts.idle = idle;
+  parts.scheduler = std::make_shared<RuntimeScheduler>(runtime);
+  return UpdateService::create(std::move(parts));
+}
+
+}  // namespace orv::core

@@ -1,0 +1,34 @@
+// Puts the update service together for the program: the build's updater
+// settings, libcurl, the OS's installer steps, the runtime's timers and the
+// host's restart.
+#pragma once
+
+#include <memory>
+
+#include "core/host/host.hpp"
+#include "core/updates/update_service.hpp"
+#include "core/util/runtime.hpp"
+
+namespace orv::core {
+
+// Waits with the runtime's timers and runs each cycle on its blocking pool,
+// since a check or a download can take minutes and must not hold a task
+// thread.
+class RuntimeScheduler : public Scheduler {
+ public:
+  explicit RuntimeScheduler(Runtime& runtime) : runtime_(runtime) {}
+  void run_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+
+ private:
+  Runtime& runtime_;
+};
+
+// The manifest address, public key, install mode and version of this build.
+UpdaterConfig updater_config_from_build();
+
+// The service for this program. `idle` and `runtime` must outlive it; the
+// background loop is not started here (start-up starts it).
+std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
+                                                   IdleSource* idle);
+
+}  // namespace orv::core

@@ -1,0 +1,74 @@
+// The updater: finds the release manifest, decides whether it offers a newer
+// version, and downloads, verifies and runs that version's installer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/updates/http_client.hpp"
+#include "core/updates/update_log.hpp"
+#include "core/util/result.hpp"
+
+namespace orv::core {
+
+struct UpdaterConfig {
+  // Manifest addresses, tried in order until one gives a usable document.
+  std::vector<std::string> endpoints;
+  // The minisign public key file's text, base64-encoded.
+  std::string public_key;
+  std::string install_mode = "passive";
+  std::string current_version;
+  // The platform names used in the address placeholders and the target lookup.
+  std::string target = "windows";
+  std::string arch = "x86_64";
+  std::string bundle_type = "nsis";
+  // Extra request headers for every request.
+  HttpHeaders headers;
+};
+
+// A newer version that the manifest offers.
+struct AvailableUpdate {
+  std::string version;
+  std::string current_version;
+  std::optional<std::string> notes;
+  std::string download_url;
+  std::string signature;  // base64 of the installer's minisign signature file
+};
+
+class Updater {
+ public:
+  virtual ~Updater() = default;
+  // No update (nullopt), a newer version, or the error text.
+  virtual Result<std::optional<AvailableUpdate>> check() = 0;
+  // Downloads the installer into a private folder, calls `on_downloaded`,
+  // verifies the signature and only then runs the installer. The folder is
+  // removed again on every path.
+  virtual Status download_and_install(const AvailableUpdate& update,
+                                      const std::function<void()>& on_downloaded) = 0;
+};
+
+// What the updater asks of the OS to keep and start an installer.
+struct InstallerSteps {
+  std::function<Result<std::string>()> create_download_dir;
+  std::string file_name;
+  std::function<Status(const std::string& path, std::string_view install_mode)> run;
+};
+
+// The OS's own steps (platform/system/installer.hpp).
+InstallerSteps system_installer_steps();
+
+// Fails with a text when the configuration cannot work: no endpoint, an
+// endpoint that is not http(s), a public key that does not decode, or a
+// running version that is not a semantic version.
+Result<std::unique_ptr<Updater>> build_updater(const UpdaterConfig& config,
+                                               std::shared_ptr<HttpClient> http, UpdateLog log,
+                                               InstallerSteps steps);
+
+inline constexpr std::string_view kNoValidReleaseText =
+    "Could not fetch a valid release JSON from the remote";
+
+}  // namespace orv::core

@@ -1,0 +1,27 @@
+// Keeping and starting a downloaded installer. The installer is only ever
+// written into a fresh folder that this process creates and only its user can
+// reach, and is started only after its signature has been verified (the
+// updater's job).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/util/result.hpp"
+
+namespace orv::platform {
+
+// Creates a new, uniquely named folder in the user's temporary folder,
+// readable and writable by this user only, and gives its full path.
+core::Result<std::string> create_private_download_dir();
+
+// The file name the installer is stored under inside that folder.
+std::string installer_file_name();
+
+// Starts the installer at `path` and waits until it ends. `install_mode` is
+// the configured mode ("passive": progress shown, no questions; "quiet": no
+// window; "basicUi": the installer's own pages). Fails when it cannot be
+// started or does not end successfully.
+core::Status run_installer(const std::string& path, std::string_view install_mode);
+
+}  // namespace orv::platform
