@@ -19,20 +19,20 @@ struct StartUpContext {
   NavigationPolicy& navigation;
   Supervisor& supervisor;
   // Facts for the start line.
-  std::string os_name;
-  std::string device_name;
+  std::string os_name{};
+  std::string device_name{};
   // "windows" or "linux", for the page shell script.
-  std::string platform;
+  std::string platform{};
   // The page shell script text, holding __ORV_CONFIG__ once.
-  std::string shell_script;
+  std::string shell_script{};
   // Asks the OS to keep the PC and its display awake for as long as the
   // program runs.
-  std::function<void()> keep_awake;
+  std::function<void()> keep_awake{};
   // Reads the saved settings and applies their start-with-the-OS choice;
   // failures are logged there and start-up goes on.
-  std::function<void()> apply_saved_autostart;
+  std::function<void()> apply_saved_autostart{};
   // Starts the update service's background task without waiting for it.
-  std::function<void()> start_update_service;
+  std::function<void()> start_update_service{};
 };
 
 Status start_up(StartUpContext& context);

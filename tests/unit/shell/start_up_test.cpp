@@ -1,0 +1,105 @@
+#include "core/app/start_up.hpp"
+
+#include <gtest/gtest.h>
+
+#include "orv_build_settings.hpp"
+#include "shell_fakes.hpp"
+
+namespace orv::core {
+namespace {
+
+using testing::DrivenRuntime;
+using testing::LogCapture;
+using testing::ShellHost;
+
+class StartUpTest : public ::testing::Test {
+ protected:
+  StartUpContext context() {
+    StartUpContext c{host, navigation, supervisor};
+    c.os_name = "Windows 11 Professional 23H2 (build 22631)";
+    c.device_name = "TILL-01";
+    c.platform = "windows";
+    c.shell_script = "(function(){'use strict';const CFG = __ORV_CONFIG__;})();";
+    c.keep_awake = [this] { steps.push_back("keep awake"); };
+    c.apply_saved_autostart = [this] { steps.push_back("autostart"); };
+    c.start_update_service = [this] { steps.push_back("updates"); };
+    return c;
+  }
+
+  ShellHost host;
+  LastTillLocation last;
+  NavigationPolicy navigation{host.opener(), last};
+  DrivenRuntime driven;
+  Supervisor supervisor{host, last, driven.runtime()};
+  std::vector<std::string> steps;
+  LogCapture capture;
+};
+
+TEST_F(StartUpTest, OpensTheWindowOnTheStartPageWithTheFilledScript) {
+  auto c = context();
+  ASSERT_TRUE(start_up(c).ok());
+
+  auto records = capture.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records[0].target, "orv_till_lib");
+  EXPECT_EQ(records[0].message,
+            "Orvane Till 0.1.0 on Windows 11 Professional 23H2 (build 22631) (TILL-01), site " +
+                std::string(build::kSiteUrl));
+  EXPECT_EQ(steps, (std::vector<std::string>{"keep awake", "autostart", "updates"}));
+
+  const WindowSpec& w = host.created;
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.title, "Orvane Till");
+  EXPECT_EQ(w.url, std::string(build::kLocalOrigin) + "/index.html");
+  EXPECT_EQ(w.width, 1280);
+  EXPECT_EQ(w.height, 800);
+  EXPECT_EQ(w.min_width, 800);
+  EXPECT_EQ(w.min_height, 600);
+  EXPECT_TRUE(w.fullscreen);
+  EXPECT_FALSE(w.decorations);
+  EXPECT_TRUE(w.focus);
+  EXPECT_EQ(w.init_script.find("__ORV_CONFIG__"), std::string::npos);
+  EXPECT_NE(w.init_script.find("const CFG = {\"localOrigin\":\"" +
+                               std::string(build::kLocalOrigin) + "\",\"origin\":\"" +
+                               "https://till.orvane.example\",\"platform\":\"windows\"," +
+                               "\"version\":\"0.1.0\"};"),
+            std::string::npos)
+      << w.init_script;
+
+  // The window's hooks are the navigation policy's.
+  EXPECT_FALSE(w.on_navigation("http://example.com/"));
+  EXPECT_TRUE(w.on_navigation(std::string(build::kSiteUrl) + "till"));
+  EXPECT_EQ(last.get(), "/till");
+
+  // The hook step was asked for, and reaches the supervisor.
+  ASSERT_EQ(host.hook_steps.size(), 1u);
+}
+
+TEST_F(StartUpTest, TheLivenessClockStartsAtStartUp) {
+  driven.now = 100'000;
+  auto c = context();
+  ASSERT_TRUE(start_up(c).ok());
+  driven.now += 1'234;
+  EXPECT_EQ(supervisor.liveness_now(), 1'234u);
+}
+
+TEST_F(StartUpTest, AWindowThatCannotBeMadeFailsStartUpBeforeTheUpdateService) {
+  host.create_window_error = "no display";
+  auto c = context();
+  auto result = start_up(c);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "no display");
+  EXPECT_EQ(steps, (std::vector<std::string>{"keep awake", "autostart"}));
+}
+
+TEST_F(StartUpTest, AHookStepThatCannotBePlacedFailsStartUp) {
+  host.platform_webview_error = "the web view is not ready";
+  auto c = context();
+  auto result = start_up(c);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "the web view is not ready");
+  EXPECT_EQ(steps, (std::vector<std::string>{"keep awake", "autostart"}));
+}
+
+}  // namespace
+}  // namespace orv::core
