@@ -36,6 +36,10 @@ class RecordingLog {
     std::lock_guard lock(mutex_);
     return records_;
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+  }
   std::vector<std::string> messages() const {
     std::vector<std::string> out;
     for (const auto& r : records()) out.push_back(r.message);
