@@ -117,10 +117,6 @@ class UrlParser {
                ? static_cast<unsigned char>(input_[static_cast<std::size_t>(i)])
                : kEof;
   }
-  std::string_view remaining() const {
-    auto next = static_cast<std::size_t>(pointer_ + 1);
-    return next < input_.size() ? std::string_view(input_).substr(next) : std::string_view();
-  }
   std::string_view from_pointer() const {
     auto here = static_cast<std::size_t>(pointer_);
     return here < input_.size() ? std::string_view(input_).substr(here) : std::string_view();
