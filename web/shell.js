@@ -943,11 +943,29 @@
     }
   }
 
+  // The control in the new content that stands where el stood in the old.
+  function sameControl(panel, el) {
+    if (!el || el === panel) return null;
+    var attrs = ['id', 'class', 'data-act', 'data-arg', 'name', 'value', 'type', 'tabindex'];
+    var all = panel.querySelectorAll(el.tagName);
+    for (var i = 0; i < all.length; i++) {
+      var same = true;
+      for (var j = 0; j < attrs.length && same; j++) {
+        same = all[i].getAttribute(attrs[j]) === el.getAttribute(attrs[j]);
+      }
+      if (same) return all[i].disabled ? null : all[i];
+    }
+    return null;
+  }
+
   // Redraws the panel in full. Focus moves only when the screen changes, so
-  // typing in a field is never interrupted.
+  // typing in a field is never interrupted; a redraw of the same screen puts
+  // the focus back on the control that had it, or else on the panel, so keys
+  // keep coming to the menu.
   function render() {
     if (!admin.host) return;
     var panel = admin.panel;
+    var had = admin.root.activeElement;
     panel.innerHTML = screenHtml();
     var key = admin.screen + ':' + (admin.screen === 'confirm' && admin.confirm ? admin.confirm : '');
     if (key !== admin.shown) {
@@ -955,7 +973,9 @@
       var first = panel.querySelector('[autofocus]');
       (first || panel).focus({ preventScroll: true });
     } else if (!admin.root.activeElement) {
-      panel.focus({ preventScroll: true });
+      var again = sameControl(panel, had);
+      if (again) again.focus({ preventScroll: true });
+      if (!again || admin.root.activeElement !== again) panel.focus({ preventScroll: true });
     }
   }
 

@@ -204,14 +204,13 @@ describe('sign-in redirect', { skip }, () => {
     // Stop the redirect from leaving, to look at the sign-in page itself.
     const t = await pages.open({});
     try {
-      await t.page.route(env.site + '/device', (route) => route.abort());
+      await t.page.route(env.site + '/device', (route) => route.fulfill({ status: 204 }));
       await t.page.goto(env.site + '/login').catch(() => {});
       await t.page.waitForTimeout(200);
-      const got = await t.page.evaluate(() => [location.pathname, typeof window.orvBridge, '__orvShell' in window])
-        .catch(() => null);
-      if (got && got[0] === '/login') {
-        assert.deepEqual(got, ['/login', 'undefined', true]);
-      }
+      const got = await t.page.evaluate(() => [location.pathname, typeof window.orvBridge, '__orvShell' in window]);
+      assert.deepEqual(got, ['/login', 'undefined', true]);
+      await t.page.keyboard.press('Control+Shift+Alt+KeyH');
+      assert.equal(await h.menuOpen(t.page), 0);
       assert.ok(t.ipc.calls.length === 0);
     } finally {
       await t.close();
