@@ -3,16 +3,51 @@
 # the full core adds.
 add_library(orv_deps_portable INTERFACE)
 
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  # Cross-building for Windows on Linux: the header-only libraries come from
+  # the build machine's include folder, but that folder also holds glibc's
+  # headers, so only the four libraries are exposed, through a folder of
+  # symbolic links in the build tree. spdlog and fmt are used header-only.
+  set(ORV_HOST_INCLUDE_DIR /usr/include CACHE PATH
+      "Build machine's include folder holding nlohmann, asio, spdlog and fmt")
+  set(cross_include ${PROJECT_BINARY_DIR}/cross-include)
+  file(MAKE_DIRECTORY ${cross_include})
+  foreach(entry nlohmann asio asio.hpp spdlog fmt)
+    if(NOT EXISTS ${ORV_HOST_INCLUDE_DIR}/${entry})
+      message(FATAL_ERROR "${ORV_HOST_INCLUDE_DIR}/${entry} is missing (run scripts/deps.sh)")
+    endif()
+    file(CREATE_LINK ${ORV_HOST_INCLUDE_DIR}/${entry} ${cross_include}/${entry} SYMBOLIC)
+  endforeach()
+  target_include_directories(orv_deps_portable SYSTEM INTERFACE ${cross_include})
+  target_compile_definitions(orv_deps_portable INTERFACE
+    SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
 
-find_package(nlohmann_json 3.10 REQUIRED)
-find_package(spdlog REQUIRED)
-target_link_libraries(orv_deps_portable INTERFACE nlohmann_json::nlohmann_json spdlog::spdlog)
+  # GoogleTest built from the Debian sources with the cross compiler. Its
+  # targets carry the GTest:: names; an empty package file lets the tests'
+  # find_package(GTest) accept them.
+  if(ORV_BUILD_TESTS AND NOT TARGET GTest::gtest)
+    set(ORV_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(${ORV_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    set(gtest_config_dir ${PROJECT_BINARY_DIR}/googletest-config)
+    file(WRITE ${gtest_config_dir}/GTestConfig.cmake
+         "# GTest targets are defined by the cross-build itself.\n")
+    set(GTest_DIR ${gtest_config_dir} CACHE PATH "" FORCE)
+  endif()
+else()
+  find_package(nlohmann_json 3.10 REQUIRED)
+  find_package(spdlog REQUIRED)
+  target_link_libraries(orv_deps_portable INTERFACE nlohmann_json::nlohmann_json spdlog::spdlog)
 
-# asio is header-only (standalone).
-find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
-target_include_directories(orv_deps_portable SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+  # asio is header-only (standalone).
+  find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+  target_include_directories(orv_deps_portable SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+endif()
 target_compile_definitions(orv_deps_portable INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 if(WIN32)
+  # Windows 10 API level (asio asks for one); no min/max macros from windows.h.
+  target_compile_definitions(orv_deps_portable INTERFACE _WIN32_WINNT=0x0A00 NOMINMAX)
   target_link_libraries(orv_deps_portable INTERFACE ws2_32 mswsock winspool shlwapi shell32 ole32 advapi32)
 endif()
 
