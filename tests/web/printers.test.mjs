@@ -231,6 +231,7 @@ describe('network fields', { skip }, () => {
         ['192.168.1.077', 11]);
       // Tabbing to the port field does not redraw either.
       await t.page.keyboard.press('Tab');
+      await t.page.keyboard.press('End');
       await t.page.keyboard.press('Backspace');
       await t.page.keyboard.type('2');
       assert.deepEqual(await h.inMenu(t.page, (root) => [root.activeElement.id, root.activeElement.value,
