@@ -129,7 +129,9 @@ class BadTargetJson : public ::testing::TestWithParam<std::string> {};
 TEST_P(BadTargetJson, IsUndecodable) {
   auto result = parse_target(GetParam());
   EXPECT_FALSE(result.ok()) << GetParam();
-  if (!result.ok()) EXPECT_FALSE(result.error().empty());
+  if (!result.ok()) {
+    EXPECT_FALSE(result.error().empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

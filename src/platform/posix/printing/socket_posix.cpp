@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/printing/socket.hpp"
@@ -109,8 +110,24 @@ class PosixSockets final : public SocketLayer {
   core::Result<std::size_t, OsError> send(SocketHandle socket, const std::uint8_t* data,
                                           std::size_t size) override {
     // MSG_NOSIGNAL: a printer that hangs up gives EPIPE, not a process-killing SIGPIPE.
+    const auto started = std::chrono::steady_clock::now();
     const ssize_t sent = ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
     if (sent < 0) return fail(errno);
+    // Winsock's blocking send either takes everything or fails with a time-out;
+    // Linux hands back the part that fitted when SO_SNDTIMEO runs out. Report
+    // that as the time-out too, so a printer that stops reading ends the job
+    // after one send time-out on both systems.
+    if (static_cast<std::size_t>(sent) < size) {
+      timeval limit{};
+      socklen_t length = sizeof limit;
+      if (::getsockopt(fd_of(socket), SOL_SOCKET, SO_SNDTIMEO, &limit, &length) == 0) {
+        const auto timeout = std::chrono::seconds(limit.tv_sec) +
+                             std::chrono::microseconds(limit.tv_usec);
+        if (timeout.count() > 0 && std::chrono::steady_clock::now() - started >= timeout) {
+          return fail(EAGAIN);
+        }
+      }
+    }
     return static_cast<std::size_t>(sent);
   }
 

@@ -1,0 +1,170 @@
+// Winsock under the network printer transport.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "core/printing/net_print.hpp"
+#include "core/util/text.hpp"
+#include "platform/printing/socket.hpp"
+
+namespace orv::platform {
+namespace {
+
+using core::fail;
+
+SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
+
+core::Result<void, OsError> check(int rc) {
+  if (rc == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
+  return {};
+}
+
+// Winsock must be started once per process before the first socket.
+void start_winsock() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+  });
+}
+
+class WinsockSockets final : public SocketLayer {
+ public:
+  core::Result<SocketHandle, OsError> open_tcp() override {
+    start_winsock();
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return fail(static_cast<OsError>(::WSAGetLastError()));
+    return static_cast<SocketHandle>(s);
+  }
+
+  core::Result<void, OsError> set_blocking(SocketHandle socket, bool blocking) override {
+    u_long non_blocking = blocking ? 0 : 1;
+    return check(::ioctlsocket(socket_of(socket), FIONBIO, &non_blocking));
+  }
+
+  core::Result<ConnectStart, OsError> connect(SocketHandle socket,
+                                              const std::array<std::uint8_t, 4>& address,
+                                              std::uint16_t port) override {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    std::memcpy(&peer.sin_addr.s_addr, address.data(), 4);
+    if (::connect(socket_of(socket), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+      return ConnectStart::Connected;
+    }
+    const int error = ::WSAGetLastError();
+    if (error == WSAEWOULDBLOCK) return ConnectStart::InProgress;
+    return fail(static_cast<OsError>(error));
+  }
+
+  core::Result<WaitOutcome, OsError> wait_connected(SocketHandle socket,
+                                                    std::chrono::milliseconds limit) override {
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket_of(socket), &writable);
+    FD_SET(socket_of(socket), &failed);
+    timeval tv{};
+    tv.tv_sec = static_cast<long>(limit.count() / 1000);
+    tv.tv_usec = static_cast<long>((limit.count() % 1000) * 1000);
+    const int rc = ::select(0, nullptr, &writable, &failed, &tv);
+    if (rc == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
+    if (rc == 0) return WaitOutcome::TimedOut;
+    return FD_ISSET(socket_of(socket), &writable) ? WaitOutcome::Writable
+                                                  : WaitOutcome::NotWritable;
+  }
+
+  core::Result<OsError, OsError> pending_error(SocketHandle socket) override {
+    int error = 0;
+    int size = sizeof error;
+    if (::getsockopt(socket_of(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                     &size) == SOCKET_ERROR) {
+      return fail(static_cast<OsError>(::WSAGetLastError()));
+    }
+    return static_cast<OsError>(error);
+  }
+
+  core::Result<void, OsError> set_no_delay(SocketHandle socket) override {
+    const BOOL on = TRUE;
+    return check(::setsockopt(socket_of(socket), IPPROTO_TCP, TCP_NODELAY,
+                              reinterpret_cast<const char*>(&on), sizeof on));
+  }
+
+  core::Result<void, OsError> set_send_timeout(SocketHandle socket,
+                                               std::chrono::milliseconds timeout) override {
+    const DWORD ms = static_cast<DWORD>(timeout.count());
+    return check(::setsockopt(socket_of(socket), SOL_SOCKET, SO_SNDTIMEO,
+                              reinterpret_cast<const char*>(&ms), sizeof ms));
+  }
+
+  core::Result<void, OsError> set_receive_timeout(SocketHandle socket,
+                                                  std::chrono::milliseconds timeout) override {
+    const DWORD ms = static_cast<DWORD>(timeout.count());
+    return check(::setsockopt(socket_of(socket), SOL_SOCKET, SO_RCVTIMEO,
+                              reinterpret_cast<const char*>(&ms), sizeof ms));
+  }
+
+  core::Result<std::size_t, OsError> send(SocketHandle socket, const std::uint8_t* data,
+                                          std::size_t size) override {
+    const int chunk = size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+    const int sent = ::send(socket_of(socket), reinterpret_cast<const char*>(data), chunk, 0);
+    if (sent == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
+    return static_cast<std::size_t>(sent);
+  }
+
+  core::Result<std::size_t, OsError> receive(SocketHandle socket, std::uint8_t* buffer,
+                                             std::size_t size) override {
+    const int got = ::recv(socket_of(socket), reinterpret_cast<char*>(buffer),
+                           static_cast<int>(size), 0);
+    if (got == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
+    return static_cast<std::size_t>(got);
+  }
+
+  core::Result<void, OsError> shutdown_send(SocketHandle socket) override {
+    return check(::shutdown(socket_of(socket), SD_SEND));
+  }
+
+  core::Result<void, OsError> shutdown_both(SocketHandle socket) override {
+    return check(::shutdown(socket_of(socket), SD_BOTH));
+  }
+
+  void close(SocketHandle socket) override { ::closesocket(socket_of(socket)); }
+
+  SocketCategory category(OsError code) const override {
+    return core::windows_socket_category(code);
+  }
+
+  std::string message(OsError code) const override {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out;
+    if (length != 0 && text != nullptr) {
+      out = core::utf16_to_utf8(
+          std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
+    }
+    if (text != nullptr) ::LocalFree(text);
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' ||
+                            out.back() == '\n')) {
+      out.pop_back();
+    }
+    // The system has no text for some codes; say so rather than print nothing.
+    if (out.empty()) out = "Unknown error";
+    return out;
+  }
+};
+
+}  // namespace
+
+SocketLayer& system_sockets() {
+  static WinsockSockets sockets;
+  return sockets;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,147 @@
+// The network transport against real fake printers on loopback. The loopback
+// destination is handed to the transport directly; the target checks that
+// refuse loopback in the program are not part of this path.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <random>
+
+#include "core/printing/net_print.hpp"
+#include "integration/printing/fake_printer.hpp"
+
+namespace orv::core {
+namespace {
+
+using orv::testing::FakePrinter;
+using Behaviour = FakePrinter::Behaviour;
+using Clock = std::chrono::steady_clock;
+
+NetworkDestination loopback(std::uint16_t port) { return {{{127, 0, 0, 1}}, port}; }
+
+Bytes random_job(std::size_t size, unsigned seed = 7) {
+  std::mt19937 generator(seed);
+  Bytes bytes(size);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct SuccessCase {
+  std::string name;
+  Behaviour behaviour;
+  std::size_t size;
+};
+
+class PrinterThatTakesTheJob : public ::testing::TestWithParam<SuccessCase> {};
+
+TEST_P(PrinterThatTakesTheJob, ReceivesExactlyTheBytesAndTheJobSucceeds) {
+  FakePrinter printer(GetParam().behaviour);
+  const Bytes job = random_job(GetParam().size);
+  const auto start = Clock::now();
+  auto result = send_to_network_printer(loopback(printer.port()), job);
+  RecordProperty("seconds", std::to_string(seconds_since(start)));
+  ASSERT_TRUE(result.ok()) << GetParam().name << ": " << result.error().text;
+  ASSERT_TRUE(printer.wait_closed(1));
+  const auto connections = printer.connections();
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_EQ(connections[0].bytes, job) << GetParam().name;
+  EXPECT_TRUE(connections[0].saw_end) << "the sending side was shut down";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, PrinterThatTakesTheJob,
+    ::testing::Values(SuccessCase{"reads and closes", Behaviour::ReadAndClose, 4096},
+                      SuccessCase{"reads and closes, largest job", Behaviour::ReadAndClose, 262'144},
+                      SuccessCase{"holds the line silently", Behaviour::HoldSilent, 4096},
+                      SuccessCase{"streams without end", Behaviour::Stream, 4096},
+                      SuccessCase{"resets after reading", Behaviour::ResetAfterRead, 4096}),
+    [](const auto& param) { return std::to_string(param.index); });
+
+TEST(NetworkPrinter, SilentPrinterIsLeftAfterTheDrain) {
+  FakePrinter printer(Behaviour::HoldSilent);
+  ASSERT_TRUE(send_to_network_printer(loopback(printer.port()), Bytes{'x'}).ok());
+  // The transport closed its side long before the printer's own hold ran out:
+  // the printer's connection is still open now, and the job is over.
+  EXPECT_TRUE(printer.connections().empty());
+  ASSERT_TRUE(printer.wait_closed(1));
+}
+
+TEST(NetworkPrinter, ClosedPortIsOfflineWithThePortWrittenTwice) {
+  const std::uint16_t port = orv::testing::closed_loopback_port();
+  for (bool probe : {false, true}) {
+    auto result = probe ? probe_network_printer(loopback(port))
+                        : send_to_network_printer(loopback(port), Bytes{'x'});
+    ASSERT_FALSE(result.ok());
+    const std::string p = std::to_string(port);
+    EXPECT_EQ(to_reply(result.error()),
+              reply_failure("offline", "127.0.0.1:" + p +
+                                           " refused the connection (is it a printer on port " +
+                                           p + "?)"));
+  }
+}
+
+TEST(NetworkPrinter, ResetWhileSendingIsOffline) {
+  // A job far larger than the socket buffers cannot be swallowed before the
+  // reset arrives.
+  FakePrinter printer(Behaviour::ResetAtOnce, "127.0.0.1", 0, 4096);
+  auto result = send_to_network_printer(loopback(printer.port()), Bytes(32u << 20, 0x41));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(to_reply(result.error()),
+            reply_failure("offline", "127.0.0.1:" + std::to_string(printer.port()) +
+                                         " closed the connection"));
+}
+
+TEST(NetworkPrinter, PrinterThatStopsReadingTimesOut) {
+  FakePrinter printer(Behaviour::StopReading, "127.0.0.1", 0, 4096);
+  const auto start = Clock::now();
+  auto result = send_to_network_printer(loopback(printer.port()), Bytes(32u << 20, 0x41));
+  RecordProperty("seconds", std::to_string(seconds_since(start)));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(to_reply(result.error()),
+            reply_failure("timeout", "The printer did not answer in time"));
+}
+
+TEST(NetworkPrinter, ProbeOpensAndClosesWithoutSending) {
+  FakePrinter printer(Behaviour::ReadAndClose);
+  ASSERT_TRUE(probe_network_printer(loopback(printer.port())).ok());
+  ASSERT_TRUE(printer.wait_closed(1));
+  const auto connections = printer.connections();
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_TRUE(connections[0].bytes.empty());
+  EXPECT_TRUE(connections[0].saw_end);
+}
+
+TEST(NetworkPrinter, NoSocketIsLeftOpen) {
+  // Every path closes its socket: after many jobs of every kind the process
+  // holds no more descriptors than before.
+  auto count_fds = [] {
+    std::size_t count = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1) ++count;
+    }
+    return count;
+  };
+  const std::size_t before = count_fds();
+  {
+    FakePrinter reads(Behaviour::ReadAndClose);
+    FakePrinter resets(Behaviour::ResetAfterRead);
+    const std::uint16_t closed = orv::testing::closed_loopback_port();
+    for (int i = 0; i < 5; ++i) {
+      (void)send_to_network_printer(loopback(reads.port()), Bytes{'a'});
+      (void)send_to_network_printer(loopback(resets.port()), Bytes{'b'});
+      (void)send_to_network_printer(loopback(closed), Bytes{'c'});
+      (void)probe_network_printer(loopback(reads.port()));
+      (void)probe_network_printer(loopback(closed));
+    }
+    ASSERT_TRUE(reads.wait_closed(10));
+    ASSERT_TRUE(resets.wait_closed(5));
+  }
+  EXPECT_EQ(count_fds(), before);
+}
+
+}  // namespace
+}  // namespace orv::core

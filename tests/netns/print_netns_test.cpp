@@ -1,0 +1,202 @@
+// orv_print end to end through dispatch_command to fake printers on private
+// addresses. The binary refuses to run unless it is inside a fresh network
+// namespace that holds the printers' addresses on its loopback device, so
+// nothing it sends can reach a real network.
+#include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#include "core/bridge/command_bridge.hpp"
+#include "integration/printing/fake_printer.hpp"
+#include "orv_build_settings.hpp"
+#include "support/fake_host.hpp"
+
+namespace orv::core {
+namespace {
+
+using orv::testing::FakeHost;
+using orv::testing::FakePrinter;
+using orv::testing::RecordingResponder;
+
+constexpr const char* kPrinterA = "10.77.0.5";
+constexpr const char* kPrinterB = "10.77.0.6";
+
+// Base64 of bytes, for the page's dataB64.
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += alphabet[v & 63];
+  }
+  if (bytes.size() - i == 1) {
+    const unsigned v = bytes[i] << 16;
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (bytes.size() - i == 2) {
+    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8);
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> receipt(unsigned seed) {
+  std::mt19937 generator(seed);
+  std::vector<std::uint8_t> bytes(4096);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+class PrintEndToEnd : public ::testing::Test {
+ protected:
+  PrintEndToEnd() {
+    add_print_handlers(handlers);
+    host.set_url("main", std::string(orv::build::kSiteUrl) + "bills/12?table=4");
+  }
+
+  std::shared_ptr<RecordingResponder> print(const std::string& address,
+                                            const std::vector<std::uint8_t>& bytes) {
+    auto responder = std::make_shared<RecordingResponder>();
+    PageCall call;
+    call.command = "orv_print";
+    call.args = {{"target", {{"kind", "network"}, {"host", address}, {"port", 9100}}},
+                 {"dataB64", base64(bytes)}};
+    call.webview = WebViewRef{"main"};
+    call.responder = responder;
+    const Bridge bridge{host, handlers, locks};
+    EXPECT_TRUE(dispatch_command(bridge, std::move(call)));
+    return responder;
+  }
+
+  FakeHost host;
+  CommandHandlers handlers;
+  PrintLocks locks;
+};
+
+bool overlap(const FakePrinter::Connection& a, const FakePrinter::Connection& b) {
+  return a.opened < b.closed && b.opened < a.closed;
+}
+
+TEST_F(PrintEndToEnd, TwoCallsToOnePrinterArriveOneAfterTheOther) {
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100, 0,
+                      std::chrono::milliseconds(300));
+  const auto first_bytes = receipt(1);
+  const auto second_bytes = receipt(2);
+  auto first = print(kPrinterA, first_bytes);
+  auto second = print(kPrinterA, second_bytes);
+  ASSERT_TRUE(first->wait());
+  ASSERT_TRUE(second->wait());
+  EXPECT_EQ(first->value(), Json({{"ok", true}}));
+  EXPECT_EQ(second->value(), Json({{"ok", true}}));
+  ASSERT_TRUE(printer.wait_closed(2));
+  const auto connections = printer.connections();
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_FALSE(overlap(connections[0], connections[1]));
+  // Each job arrived whole on its own connection.
+  std::set<std::vector<std::uint8_t>> received{connections[0].bytes, connections[1].bytes};
+  EXPECT_EQ(received, (std::set<std::vector<std::uint8_t>>{first_bytes, second_bytes}));
+}
+
+TEST_F(PrintEndToEnd, CallsToTwoPrintersOverlap) {
+  FakePrinter a(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100, 0,
+                std::chrono::milliseconds(400));
+  FakePrinter b(FakePrinter::Behaviour::ReadAndClose, kPrinterB, 9100, 0,
+                std::chrono::milliseconds(400));
+  auto to_a = print(kPrinterA, receipt(3));
+  auto to_b = print(kPrinterB, receipt(4));
+  ASSERT_TRUE(to_a->wait());
+  ASSERT_TRUE(to_b->wait());
+  EXPECT_EQ(to_a->value(), Json({{"ok", true}}));
+  EXPECT_EQ(to_b->value(), Json({{"ok", true}}));
+  ASSERT_TRUE(a.wait_closed(1));
+  ASSERT_TRUE(b.wait_closed(1));
+  EXPECT_TRUE(overlap(a.connections()[0], b.connections()[0]));
+  EXPECT_EQ(a.connections()[0].bytes, receipt(3));
+  EXPECT_EQ(b.connections()[0].bytes, receipt(4));
+}
+
+TEST_F(PrintEndToEnd, RefusedPageSendsNothing) {
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
+  host.set_url("main", "https://elsewhere.example/");
+  auto refused = print(kPrinterA, receipt(5));
+  ASSERT_TRUE(refused->wait());
+  EXPECT_TRUE(refused->rejected());
+  EXPECT_EQ(refused->value(), Json("This page can't use the till bridge"));
+  host.wait_idle();
+  EXPECT_EQ(printer.accepted(), 0u);
+  EXPECT_EQ(locks.size(), 0u);
+}
+
+TEST_F(PrintEndToEnd, ClosedPortIsOffline) {
+  auto responder = print(kPrinterB, receipt(6));
+  ASSERT_TRUE(responder->wait());
+  EXPECT_EQ(responder->value(),
+            Json({{"ok", false},
+                  {"error", "offline"},
+                  {"detail", "10.77.0.6:9100 refused the connection (is it a printer on port 9100?)"}}));
+}
+
+// True only inside a namespace of the test's own: loopback is the only
+// device, and it carries the printers' private addresses.
+bool inside_own_namespace(std::string& why) {
+  std::set<std::string> devices;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
+    devices.insert(entry.path().filename().string());
+  }
+  if (devices != std::set<std::string>{"lo"}) {
+    why = "network devices other than lo are present";
+    return false;
+  }
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) {
+    why = "getifaddrs failed";
+    return false;
+  }
+  std::set<std::string> addresses;
+  for (ifaddrs* it = list; it; it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text,
+                sizeof text);
+    if (std::string(it->ifa_name) == "lo") addresses.insert(text);
+  }
+  ::freeifaddrs(list);
+  if (!addresses.count(kPrinterA) || !addresses.count(kPrinterB)) {
+    why = "10.77.0.5 and 10.77.0.6 are not on lo";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace orv::core
+
+int main(int argc, char** argv) {
+  std::string why;
+  if (!orv::core::inside_own_namespace(why)) {
+    std::fprintf(stderr,
+                 "refusing to run outside a fresh network namespace (%s); run it through "
+                 "ctest, which wraps it in unshare --net\n",
+                 why.c_str());
+    return 1;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

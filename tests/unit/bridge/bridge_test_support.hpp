@@ -1,0 +1,90 @@
+// Shared set-up of the bridge tests: a fake host showing a page, handlers
+// that record their calls, and a helper that dispatches one call and waits
+// (bounded) for its reply.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/bridge/command_bridge.hpp"
+#include "core/util/log.hpp"
+#include "orv_build_settings.hpp"
+#include "support/fake_host.hpp"
+
+namespace orv::testing {
+
+inline std::string site_page(const std::string& path = "device") {
+  return std::string(orv::build::kSiteUrl) + path;
+}
+
+// Collects the log records written while it exists.
+class LogRecorder {
+ public:
+  struct Record {
+    core::log::Level level;
+    std::string target;
+    std::string message;
+  };
+  LogRecorder() {
+    core::log::set_capture(
+        [this](core::log::Level level, std::string_view target, std::string_view message) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          records_.push_back({level, std::string(target), std::string(message)});
+        });
+  }
+  ~LogRecorder() { core::log::set_capture(nullptr); }
+  std::vector<Record> records() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return records_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Record> records_;
+};
+
+struct Outcome {
+  bool answered = false;
+  bool resolved = false;
+  core::Json value;
+  bool handled = false;
+};
+
+class BridgeFixture {
+ public:
+  BridgeFixture() { host.set_url("main", site_page()); }
+
+  core::Bridge bridge() { return core::Bridge{host, handlers, locks}; }
+
+  Outcome call(const std::string& command, core::Json args = core::Json::object(),
+               bool bytes_payload = false) {
+    auto responder = std::make_shared<RecordingResponder>();
+    core::PageCall page_call;
+    page_call.command = command;
+    page_call.args = std::move(args);
+    page_call.bytes_payload = bytes_payload;
+    page_call.webview = core::WebViewRef{"main"};
+    page_call.responder = responder;
+    Outcome outcome;
+    const auto b = bridge();
+    outcome.handled = core::dispatch_command(b, std::move(page_call));
+    if (outcome.handled) {
+      outcome.answered = responder->wait(std::chrono::seconds(20));
+      outcome.resolved = responder->resolved();
+      outcome.value = responder->value();
+    } else {
+      outcome.answered = responder->answered();
+    }
+    host.wait_idle();
+    return outcome;
+  }
+
+  FakeHost host;
+  core::CommandHandlers handlers;
+  core::PrintLocks locks;
+};
+
+}  // namespace orv::testing

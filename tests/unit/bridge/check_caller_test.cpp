@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "bridge_test_support.hpp"
+#include "core/app/reference_urls.hpp"
+
+namespace orv::core {
+namespace {
+
+using orv::testing::FakeHost;
+using orv::testing::LogRecorder;
+
+struct CallerCase {
+  std::string page;
+  bool allowed;
+};
+
+class CheckCaller : public ::testing::TestWithParam<CallerCase> {};
+
+// Explicit reference URLs, so the cases do not depend on the build's values.
+const Url kSite = parse_reference_url("https://till.orvane.example/");
+const Url kLocal = parse_reference_url("orvtill://localhost/");
+
+TEST_P(CheckCaller, AllowsOnlyTheLocalOriginAndTheSiteOrigin) {
+  FakeHost host;
+  host.set_url("main", GetParam().page);
+  LogRecorder recorder;
+  auto result = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  EXPECT_EQ(result.ok(), GetParam().allowed) << GetParam().page;
+  const auto records = recorder.records();
+  if (GetParam().allowed) {
+    EXPECT_TRUE(records.empty());
+  } else {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "This page can't use the till bridge");
+    ASSERT_EQ(records.size(), 1u) << GetParam().page;
+    EXPECT_EQ(records[0].level, log::Level::Warn);
+    EXPECT_EQ(records[0].target, "orv_till_lib::bridge");
+    EXPECT_EQ(records[0].message, "refused a bridge call from " + GetParam().page);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckCaller,
+    ::testing::Values(
+        CallerCase{"orvtill://localhost/index.html?next=%2Fdevice&why=offline", true},
+        CallerCase{"orvtill://localhost/", true},
+        CallerCase{"orvtill://LOCALHOST/index.html", true},
+        CallerCase{"https://till.orvane.example/device", true},
+        CallerCase{"https://till.orvane.example/bills/7?x=1#top", true},
+        CallerCase{"https://till.orvane.example:443/device", true},
+        CallerCase{"https://TILL.Orvane.Example/", true},
+        CallerCase{"https://user:pw@till.orvane.example/", true},
+        CallerCase{"blob:https://till.orvane.example/6a1e-42", true},
+        CallerCase{"https://till.orvane.example:8443/device", false},
+        CallerCase{"http://till.orvane.example/device", false},
+        CallerCase{"https://evil.example/device", false},
+        CallerCase{"https://till.orvane.example.evil.example/", false},
+        CallerCase{"about:blank", false},
+        CallerCase{"data:text/html,hello", false},
+        CallerCase{"file:///C:/till/index.html", false},
+        CallerCase{"orvtill://otherhost/index.html", false},
+        CallerCase{"blob:https://evil.example/6a1e", false}));
+
+TEST(CheckCaller, HostAndParserFailuresAreReturnedAsTheyAre) {
+  FakeHost host;
+  LogRecorder recorder;
+  host.fail_current_url(std::string("the web view is gone"));
+  auto no_url = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  ASSERT_FALSE(no_url.ok());
+  EXPECT_EQ(no_url.error(), "the web view is gone");
+
+  host.fail_current_url(std::nullopt);
+  host.set_url("main", "not a url");
+  auto unparsable = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  ASSERT_FALSE(unparsable.ok());
+  EXPECT_NE(unparsable.error(), "This page can't use the till bridge");
+  EXPECT_FALSE(unparsable.error().empty());
+  EXPECT_TRUE(recorder.records().empty());
+}
+
+TEST(CheckCaller, UsesTheBuildsReferenceUrlsByDefault) {
+  FakeHost host;
+  host.set_url("main", orv::testing::site_page("device?repair=1"));
+  EXPECT_TRUE(check_caller(host, WebViewRef{"main"}).ok());
+  host.set_url("main", start_page_url().href() + "?next=%2Fdevice&why=offline");
+  EXPECT_TRUE(check_caller(host, WebViewRef{"main"}).ok());
+  host.set_url("main", "about:blank");
+  EXPECT_FALSE(check_caller(host, WebViewRef{"main"}).ok());
+}
+
+}  // namespace
+}  // namespace orv::core

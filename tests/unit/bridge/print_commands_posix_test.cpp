@@ -1,0 +1,54 @@
+// The print commands through dispatch_command with the real Linux platform
+// layer: checks answer before any printer is contacted, and installed
+// printers are unsupported here.
+#include <gtest/gtest.h>
+
+#include "bridge_test_support.hpp"
+
+namespace orv::core {
+namespace {
+
+class PrintThroughBridge : public ::testing::Test, public orv::testing::BridgeFixture {
+ protected:
+  void SetUp() override { add_print_handlers(handlers); }
+};
+
+TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {
+  const Json loopback = {{"kind", "network"}, {"host", "127.0.0.1"}, {"port", 9100}};
+  auto refused = call("orv_print", {{"target", loopback}, {"dataB64", "AAAA"}});
+  ASSERT_TRUE(refused.resolved);
+  EXPECT_EQ(refused.value["error"], "not_allowed");
+
+  auto empty = call("orv_print", {{"target", loopback}, {"dataB64", ""}});
+  ASSERT_TRUE(empty.resolved);
+  EXPECT_EQ(empty.value.dump(),
+            R"({"ok":false,"error":"bad_data","detail":"The print data was not valid"})");
+
+  auto pin = call("orv_open_drawer", {{"target", loopback}, {"pin", 2}});
+  EXPECT_EQ(pin.value["error"], "bad_data");
+  EXPECT_EQ(locks.size(), 0u);
+  EXPECT_EQ(host.spawned_jobs(), 0);
+}
+
+TEST_F(PrintThroughBridge, InstalledPrintersAreUnsupportedOnLinux) {
+  const Json bar = {{"kind", "windows"}, {"name", "Bar"}};
+  const std::string text = "Printing to installed printers only works on Windows";
+  auto listed = call("orv_list_printers");
+  ASSERT_TRUE(listed.answered);
+  EXPECT_FALSE(listed.resolved);
+  EXPECT_EQ(listed.value, Json(text));
+
+  auto printed = call("orv_print", {{"target", bar}, {"dataB64", "AAAA"}});
+  ASSERT_TRUE(printed.resolved);
+  EXPECT_EQ(printed.value, (Json{{"ok", false}, {"error", "unsupported"}, {"detail", text}}));
+
+  auto status = call("orv_status", {{"target", bar}});
+  ASSERT_TRUE(status.resolved);
+  EXPECT_EQ(status.value["error"], "unsupported");
+
+  auto test_page = call("orv_test_print", {{"target", bar}, {"width", 48}, {"stamp", "now"}});
+  EXPECT_EQ(test_page.value["error"], "unsupported");
+}
+
+}  // namespace
+}  // namespace orv::core

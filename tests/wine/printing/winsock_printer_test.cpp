@@ -1,0 +1,133 @@
+// The network transport over real Winsock, against loopback listeners that
+// the test runs itself.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/printing/net_print.hpp"
+
+namespace orv::core {
+namespace {
+
+// A loopback listener that accepts one connection and serves it with `serve`.
+class Listener {
+ public:
+  template <typename Serve>
+  explicit Listener(Serve serve) {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    ::listen(socket_, 4);
+    int size = sizeof local;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size);
+    port_ = ntohs(local.sin_port);
+    thread_ = std::thread([this, serve] {
+      const SOCKET client = ::accept(socket_, nullptr, nullptr);
+      if (client != INVALID_SOCKET) serve(client);
+    });
+  }
+  ~Listener() {
+    ::closesocket(socket_);  // ends a pending accept
+    thread_.join();
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+NetworkDestination loopback(std::uint16_t port) { return {{{127, 0, 0, 1}}, port}; }
+
+std::uint16_t closed_port() {
+  WSADATA data;
+  ::WSAStartup(MAKEWORD(2, 2), &data);
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  int size = sizeof local;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &size);
+  ::closesocket(s);
+  return ntohs(local.sin_port);
+}
+
+TEST(Winsock, PrinterReceivesTheJobUnchanged) {
+  std::vector<std::uint8_t> received;
+  {
+    Listener listener([&](SOCKET client) {
+      char buffer[4096];
+      int got = 0;
+      while ((got = ::recv(client, buffer, sizeof buffer, 0)) > 0) {
+        received.insert(received.end(), buffer, buffer + got);
+      }
+      ::closesocket(client);
+    });
+    Bytes job(10000);
+    for (std::size_t i = 0; i < job.size(); ++i) job[i] = static_cast<std::uint8_t>(i * 7);
+    auto result = send_to_network_printer(loopback(listener.port()), job);
+    ASSERT_TRUE(result.ok()) << result.error().text;
+    // The listener thread has finished once the transport saw the close.
+  }
+  EXPECT_EQ(received.size(), 10000u);
+}
+
+TEST(Winsock, RefusedConnectionGivesTheRefusedText) {
+  const std::uint16_t port = closed_port();
+  auto connected = connect_with_limit(platform::system_sockets(), loopback(port));
+  ASSERT_FALSE(connected.ok());
+  EXPECT_NE(connected.error().text.find("(os error 10061)"), std::string::npos)
+      << connected.error().text;
+  auto result = send_to_network_printer(loopback(port), Bytes{'x'});
+  ASSERT_FALSE(result.ok());
+  const std::string p = std::to_string(port);
+  EXPECT_EQ(to_reply(result.error()),
+            reply_failure("offline", "127.0.0.1:" + p +
+                                         " refused the connection (is it a printer on port " + p +
+                                         "?)"));
+}
+
+TEST(Winsock, ResetWhileSendingGivesTheClosedText) {
+  Listener listener([](SOCKET client) {
+    linger hard{1, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    ::closesocket(client);
+  });
+  Bytes job(32u << 20, 0x41);
+  auto result = send_to_network_printer(loopback(listener.port()), job);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(to_reply(result.error()),
+            reply_failure("offline", "127.0.0.1:" + std::to_string(listener.port()) +
+                                         " closed the connection"));
+}
+
+TEST(Winsock, ProbeSendsNothing) {
+  std::atomic<int> bytes{-1};
+  {
+    Listener listener([&](SOCKET client) {
+      char buffer[64];
+      int total = 0;
+      int got = 0;
+      while ((got = ::recv(client, buffer, sizeof buffer, 0)) > 0) total += got;
+      bytes = total;
+      ::closesocket(client);
+    });
+    ASSERT_TRUE(probe_network_printer(loopback(listener.port())).ok());
+  }
+  EXPECT_EQ(bytes.load(), 0);
+}
+
+}  // namespace
+}  // namespace orv::core
