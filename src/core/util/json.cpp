@@ -321,7 +321,7 @@ Result<std::uint32_t> decode_u32(const Json& value, std::string_view what) {
 
 Result<void> expect_object(const Json& value, std::string_view what) {
   if (!value.is_object()) {
-    return fail(invalid_type(value, "an object", what));
+    return fail(invalid_type(value, what.empty() ? std::string_view("an object") : what, ""));
   }
   return {};
 }

@@ -47,6 +47,9 @@ std::string to_json_pretty(const Json& value);
 // so a message about a nested record says which member was wrong. Pass an
 // empty text where the caller already names the value (a command argument).
 // Integers must be whole JSON numbers in range: 4.5, 4.0 and -1 are refused.
+// expect_object is the exception: its `what` describes the record expected,
+// such as "struct Target" ("invalid type: string \"x\", expected struct
+// Target"); an empty text gives "expected an object".
 Result<const Json*> require_member(const Json& object, std::string_view key);
 Result<std::string> decode_string(const Json& value, std::string_view what);
 Result<bool> decode_bool(const Json& value, std::string_view what);

@@ -251,11 +251,14 @@ TEST(FindMember, ReturnsNothingForAMissingMemberOrANonObject) {
   EXPECT_EQ(find_member(Json("receipt"), "receipt"), nullptr);
 }
 
-TEST(ExpectObject, RefusesOtherValues) {
-  EXPECT_TRUE(expect_object(Json::object(), "target").ok());
-  const Status refused = expect_object(Json("windows"), "target");
+TEST(ExpectObject, RefusesOtherValuesNamingTheRecordExpected) {
+  EXPECT_TRUE(expect_object(Json::object(), "struct Target").ok());
+  const Status refused = expect_object(Json("windows"), "struct Target");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), R"(invalid type: string "windows", expected an object for `target`)");
+  EXPECT_EQ(refused.error(), R"(invalid type: string "windows", expected struct Target)");
+  const Status unnamed = expect_object(Json::array(), "");
+  ASSERT_FALSE(unnamed.ok());
+  EXPECT_EQ(unnamed.error(), "invalid type: sequence, expected an object");
 }
 
 struct EnumCase {
