@@ -1,0 +1,50 @@
+// What pages may call through the host's invoke function: one grant, `till`,
+// for the window `main`, on pages of the local origin and of the site origin,
+// holding the allow permission of each of the program's fifteen commands.
+// Anything else is refused before the command handler sees it.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::host {
+
+// The commands the program offers to pages, exactly as pages name them.
+const std::vector<std::string>& till_commands();
+
+// "allow-orv-" and the command name without "orv_", underscores as hyphens.
+std::string allow_permission(std::string_view command);
+
+using OriginTest = std::function<bool(const std::string& url)>;
+
+struct Grant {
+  std::string id;
+  std::string window;
+  std::vector<OriginTest> origins;  // the page URL must pass one of them
+  std::set<std::string> permissions;
+};
+
+class AccessList {
+ public:
+  explicit AccessList(std::vector<Grant> grants) : grants_(std::move(grants)) {}
+
+  // The program's list: grant `till` for `main` on the two origins.
+  static AccessList till(OriginTest is_local_origin, OriginTest is_site_origin);
+
+  // Whether a page in `window` whose top-level URL is `page_url` may call
+  // `command` (compared exactly, letter case included).
+  bool allows(std::string_view window, const std::string& page_url,
+              const std::string& command) const;
+
+ private:
+  std::vector<Grant> grants_;
+};
+
+// Same scheme, host and port (a port not written counts as the scheme's
+// default) as `origin`; the host's own comparison when the program gives none.
+bool same_scheme_host_port(const std::string& url, const std::string& origin);
+
+}  // namespace orv::host

@@ -1,0 +1,19 @@
+// Files built into the program at build time (cmake/embed_files.cmake).
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace orv::host {
+
+struct EmbeddedFile {
+  const char* path;  // relative to the folder it was embedded from, e.g. "index.html"
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// The start page: index.html, start.js, start.css and icon.png, with the
+// build's site origin in start.js.
+std::span<const EmbeddedFile> start_page_files();
+
+}  // namespace orv::host

@@ -1,0 +1,22 @@
+// Scripts the host puts into pages of its window before the page's own.
+#pragma once
+
+#include <QString>
+
+namespace orv::host {
+
+// The page side of the host's invoke function, for the main frame:
+// window.__ORV_IPC__.invoke(command, args) -> Promise. Carries Qt's
+// qwebchannel.js; calls made before the channel is connected are queued.
+QString ipc_bootstrap_script();
+
+// Cancels primary-button clicks on http, https, mailto and tel links that
+// ask for a new window (target _blank, or Ctrl or Shift held) and hands the
+// address to the opener's own command, which no page is granted: such a
+// click opens nothing.
+QString opener_script();
+
+// The command the opener script asks for; no grant holds it.
+inline constexpr const char* kOpenerCommand = "plugin:opener|open_url";
+
+}  // namespace orv::host

@@ -1,0 +1,444 @@
+#include "host/qt/qt_host.hpp"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/util/log.hpp"
+#include "host/qt/embedded_files.hpp"
+#include "host/qt/local_scheme.hpp"
+#include "host/qt/page_scripts.hpp"
+#include "host/qt/single_instance.hpp"
+#include "host/qt/user_folders.hpp"
+#include "host/qt/xdg_opener.hpp"
+#include "orv_build_settings.hpp"
+#include "platform/device/os_autostart.hpp"
+#include "platform/system/keep_awake.hpp"
+
+namespace orv::host {
+
+using orv::core::fail;
+using orv::core::Result;
+using orv::core::Status;
+using orv::core::success;
+
+namespace {
+
+constexpr auto kUiCallLimit = std::chrono::seconds(10);
+
+std::string str(std::string_view view) { return std::string(view); }
+QString qstr(const std::string& text) { return QString::fromStdString(text); }
+
+QWebEngineScript make_script(const QString& name, const QString& source, bool sub_frames) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(sub_frames);
+  return script;
+}
+
+// The start-with-the-OS facility when the OS one cannot be made.
+class NoAutostart : public orv::core::Autostart {
+ public:
+  explicit NoAutostart(std::string why) : why_(std::move(why)) {}
+  Status enable() override { return fail(why_); }
+  Status disable() override { return fail(why_); }
+  Result<bool> is_enabled() override { return fail(why_); }
+
+ private:
+  std::string why_;
+};
+
+}  // namespace
+
+// The web view's own settings and events, for the program's hook step.
+class QtPlatformWebView : public orv::core::PlatformWebView {
+ public:
+  QtPlatformWebView(TillPage* page, QWebEngineView* view, InputWatch* input)
+      : page_(page), view_(view), input_(input) {}
+  Status disable_default_context_menus() override {
+    if (!view_) return fail(std::string("the web view is gone"));
+    view_->setContextMenuPolicy(Qt::NoContextMenu);
+    return success();
+  }
+  Result<bool> disable_browser_accelerator_keys() override {
+    if (!view_) return fail(std::string("the web view is gone"));
+    input_->block_browser_shortcuts_in(view_);
+    return true;
+  }
+  Status add_process_failed_handler(std::function<void(int)> handler) override {
+    if (!page_) return fail(std::string("the web view is gone"));
+    page_->add_process_failed_handler(std::move(handler));
+    return success();
+  }
+  Status add_navigation_completed_handler(std::function<void(bool, int)> handler) override {
+    if (!page_) return fail(std::string("the web view is gone"));
+    page_->add_navigation_completed_handler(std::move(handler));
+    return success();
+  }
+
+ private:
+  QPointer<TillPage> page_;
+  QPointer<QWebEngineView> view_;
+  InputWatch* input_;
+};
+
+HostConfig default_host_config() {
+  HostConfig config;
+  config.product_name = str(build::kProductName);
+  config.app_id = str(build::kAppId);
+  config.version = str(build::kVersion);
+  config.local_origin = str(build::kLocalOrigin);
+  config.content_security_policy = str(build::kContentSecurityPolicy);
+  config.site_url = str(build::kSiteUrl);
+  for (const EmbeddedFile& file : start_page_files()) {
+    config.start_page_files.insert(
+        QString::fromUtf8(file.path),
+        QByteArray(reinterpret_cast<const char*>(file.data), static_cast<qsizetype>(file.size)));
+  }
+  return config;
+}
+
+void keep_awake_or_warn() {
+  if (auto kept = orv::platform::keep_awake(); !kept) {
+    orv::core::log::warn(orv::core::log::kLib, "could not keep the PC awake: " + kept.error());
+  }
+}
+
+QtHost::QtHost(HostConfig config)
+    : config_(std::move(config)),
+      ui_context_(std::make_unique<QObject>()),
+      input_watch_(std::make_unique<InputWatch>()),
+      runtime_(std::make_unique<orv::core::Runtime>()),
+      opener_(std::make_unique<XdgOpener>()),
+      access_({}) {
+  OriginTest local = config_.is_local_origin;
+  if (!local) {
+    local = [origin = config_.local_origin](const std::string& url) {
+      return same_scheme_host_port(url, origin);
+    };
+  }
+  OriginTest site = config_.is_site_origin;
+  if (!site) {
+    site = [origin = config_.site_url](const std::string& url) {
+      return same_scheme_host_port(url, origin);
+    };
+  }
+  access_ = AccessList::till(std::move(local), std::move(site));
+
+  const QString executable = QCoreApplication::applicationFilePath();
+  if (!executable.isEmpty()) {
+    autostart_ = orv::platform::make_os_autostart(executable.toStdString());
+  }
+  if (!autostart_) autostart_ = std::make_unique<NoAutostart>("start with the OS is not available");
+  qApp->installEventFilter(input_watch_.get());
+}
+
+QtHost::~QtHost() { shut_down(); }
+
+Result<int> QtHost::run(const std::function<Status()>& start_up) {
+  if (config_.single_instance) {
+    instance_ = std::make_unique<SingleInstance>(single_instance_base(qstr(config_.app_id)));
+    auto claimed = instance_->claim([this] { second_start(); });
+    if (!claimed) {
+      // A till that cannot guard against a second copy still runs.
+      orv::core::log::warn(orv::core::log::kLib, claimed.error());
+    } else if (!*claimed) {
+      instance_.reset();
+      return 0;
+    }
+  }
+  if (auto folder = app_log_dir(); folder) {
+    if (auto opened = orv::core::log::open_log_file(*folder); !opened) {
+      orv::core::log::warn(orv::core::log::kLib, "could not open the log file: " + opened.error());
+    }
+  }
+  if (start_up) {
+    if (auto started = start_up(); !started) {
+      shut_down();
+      return fail(started.error());
+    }
+  }
+  const int code = QCoreApplication::exec();
+  shut_down();
+  if (restart_requested_.load()) {
+    // The new process must become the running instance, not hand over to
+    // this one: the lock went with shut_down().
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments,
+                                 QDir::currentPath())) {
+      return fail(std::string("could not start the program again"));
+    }
+  }
+  return code;
+}
+
+void QtHost::shut_down() {
+  stopping_.store(true);
+  if (view_) view_->hide();
+  window_exists_.store(false);
+  platform_webview_.reset();
+  if (runtime_) runtime_->shutdown();
+  // The page goes before its profile, the view before the page.
+  delete view_.data();
+  delete page_.data();
+  delete channel_;
+  channel_ = nullptr;
+  delete bridge_;
+  bridge_ = nullptr;
+  if (profile_) {
+    profile_->removeAllUrlSchemeHandlers();
+    profile_.reset();
+  }
+  scheme_handler_ = nullptr;
+  if (instance_) instance_->release();
+}
+
+bool QtHost::on_ui_thread() const { return QThread::currentThread() == ui_context_->thread(); }
+
+template <typename T>
+Result<T> QtHost::call_on_ui(std::function<Result<T>()> fn) {
+  if (on_ui_thread()) return fn();
+  if (stopping_.load()) return fail(std::string("the program is ending"));
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result<T>> result;
+  };
+  auto shared = std::make_shared<Shared>();
+  QMetaObject::invokeMethod(
+      ui_context_.get(),
+      [shared, fn = std::move(fn)] {
+        Result<T> result = fn();
+        std::lock_guard lock(shared->mutex);
+        shared->result.emplace(std::move(result));
+        shared->done.notify_all();
+      },
+      Qt::QueuedConnection);
+  const auto deadline = std::chrono::steady_clock::now() + kUiCallLimit;
+  std::unique_lock lock(shared->mutex);
+  // Wake now and then: a program that is ending never runs the call.
+  while (!shared->result) {
+    if (stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
+      return fail(std::string(stopping_.load() ? "the program is ending"
+                                               : "the window did not answer in time"));
+    }
+    shared->done.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  return std::move(*shared->result);
+}
+
+bool QtHost::has_window(std::string_view label) {
+  return label == orv::core::kMainWindow && window_exists_.load();
+}
+
+Result<std::string> QtHost::current_url(const orv::core::WebViewRef& webview) {
+  const std::string label = webview.label;
+  return call_on_ui<std::string>([this, label]() -> Result<std::string> {
+    if (label != window_spec_.label || !page_) return fail("no window labelled " + label);
+    return page_->url().toString(QUrl::FullyEncoded).toStdString();
+  });
+}
+
+Status QtHost::navigate(const orv::core::WebViewRef& webview, const std::string& url) {
+  const std::string label = webview.label;
+  auto done = call_on_ui<bool>([this, label, url]() -> Result<bool> {
+    if (label != window_spec_.label || !page_) return fail("no window labelled " + label);
+    const QUrl target(qstr(url), QUrl::StrictMode);
+    if (!target.isValid() || target.scheme().isEmpty()) return fail("not a URL: " + url);
+    page_->setUrl(target);
+    return true;
+  });
+  if (!done) return fail(done.error());
+  return success();
+}
+
+Status QtHost::run_script(const orv::core::WebViewRef& webview, const std::string& script) {
+  const std::string label = webview.label;
+  auto done = call_on_ui<bool>([this, label, script]() -> Result<bool> {
+    if (label != window_spec_.label || !page_) return fail("no window labelled " + label);
+    page_->runJavaScript(qstr(script), QWebEngineScript::MainWorld);
+    return true;
+  });
+  if (!done) return fail(done.error());
+  return success();
+}
+
+Status QtHost::with_window(std::string_view label, const std::function<void()>& fn) {
+  const std::string name(label);
+  auto done = call_on_ui<bool>([this, name, fn]() -> Result<bool> {
+    if (name != window_spec_.label || !view_) return fail("no window labelled " + name);
+    fn();
+    return true;
+  });
+  if (!done) return fail(done.error());
+  return success();
+}
+
+Status QtHost::unminimize(std::string_view label) {
+  return with_window(label, [this] {
+    if (!(view_->windowState() & Qt::WindowMinimized)) return;
+    view_->setWindowState(view_->windowState() & ~Qt::WindowMinimized);
+  });
+}
+
+Status QtHost::show(std::string_view label) {
+  return with_window(label, [this] {
+    if (window_spec_.fullscreen) {
+      view_->showFullScreen();
+    } else {
+      view_->showNormal();
+    }
+  });
+}
+
+Status QtHost::set_focus(std::string_view label) {
+  return with_window(label, [this] {
+    view_->raise();
+    view_->activateWindow();
+    view_->setFocus(Qt::ActiveWindowFocusReason);
+  });
+}
+
+void QtHost::second_start() {
+  if (config_.on_second_start) {
+    config_.on_second_start();
+    return;
+  }
+  if (!has_window(orv::core::kMainWindow)) return;
+  // Each is asked even when the one before failed.
+  (void)unminimize(orv::core::kMainWindow);
+  (void)show(orv::core::kMainWindow);
+  (void)set_focus(orv::core::kMainWindow);
+}
+
+Status QtHost::create_window(const orv::core::WindowSpec& spec) {
+  auto created = call_on_ui<bool>([this, spec]() -> Result<bool> {
+    if (spec.label != orv::core::kMainWindow) return fail("the host has one window, main, not " + spec.label);
+    if (view_) return fail(std::string("the window main exists already"));
+    if (stopping_.load()) return fail(std::string("the program is ending"));
+    const QUrl first(qstr(spec.url), QUrl::StrictMode);
+    if (!first.isValid() || first.scheme().isEmpty()) return fail("not a URL: " + spec.url);
+
+    // A named profile keeps the till site's cookies and storage across
+    // restarts (the default profile forgets them).
+    profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("till"));
+    if (auto folder = app_webview_dir(config_.app_id); folder) {
+      profile_->setPersistentStoragePath(qstr(*folder));
+      profile_->setCachePath(qstr(*folder + "/cache"));
+    }
+    const QUrl local(qstr(config_.local_origin));
+    scheme_handler_ = new LocalSchemeHandler(local.host(), config_.start_page_files,
+                                             qstr(config_.content_security_policy), profile_.get());
+    profile_->installUrlSchemeHandler(local.scheme().toLatin1(), scheme_handler_);
+
+    window_spec_ = spec;
+    auto* page = new TillPage(profile_.get(), spec, config_.watchdog);
+    page_ = page;
+    // The IPC bootstrap first, then the program's script, both main frame
+    // only and before any page script; the link-click guard in every frame.
+    page->scripts().insert(make_script(QStringLiteral("orv-ipc"), ipc_bootstrap_script(), false));
+    if (!spec.init_script.empty()) {
+      page->scripts().insert(make_script(QStringLiteral("orv-init"), qstr(spec.init_script), false));
+    }
+    page->scripts().insert(make_script(QStringLiteral("orv-opener"), opener_script(), true));
+
+    bridge_ = new PageBridge(spec.label, page, &access_, config_.command_handler);
+    channel_ = new QWebChannel();
+    channel_->registerObject(QStringLiteral("__orvHost"), bridge_);
+    page->setWebChannel(channel_, QWebEngineScript::MainWorld);
+
+    auto* view = new QWebEngineView();
+    view_ = view;
+    view->setPage(page);
+    view->setWindowTitle(qstr(spec.title));
+    view->setMinimumSize(spec.min_width, spec.min_height);
+    view->resize(spec.width, spec.height);
+    if (!spec.decorations) view->setWindowFlag(Qt::FramelessWindowHint, true);
+    platform_webview_ = std::make_unique<QtPlatformWebView>(page, view, input_watch_.get());
+    window_exists_.store(true);
+
+    page->setUrl(first);
+    if (spec.fullscreen) {
+      view->showFullScreen();
+    } else {
+      view->show();
+    }
+    if (spec.focus) {
+      view->raise();
+      view->activateWindow();
+      view->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    // Closing the window ends the program.
+    QObject::connect(view, &QObject::destroyed, ui_context_.get(),
+                     [this] { window_exists_.store(false); });
+    return true;
+  });
+  if (!created) return fail(created.error());
+  return success();
+}
+
+Status QtHost::with_platform_webview(std::string_view label,
+                                     std::function<void(orv::core::PlatformWebView&)> step) {
+  const std::string name(label);
+  if (!step) return fail(std::string("no step to run"));
+  if (on_ui_thread()) {
+    if (name != window_spec_.label || !platform_webview_) return fail("no window labelled " + name);
+    step(*platform_webview_);
+    return success();
+  }
+  if (stopping_.load()) return fail(std::string("the program is ending"));
+  if (!has_window(name)) return fail("no window labelled " + name);
+  QMetaObject::invokeMethod(
+      ui_context_.get(),
+      [this, name, step = std::move(step)] {
+        if (name == window_spec_.label && platform_webview_) step(*platform_webview_);
+      },
+      Qt::QueuedConnection);
+  return success();
+}
+
+void QtHost::exit(int code) {
+  QMetaObject::invokeMethod(
+      ui_context_.get(), [this, code] {
+        if (view_) view_->hide();
+        QCoreApplication::exit(code);
+      },
+      Qt::QueuedConnection);
+}
+
+void QtHost::restart() {
+  restart_requested_.store(true);
+  exit(0);
+}
+
+void QtHost::spawn(std::function<void()> task) {
+  if (runtime_) runtime_->spawn(std::move(task));
+}
+
+void QtHost::spawn_blocking(std::function<void()> job) {
+  if (runtime_) runtime_->spawn_blocking(std::move(job));
+}
+
+Result<std::string> QtHost::app_data_dir() { return app_config_dir(config_.app_id); }
+
+Result<std::string> QtHost::app_log_dir() { return orv::host::app_log_dir(config_.app_id); }
+
+orv::core::Opener& QtHost::opener() { return *opener_; }
+
+orv::core::Autostart& QtHost::autostart() { return *autostart_; }
+
+}  // namespace orv::host

@@ -1,0 +1,227 @@
+#include "host/qt/till_page.hpp"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+
+namespace orv::host {
+
+namespace {
+
+// COREWEBVIEW2_WEB_ERROR_STATUS
+enum WebErrorStatus {
+  kUnknown = 0,
+  kCertificateCommonNameIsIncorrect = 1,
+  kCertificateExpired = 2,
+  kClientCertificateContainsErrors = 3,
+  kCertificateRevoked = 4,
+  kCertificateIsInvalid = 5,
+  kServerUnreachable = 6,
+  kTimeout = 7,
+  kErrorHttpInvalidServerResponse = 8,
+  kConnectionAborted = 9,
+  kConnectionReset = 10,
+  kDisconnected = 11,
+  kCannotConnect = 12,
+  kHostNameNotResolved = 13,
+  kOperationCanceled = 14,
+  kRedirectFailed = 15,
+  kUnexpectedError = 16,
+  kValidAuthenticationCredentialsRequired = 17,
+  kValidProxyAuthenticationRequired = 18,
+};
+
+qint64 monotonic_ms() {
+  static QElapsedTimer timer = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return timer.elapsed();
+}
+
+std::string url_text(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
+}  // namespace
+
+int web_error_status_for(QWebEngineLoadingInfo::ErrorDomain domain, int error_code) {
+  // An HTTP error status still shows the server's page: WebView2 calls that
+  // a successful navigation, and so does the caller (it never gets here).
+  if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+    if (error_code == 401) return kValidAuthenticationCredentialsRequired;
+    if (error_code == 407) return kValidProxyAuthenticationRequired;
+    return kUnknown;
+  }
+  // Chromium's net error numbers are negative.
+  const int code = error_code > 0 ? -error_code : error_code;
+  switch (code) {
+    case -3:    // ABORTED
+    case -20:   // BLOCKED_BY_CLIENT (the navigation hook said no)
+      return kOperationCanceled;
+    case -7:    // TIMED_OUT
+    case -118:  // CONNECTION_TIMED_OUT
+      return kTimeout;
+    case -21:   // NETWORK_CHANGED
+    case -106:  // INTERNET_DISCONNECTED
+    case -15:   // SOCKET_NOT_CONNECTED
+    case -100:  // CONNECTION_CLOSED
+      return kDisconnected;
+    case -101:  // CONNECTION_RESET
+      return kConnectionReset;
+    case -103:  // CONNECTION_ABORTED
+      return kConnectionAborted;
+    case -102:  // CONNECTION_REFUSED
+    case -104:  // CONNECTION_FAILED
+    case -111:  // TUNNEL_CONNECTION_FAILED
+    case -130:  // PROXY_CONNECTION_FAILED
+      return kCannotConnect;
+    case -105:  // NAME_NOT_RESOLVED
+    case -137:  // NAME_RESOLUTION_FAILED
+      return kHostNameNotResolved;
+    case -108:  // ADDRESS_INVALID
+    case -109:  // ADDRESS_UNREACHABLE
+      return kServerUnreachable;
+    case -110:  // SSL_CLIENT_AUTH_CERT_NEEDED
+    case -117:  // BAD_SSL_CLIENT_AUTH_CERT
+      return kClientCertificateContainsErrors;
+    case -127:  // PROXY_AUTH_REQUESTED
+      return kValidProxyAuthenticationRequired;
+    case -200:  // CERT_COMMON_NAME_INVALID
+      return kCertificateCommonNameIsIncorrect;
+    case -201:  // CERT_DATE_INVALID
+      return kCertificateExpired;
+    case -206:  // CERT_REVOKED
+      return kCertificateRevoked;
+    case -310:  // TOO_MANY_REDIRECTS
+    case -311:  // UNSAFE_REDIRECT
+      return kRedirectFailed;
+    default:
+      break;
+  }
+  if (code <= -200 && code > -300) return kCertificateIsInvalid;     // other certificate errors
+  if (code <= -300 && code > -400) return kErrorHttpInvalidServerResponse;  // HTTP errors
+  if (code <= -800 && code > -900) return kHostNameNotResolved;      // DNS resolver errors
+  if (code < 0) return kUnexpectedError;
+  return kUnknown;
+}
+
+TillPage::TillPage(QWebEngineProfile* profile, const orv::core::WindowSpec& spec,
+                   WatchdogTimings watchdog, QObject* parent)
+    : QWebEnginePage(profile, parent),
+      on_navigation_(spec.on_navigation),
+      on_new_window_(spec.on_new_window),
+      on_page_load_(spec.on_page_load),
+      watchdog_(watchdog) {
+  connect(this, &QWebEnginePage::loadingChanged, this, &TillPage::on_loading_changed);
+  connect(this, &QWebEnginePage::renderProcessTerminated, this,
+          &TillPage::on_render_process_terminated);
+  // The new window's URL is known only here; no window is ever opened.
+  connect(this, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            if (on_new_window_) on_new_window_(url_text(request.requestedUrl()));
+          });
+  watchdog_timer_.setInterval(std::max(50, std::min(500, watchdog_.timeout_ms / 4)));
+  connect(&watchdog_timer_, &QTimer::timeout, this, &TillPage::probe_renderer);
+  watchdog_timer_.start();
+}
+
+void TillPage::add_process_failed_handler(std::function<void(int)> handler) {
+  process_failed_handlers_.push_back(std::move(handler));
+}
+
+void TillPage::add_navigation_completed_handler(std::function<void(bool, int)> handler) {
+  navigation_completed_handlers_.push_back(std::move(handler));
+}
+
+void TillPage::raise_process_failed(int kind) {
+  // Copy: a handler may add another.
+  auto handlers = process_failed_handlers_;
+  for (auto& handler : handlers) handler(kind);
+}
+
+bool TillPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  (void)type;
+  // Frames inside a page are the page's business; the window's own document
+  // (redirects included) is the hook's.
+  if (!is_main_frame) return true;
+  if (!on_navigation_) return true;
+  return on_navigation_(url_text(url));
+}
+
+QWebEnginePage* TillPage::createWindow(WebWindowType type) {
+  (void)type;
+  // Returning no page makes the engine emit newWindowRequested with the URL,
+  // which tells the hook; nothing is opened.
+  return nullptr;
+}
+
+void TillPage::navigation_completed(bool ok, int status) {
+  auto handlers = navigation_completed_handlers_;
+  for (auto& handler : handlers) handler(ok, status);
+}
+
+void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
+  const std::string url = url_text(info.url());
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      // A new document: a probe to the old one may never be answered.
+      renderer_alive_ = true;
+      probe_sequence_ = 0;
+      hang_reported_ = false;
+      if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Started);
+      return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Finished);
+      navigation_completed(true, 0);
+      return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Finished);
+      navigation_completed(false, kOperationCanceled);
+      return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Finished);
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        navigation_completed(true, 0);
+      } else {
+        navigation_completed(false, web_error_status_for(info.errorDomain(), info.errorCode()));
+      }
+      return;
+  }
+}
+
+void TillPage::on_render_process_terminated(RenderProcessTerminationStatus status, int exit_code) {
+  (void)status;
+  (void)exit_code;
+  // Nothing answers until the next document: the watchdog rests meanwhile.
+  renderer_alive_ = false;
+  probe_sequence_ = 0;
+  hang_reported_ = false;
+  raise_process_failed(1);
+}
+
+void TillPage::probe_renderer() {
+  if (!renderer_alive_) return;
+  const qint64 now = monotonic_ms();
+  if (probe_sequence_ != 0) {
+    if (!hang_reported_ && now - probe_sent_ms_ >= watchdog_.timeout_ms) {
+      hang_reported_ = true;  // once per hang; an answer re-arms it
+      raise_process_failed(2);
+    }
+    return;
+  }
+  if (now - last_answer_ms_ < watchdog_.interval_ms) return;
+  const quint64 sequence = ++probe_counter_;
+  probe_sequence_ = sequence;
+  probe_sent_ms_ = now;
+  QPointer<TillPage> self = this;
+  runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                [self, sequence](const QVariant&) {
+                  if (!self || self->probe_sequence_ != sequence) return;
+                  self->probe_sequence_ = 0;
+                  self->hang_reported_ = false;
+                  self->last_answer_ms_ = monotonic_ms();
+                });
+}
+
+}  // namespace orv::host

@@ -1,0 +1,64 @@
+// The page of the till window: puts every top-level navigation to the
+// navigation hook, refuses every new window after telling the new-window
+// hook, reports page loads, and turns the engine's events into the web view
+// events the program listens to (process failed kinds, navigation results as
+// web error status numbers), with a watchdog that notices a hung renderer.
+#pragma once
+
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <functional>
+#include <vector>
+
+#include "core/host/host.hpp"
+
+namespace orv::host {
+
+struct WatchdogTimings {
+  int interval_ms = 3000;  // how often the renderer is asked for a trivial answer
+  int timeout_ms = 5000;   // no answer within this: the renderer hangs
+};
+
+// Web error status numbers of a completed navigation, as WebView2 numbers them.
+int web_error_status_for(QWebEngineLoadingInfo::ErrorDomain domain, int error_code);
+
+class TillPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  TillPage(QWebEngineProfile* profile, const orv::core::WindowSpec& spec, WatchdogTimings watchdog,
+           QObject* parent = nullptr);
+
+  void add_process_failed_handler(std::function<void(int)> handler);
+  void add_navigation_completed_handler(std::function<void(bool, int)> handler);
+
+  // For tests: raises the process failed event as the engine would.
+  void raise_process_failed(int kind);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+
+ private:
+  void on_loading_changed(const QWebEngineLoadingInfo& info);
+  void on_render_process_terminated(RenderProcessTerminationStatus status, int exit_code);
+  void probe_renderer();
+  void navigation_completed(bool ok, int status);
+
+  std::function<bool(const std::string&)> on_navigation_;
+  std::function<void(const std::string&)> on_new_window_;
+  std::function<void(const std::string&, orv::core::PageLoadEvent)> on_page_load_;
+  std::vector<std::function<void(int)>> process_failed_handlers_;
+  std::vector<std::function<void(bool, int)>> navigation_completed_handlers_;
+
+  WatchdogTimings watchdog_;
+  QTimer watchdog_timer_;
+  bool renderer_alive_ = false;  // no document yet
+  quint64 probe_counter_ = 0;
+  quint64 probe_sequence_ = 0;  // the probe waiting for an answer, 0 for none
+  qint64 probe_sent_ms_ = 0;
+  qint64 last_answer_ms_ = 0;
+  bool hang_reported_ = false;
+};
+
+}  // namespace orv::host
