@@ -235,12 +235,20 @@ std::string invalid_type(const Json& value, std::string_view expected, std::stri
 template <typename Unsigned>
 Result<Unsigned> decode_unsigned(const Json& value, std::string_view what,
                                  std::string_view type_name) {
+  constexpr auto kMax = static_cast<Json::number_unsigned_t>(static_cast<Unsigned>(~Unsigned{0}));
   if (value.is_number_unsigned()) {
     const auto number = value.get<Json::number_unsigned_t>();
-    if (number <= static_cast<Json::number_unsigned_t>(static_cast<Unsigned>(~Unsigned{0}))) {
+    if (number <= kMax) {
       return static_cast<Unsigned>(number);
     }
-  } else if (!value.is_number_integer()) {
+  } else if (value.is_number_integer()) {
+    // Signed storage: "-0" in a text, or a value built from a signed C++
+    // integer such as Json(5).
+    const auto number = value.get<Json::number_integer_t>();
+    if (number >= 0 && static_cast<Json::number_unsigned_t>(number) <= kMax) {
+      return static_cast<Unsigned>(number);
+    }
+  } else {
     return fail(invalid_type(value, type_name, what));
   }
   // A negative integer, or one above the type's range.

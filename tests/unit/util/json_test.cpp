@@ -222,6 +222,27 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"bool_number", flag, "1", "", "invalid type: integer `1`, expected a boolean"}),
     [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.name; });
 
+// Values built in code hold signed integers where parsed ones hold unsigned;
+// both must decode alike.
+TEST(DecodeUnsigned, AcceptsSignedStorageInRange) {
+  const Result<std::uint8_t> small = decode_u8(Json(std::int64_t{48}), "width");
+  ASSERT_TRUE(small.ok()) << small.error();
+  EXPECT_EQ(*small, 48);
+  const Result<std::uint8_t> negative_zero = decode_u8(*parse_json_strict("-0"), "");
+  ASSERT_TRUE(negative_zero.ok()) << negative_zero.error();
+  EXPECT_EQ(*negative_zero, 0);
+  const Result<std::uint16_t> port = decode_u16(Json(9100), "port");
+  ASSERT_TRUE(port.ok()) << port.error();
+  EXPECT_EQ(*port, 9100);
+
+  const Result<std::uint8_t> too_big = decode_u8(Json(std::int64_t{256}), "");
+  ASSERT_FALSE(too_big.ok());
+  EXPECT_EQ(too_big.error(), "invalid value: integer `256`, expected u8");
+  const Result<std::uint32_t> negative = decode_u32(Json(std::int64_t{-5}), "");
+  ASSERT_FALSE(negative.ok());
+  EXPECT_EQ(negative.error(), "invalid value: integer `-5`, expected u32");
+}
+
 TEST(RequireMember, FindsTheMemberOrNamesTheMissingOne) {
   const Json object = *parse_json_strict(R"({"kind":"windows","name":null})");
   const Result<const Json*> kind = require_member(object, "kind");
