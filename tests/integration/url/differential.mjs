@@ -24,6 +24,14 @@ const random = generator(0x0f1c2d3e);
 const pick = (list) => list[Math.floor(random() * list.length)];
 const chance = (p) => random() < p;
 
+// Labels that the Bidi rule of UTS #46 (CheckBidi) rejects: a left-to-right
+// letter together with a right-to-left letter or an Arabic digit in one
+// label, or, in a domain with a right-to-left label, a label that starts
+// with a digit.
+const mixedDirectionLabels = ['xy\u0638', 'till\u00C9\u05E1', '\u77BB\u05DF', 'a\u0661',
+  '\u05D0b', '1a.\u05D0'];
+const mixedDirectionHosts = mixedDirectionLabels.map((label) => `${label}.example`);
+
 const schemes = ['http', 'https', 'ws', 'wss', 'ftp', 'file', 'HTTP', 'hTTps', 'blob', 'data',
   'about', 'mailto', 'tel', 'foo', 'non-spec', 'a+b-c.d', 'javascript', 'orvtill'];
 const hosts = [
@@ -34,7 +42,10 @@ const hosts = [
   'xn--bcher-kva.example', 'Ⅸ.example', 'ü.xn--bcher-kva.example', 'مثال.example',
   'עברית.example', 'a\u200db.example', 'a\u200cb.example', 'ab\u00ad.example', 'x\u0301.example',
   'ё.рф', 'παράδειγμα.δοκιμή', 'straße.example', 'ǅ.example', 'ﬁ.example', 'ⓐ.example',
-  '\u0661\u0662.example', 'a\u3002b', 'a\uff0eb', 'example\u3002com',
+  '\u0661\u0662.example', 'a\u3002b',
+  // mixed directions: valid, and not valid under the Bidi rule
+  '\u05E9\u05DC\u05D5\u05DD.example', '\u0645\u062B\u0627\u0644\u0661.example',
+  ...mixedDirectionHosts, 'a\uff0eb', 'example\u3002com',
   // percent escapes in hosts
   '%62%C3%BCcher.example', 'ex%41mple.com', '%zz.example', '%25.example', 'a%2Eb',
   '%E2%80%8D.example', '%C3%9F.de',
@@ -70,6 +81,30 @@ const bases = [null, null, null, 'http://example.org/foo/bar?q#f', 'https://till
 const noise = ['\t', '\n', ' ', '%', '\\', '/', '.', '#', '?', '@', ':', '[', ']', 'é', '\u0000',
   '\u001f', '\u00a0', '\u200b', '\ufffd', '\u{1F600}'];
 
+// Hosts drawn from Unicode blocks assigned long before Unicode 15, so that
+// both Unicode versions in play (the system ICU's and Node's) know them.
+// Right-to-left scripts are left out here: mixed-direction labels are
+// checked through the fixed hosts above (see the known differences).
+const blocks = [[0x00c0, 0x024f], [0x0370, 0x03ff], [0x0400, 0x04ff], [0x0900, 0x097f], [0x0e01, 0x0e5b], [0x3041, 0x3096], [0x4e00, 0x9fa5],
+  [0xac00, 0xd7a3], [0xff01, 0xff5e], [0x0300, 0x036f], [0x2000, 0x206f], [0x2100, 0x214f],
+  [0x2460, 0x24ff], [0x1d400, 0x1d7ff], [0x1f600, 0x1f64f], [0x00a0, 0x00bf], [0x3000, 0x303f]];
+function unicodeHost() {
+  const labels = [];
+  const count = 1 + Math.floor(random() * 2);
+  for (let l = 0; l < count; l += 1) {
+    let label = chance(0.5) ? pick(['a', 'xy', 'till', '']) : '';
+    const length = 1 + Math.floor(random() * 3);
+    for (let i = 0; i < length; i += 1) {
+      const [from, to] = pick(blocks);
+      const code = from + Math.floor(random() * (to - from + 1));
+      // U+2135..U+2138 map to Hebrew letters: right-to-left in disguise.
+      label += String.fromCodePoint(code >= 0x2135 && code <= 0x2138 ? 0x2134 : code);
+    }
+    labels.push(label);
+  }
+  return `${labels.join('.')}.${pick(['example', 'com', 'jp'])}`;
+}
+
 function absoluteInput() {
   const scheme = pick(schemes);
   const lowered = scheme.toLowerCase();
@@ -104,9 +139,14 @@ function addNoise(text) {
 
 const cases = [];
 const seen = new Set();
-while (cases.length < 4000) {
+while (cases.length < 5000) {
   const base = pick(bases);
-  let input = base === null || chance(0.5) ? absoluteInput() : relativeInput();
+  let input;
+  if (cases.length >= 4000) {
+    input = `${pick(['http', 'https', 'wss', 'foo'])}://${unicodeHost()}${pick(paths)}`;
+  } else {
+    input = base === null || chance(0.5) ? absoluteInput() : relativeInput();
+  }
   if (chance(0.25)) input = addNoise(input);
   input = input.toWellFormed ? input.toWellFormed() : input;
   const key = JSON.stringify([input, base]);
@@ -139,6 +179,19 @@ const opaqueBase = (base) => base !== null && /^[a-z][a-z0-9+.-]*:(?!\/)/i.test(
   && !/^(https?|wss?|ftp|file):/i.test(base);
 const hasScheme = (input) => /^[\u0000-\u0020]*[a-z][a-z0-9+.\-\t\n\r]*:/i.test(input);
 const special = (r) => /^(https?|wss?|ftp|file):$/.test(r.protocol);
+// What the standard gives when the domain in an input is rejected: a failure
+// for a special URL, an opaque origin for a blob: URL wrapping one; opaque
+// hosts of other URLs are not domains and stay.
+const domainRejected = (r) => {
+  if ('failure' in r || special(r)) return { failure: true };
+  if (r.protocol === 'blob:') return { ...r, origin: 'null' };
+  return r;
+};
+// Characters that newer UTS #46 tables (Unicode 15.1 and 16.0) ignore or map,
+// with what they become.
+const newerMappings = [[/[\u180E\u206A-\u206F]/gu, ''], [/\u04C0/gu, '\u04CF'],
+  [/\u10C7/gu, '\u2D27'], [/\u10CD/gu, '\u2D2D'], [/\u2183/gu, '\u2184'], [/\u1E9E/gu, '\u00DF'],
+  [/\u{2F868}/gu, '\u36FC']];
 const knownDifferences = [
   {
     reason: 'a space right before the query or fragment of an opaque path: the current standard '
@@ -184,7 +237,24 @@ const knownDifferences = [
       + 'CheckBidi rejects it because a label with an Arabic number must start with a letter; '
       + 'Node 20 accepts it',
     rewrite: (c, r) => (/(^|[./@\\:])[\u0660-\u0669\u06F0-\u06F9]+\./.test(c.input)
-      ? { failure: true } : r),
+      ? domainRejected(r) : r),
+  },
+  {
+    reason: 'a label that mixes left-to-right letters with right-to-left letters or Arabic '
+      + 'digits, or a digit-first label in a domain with right-to-left labels: UTS #46 with '
+      + 'CheckBidi (the Bidi rule of RFC 5893) rejects the host, Node 20 accepts it',
+    rewrite: (c, r) => (mixedDirectionLabels.some((l) => c.input.includes(l)) ? domainRejected(r) : r),
+  },
+  {
+    reason: 'characters that newer UTS #46 mapping tables ignore or map (U+180E, U+206A..U+206F, '
+      + 'U+04C0, U+10C7, U+10CD, U+2183, U+1E9E, U+2F868): Node 20 rejects them in hosts; the '
+      + 'expected answer is Node\'s for the input with them mapped',
+    rewrite: (c, r) => {
+      if (!('failure' in r) || !newerMappings.some(([from]) => c.input.search(from) >= 0)) return r;
+      let input = c.input;
+      for (const [from, to] of newerMappings) input = input.replace(from, to);
+      return viaNode({ input, base: c.base });
+    },
   },
   {
     reason: 'ASCII hosts with "xn--" labels: the current standard keeps an all-ASCII host as it '
