@@ -268,6 +268,13 @@ Result<Json> parse_json_strict(std::string_view text) {
     if (!Json::sax_parse(first, last, &handler, Json::input_format_t::json, true)) {
       return fail(handler.error().empty() ? std::string("invalid JSON") : handler.error());
     }
+    // nlohmann's lexer takes a NUL byte for the end of the input, so a text
+    // such as "{}\0{...}" would pass with everything after the NUL ignored.
+    // A raw NUL cannot stand inside a JSON string, so reading stopped there.
+    if (last_read != nullptr && *last_read == '\0') {
+      return fail("trailing characters at " +
+                  place_of(text, static_cast<std::size_t>(last_read - text.data())));
+    }
   } catch (const std::exception& error) {
     return fail(std::string(error.what()));
   }
