@@ -236,12 +236,12 @@ class FakeHost final : public core::Host {
 
  private:
   template <typename F>
-  auto locked(F&& f) const {
+  auto locked(F&& f) const -> decltype(f()) {
     std::lock_guard<std::mutex> lock(mutex_);
     return f();
   }
   template <typename F>
-  auto locked(F&& f) {
+  auto locked(F&& f) -> decltype(f()) {
     std::lock_guard<std::mutex> lock(mutex_);
     return f();
   }

@@ -51,9 +51,9 @@ class ShellHost : public Host {
     scripts.push_back(script);
     return success();
   }
-  Status unminimize(std::string_view) override { return success(); }
-  Status show(std::string_view) override { return success(); }
-  Status set_focus(std::string_view) override { return success(); }
+  Status unminimize(std::string_view label) override { return window_request("unminimize", label); }
+  Status show(std::string_view label) override { return window_request("show", label); }
+  Status set_focus(std::string_view label) override { return window_request("focus", label); }
   Status create_window(const WindowSpec& spec) override {
     if (create_window_error) return fail(std::string(*create_window_error));
     created = spec;
@@ -76,8 +76,16 @@ class ShellHost : public Host {
   Opener& opener() override { return opener_; }
   Autostart& autostart() override { return autostart_; }
 
+  Status window_request(const std::string& what, std::string_view label) {
+    window_requests.push_back(what + " " + std::string(label));
+    if (window_requests_fail) return fail(what + " failed");
+    return success();
+  }
+
   std::mutex mutex;
   bool window = true;
+  bool window_requests_fail = false;
+  std::vector<std::string> window_requests;
   std::string current;
   std::optional<std::string> current_url_error;
   std::optional<std::string> navigate_error;
