@@ -13,6 +13,9 @@ namespace orv::core {
 class Runtime {
  public:
   explicit Runtime(std::size_t task_threads = 2, std::size_t blocking_cap = 256);
+  // As above, with the time after which an idle blocking thread retires.
+  Runtime(std::size_t task_threads, std::size_t blocking_cap,
+          std::chrono::milliseconds blocking_idle_retire);
   ~Runtime();  // orderly shutdown: stops accepting work, joins every thread
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
@@ -25,6 +28,10 @@ class Runtime {
   void spawn_blocking(std::function<void()> job);
   // Stops taking new work and waits for running work to end.
   void shutdown();
+
+  // Blocking pool threads alive now (running a job or idle), for diagnostics
+  // and tests.
+  std::size_t blocking_threads() const;
 
  private:
   struct Impl;

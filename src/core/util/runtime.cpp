@@ -1,0 +1,282 @@
+#include "core/util/runtime.hpp"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/util/log.hpp"
+
+namespace orv::core {
+
+namespace {
+
+constexpr std::chrono::milliseconds kDefaultIdleRetire{10'000};
+
+// Runs one piece of work; what it throws is logged, never let loose on a
+// pool thread (where it would end the program).
+void run_guarded(std::function<void()>& work, std::string_view kind) noexcept {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    log::warn(log::kLib, std::string(kind) + " failed: " + e.what());
+  } catch (...) {
+    log::warn(log::kLib, std::string(kind) + " failed with an unknown error");
+  }
+}
+
+}  // namespace
+
+// Shared by the Runtime and each of its threads, so that a thread which
+// cannot be joined (a shutdown started from that very thread) still finds
+// everything alive until it ends.
+struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
+  RuntimeState(std::size_t blocking_cap, std::chrono::milliseconds retire_after)
+      : cap(blocking_cap == 0 ? 1 : blocking_cap), idle_retire(retire_after) {}
+
+  // Task pool and timers.
+  asio::io_context io;
+  std::mutex task_mutex;  // guards everything down to task_threads
+  bool accepting = true;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard{
+      asio::make_work_guard(io)};
+  std::unordered_set<std::shared_ptr<asio::steady_timer>> timers;
+  std::vector<std::thread> task_threads;
+
+  // Blocking pool.
+  std::mutex blocking_mutex;  // guards everything below
+  std::condition_variable wake;
+  std::deque<std::function<void()>> queue;
+  bool blocking_accepting = true;
+  const std::size_t cap;
+  const std::chrono::milliseconds idle_retire;
+  std::size_t idle = 0;
+  std::unordered_map<std::thread::id, std::thread> workers;
+  std::vector<std::thread> retired;  // ended on their own, not yet joined
+
+  // Serialises shutdowns started from outside the pools.
+  std::mutex shutdown_mutex;
+
+  void start_task_threads(std::size_t count);
+  void spawn(std::function<void()> task);
+  void run_after(std::chrono::milliseconds delay, std::function<void()> task);
+  void spawn_blocking(std::function<void()> job);
+  void worker_loop();
+  void stop_accepting();
+  void shutdown();
+};
+
+namespace {
+// The runtime whose pool the current thread belongs to, if any.
+thread_local const RuntimeState* t_pool_owner = nullptr;
+
+void join_or_detach(std::thread& thread) {
+  if (!thread.joinable()) return;
+  if (thread.get_id() == std::this_thread::get_id()) {
+    thread.detach();  // it holds the state alive and ends by itself
+  } else {
+    thread.join();
+  }
+}
+}  // namespace
+
+void RuntimeState::start_task_threads(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    task_threads.emplace_back([self = shared_from_this()] {
+      t_pool_owner = self.get();
+      for (;;) {
+        try {
+          self->io.run();
+          return;
+        } catch (...) {
+          // Handlers catch their own failures; keep serving regardless.
+        }
+      }
+    });
+  }
+}
+
+void RuntimeState::spawn(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(task_mutex);
+  if (!accepting || !task) return;
+  asio::post(io, [task = std::move(task)]() mutable { run_guarded(task, "background task"); });
+}
+
+void RuntimeState::run_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(task_mutex);
+  if (!accepting || !task) return;
+  auto timer = std::make_shared<asio::steady_timer>(io, delay);
+  timers.insert(timer);
+  timer->async_wait([this, timer, task = std::move(task)](const std::error_code& ec) mutable {
+    {
+      std::lock_guard<std::mutex> inner(task_mutex);
+      timers.erase(timer);
+    }
+    if (!ec) run_guarded(task, "delayed task");
+  });
+}
+
+void RuntimeState::spawn_blocking(std::function<void()> job) {
+  std::vector<std::thread> to_join;
+  {
+    std::lock_guard<std::mutex> lock(blocking_mutex);
+    to_join.swap(retired);
+    if (!blocking_accepting || !job) {
+      // fall through to join the retired threads
+    } else {
+      queue.push_back(std::move(job));
+      // Every queued job gets a thread of its own: wake an idle one, or start
+      // one while under the cap.
+      if (queue.size() > idle && workers.size() < cap) {
+        try {
+          std::thread worker([self = shared_from_this()] { self->worker_loop(); });
+          const auto id = worker.get_id();
+          workers.emplace(id, std::move(worker));
+        } catch (const std::exception& e) {
+          log::warn(log::kLib, std::string("cannot start a worker thread: ") + e.what());
+        }
+      } else {
+        wake.notify_one();
+      }
+    }
+  }
+  for (auto& thread : to_join) join_or_detach(thread);
+}
+
+void RuntimeState::worker_loop() {
+  t_pool_owner = this;
+  std::unique_lock<std::mutex> lock(blocking_mutex);
+  for (;;) {
+    if (!queue.empty()) {
+      std::function<void()> job = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      run_guarded(job, "blocking job");
+      job = nullptr;  // release what the job holds before taking the lock
+      lock.lock();
+      continue;
+    }
+    if (!blocking_accepting) break;
+    ++idle;
+    const bool woken = wake.wait_for(lock, idle_retire,
+                                     [this] { return !queue.empty() || !blocking_accepting; });
+    --idle;
+    if (!woken) break;  // idle for too long: retire
+  }
+  // Hand this thread's handle to whoever joins next; a shutdown that has
+  // already taken the handles joins it itself.
+  auto self = workers.find(std::this_thread::get_id());
+  if (self != workers.end()) {
+    retired.push_back(std::move(self->second));
+    workers.erase(self);
+  }
+}
+
+void RuntimeState::stop_accepting() {
+  {
+    std::lock_guard<std::mutex> lock(task_mutex);
+    accepting = false;
+    // Delayed tasks not yet due are dropped; their handlers end at once.
+    for (const auto& timer : timers) timer->cancel();
+    guard.reset();
+  }
+}
+
+void RuntimeState::shutdown() {
+  stop_accepting();
+  if (t_pool_owner == this) {
+    // Called from one of our own threads, which cannot wait for itself: the
+    // owner's destructor (on another thread) finishes the job.
+    std::lock_guard<std::mutex> lock(blocking_mutex);
+    blocking_accepting = false;
+    wake.notify_all();
+    return;
+  }
+  std::lock_guard<std::mutex> serial(shutdown_mutex);
+  // Tasks first: queued tasks still run and may hand jobs to the blocking
+  // pool, which accepts them until the task pool is empty.
+  std::vector<std::thread> tasks;
+  {
+    std::lock_guard<std::mutex> lock(task_mutex);
+    tasks.swap(task_threads);
+  }
+  for (auto& thread : tasks) join_or_detach(thread);
+
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(blocking_mutex);
+    blocking_accepting = false;
+    wake.notify_all();
+  }
+  // Workers drain the queue and end; collect handles until none is left
+  // (a worker that ends moves its handle from `workers` to `retired`).
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(blocking_mutex);
+      for (auto& [id, thread] : workers) threads.push_back(std::move(thread));
+      workers.clear();
+      for (auto& thread : retired) threads.push_back(std::move(thread));
+      retired.clear();
+    }
+    if (threads.empty()) break;
+    for (auto& thread : threads) join_or_detach(thread);
+    threads.clear();
+  }
+}
+
+struct Runtime::Impl {
+  std::shared_ptr<RuntimeState> state;
+};
+
+Runtime::Runtime(std::size_t task_threads, std::size_t blocking_cap)
+    : Runtime(task_threads, blocking_cap, kDefaultIdleRetire) {}
+
+Runtime::Runtime(std::size_t task_threads, std::size_t blocking_cap,
+                 std::chrono::milliseconds blocking_idle_retire)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->state = std::make_shared<RuntimeState>(blocking_cap, blocking_idle_retire);
+  std::lock_guard<std::mutex> lock(impl_->state->task_mutex);
+  impl_->state->start_task_threads(task_threads == 0 ? 1 : task_threads);
+}
+
+Runtime::~Runtime() {
+  if (t_pool_owner == impl_->state.get()) {
+    // Destroyed from one of its own threads: wait for every other thread,
+    // let this one end by itself (it keeps the state alive).
+    impl_->state->stop_accepting();
+    t_pool_owner = nullptr;
+  }
+  impl_->state->shutdown();
+}
+
+void Runtime::spawn(std::function<void()> task) { impl_->state->spawn(std::move(task)); }
+
+void Runtime::run_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  impl_->state->run_after(delay, std::move(task));
+}
+
+void Runtime::spawn_blocking(std::function<void()> job) {
+  impl_->state->spawn_blocking(std::move(job));
+}
+
+void Runtime::shutdown() { impl_->state->shutdown(); }
+
+std::size_t Runtime::blocking_threads() const {
+  std::lock_guard<std::mutex> lock(impl_->state->blocking_mutex);
+  return impl_->state->workers.size();
+}
+
+}  // namespace orv::core
