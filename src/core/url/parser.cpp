@@ -121,7 +121,12 @@ class UrlParser {
     auto here = static_cast<std::size_t>(pointer_);
     return here < input_.size() ? std::string_view(input_).substr(here) : std::string_view();
   }
-  bool special() const { return is_special_scheme(url_.scheme_); }
+  // Asked for every character, so kept rather than worked out each time.
+  bool special() const { return special_; }
+  void set_scheme(std::string scheme) {
+    url_.scheme_ = std::move(scheme);
+    special_ = is_special_scheme(url_.scheme_);
+  }
 
   void shorten_path() {
     auto& path = url_.path_;
@@ -142,6 +147,7 @@ class UrlParser {
   const Url* base_;
   Url url_;
   std::ptrdiff_t pointer_ = 0;
+  bool special_ = false;
 };
 
 Result<Url, UrlFailure> UrlParser::run() {
@@ -168,7 +174,7 @@ Result<Url, UrlFailure> UrlParser::run() {
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
           buffer.push_back(to_lower(c));
         } else if (c == ':') {
-          url_.scheme_ = std::move(buffer);
+          set_scheme(std::move(buffer));
           buffer.clear();
           if (url_.scheme_ == "file") {
             state = State::file;
@@ -195,7 +201,7 @@ Result<Url, UrlFailure> UrlParser::run() {
         if (base_ == nullptr || (base_->opaque_path_ && c != '#')) {
           return fail(UrlFailure::relative_without_base);
         } else if (base_->opaque_path_ && c == '#') {
-          url_.scheme_ = base_->scheme_;
+          set_scheme(base_->scheme_);
           url_.opaque_path_ = true;
           url_.path_ = base_->path_;
           url_.query_ = base_->query_;
@@ -230,7 +236,7 @@ Result<Url, UrlFailure> UrlParser::run() {
         break;
 
       case State::relative:
-        url_.scheme_ = base_->scheme_;
+        set_scheme(base_->scheme_);
         if (c == '/' || (special() && c == '\\')) {
           state = State::relative_slash;
         } else {
@@ -353,7 +359,7 @@ Result<Url, UrlFailure> UrlParser::run() {
         break;
 
       case State::file:
-        url_.scheme_ = "file";
+        set_scheme("file");
         url_.host_ = UrlHost{};
         if (c == '/' || c == '\\') {
           state = State::file_slash;
