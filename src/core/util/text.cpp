@@ -115,20 +115,31 @@ bool needs_unicode_escape(char32_t code_point) {
 }  // namespace
 
 std::string trim_white_space(std::string_view utf8) {
-  std::size_t begin = utf8.size();
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const Utf8Unit unit = read_utf8(utf8, pos);
+  // Only the ends are read, so a long text (print data) costs no more than
+  // its surrounding white space.
+  std::size_t begin = 0;
+  while (begin < utf8.size()) {
+    const Utf8Unit unit = read_utf8(utf8, begin);
     if (!unit.valid || !unicode::is_white_space(unit.code_point)) {
-      if (begin == utf8.size()) {
-        begin = pos;
-      }
-      end = pos + unit.length;
+      break;
     }
-    pos += unit.length;
+    begin += unit.length;
   }
-  if (begin >= end) {
-    return {};
+  std::size_t end = utf8.size();
+  while (end > begin) {
+    // A byte that is not a continuation byte (0x80..0xBF) always starts a
+    // unit when the text is read forwards, so the last unit starts at the
+    // nearest such byte, at most three bytes back.
+    std::size_t start = end - 1;
+    while (start > begin && end - start < 4 &&
+           (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    const Utf8Unit unit = read_utf8(utf8, start);
+    if (!unit.valid || start + unit.length != end || !unicode::is_white_space(unit.code_point)) {
+      break;
+    }
+    end = start;
   }
   return std::string(utf8.substr(begin, end - begin));
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +44,37 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"\uFEFFx", "\uFEFFx"},
         // bytes that are not UTF-8 are kept, white space around them goes
         TextCase{" \xFF x\xE2\x82 ", "\xFF x\xE2\x82"}));
+
+// Texts built from pieces whose class is known: white space, other
+// characters, and bytes that are not UTF-8 (chosen so that no two pieces can
+// join into a white space character). Trimming must drop exactly the white
+// space pieces at both ends, whatever sits in the middle.
+TEST(TrimWhiteSpace, AgreesWithPieceByPieceTrimmingOnGeneratedTexts) {
+  const std::vector<std::string> white = {" ", "\t", "\n", "\u00A0", "\u2028", "\u3000", "\u2007"};
+  const std::vector<std::string> other = {"a", "é", "😀", "\u200B", "\xFF", "\x80", "\xE2\x82",
+                                          "\xF0\x9F"};
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::pair<std::string, bool>> pieces;  // text, is white space
+    const std::size_t length = random() % 8;
+    for (std::size_t i = 0; i < length; ++i) {
+      const bool is_white = random() % 2 == 0;
+      const auto& pool = is_white ? white : other;
+      pieces.emplace_back(pool[random() % pool.size()], is_white);
+    }
+    std::size_t first = 0;
+    while (first < pieces.size() && pieces[first].second) ++first;
+    std::size_t last = pieces.size();
+    while (last > first && pieces[last - 1].second) --last;
+    std::string text;
+    std::string expected;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      text += pieces[i].first;
+      if (i >= first && i < last) expected += pieces[i].first;
+    }
+    ASSERT_EQ(trim_white_space(text), expected) << debug_string(text);
+  }
+}
 
 class ToLowerFull : public ::testing::TestWithParam<TextCase> {};
 
