@@ -5,8 +5,8 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,14 +60,34 @@ class TillFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    spdlog::memory_buf_t line;
-    formatter_->format(msg, line);
-    file_->append(std::string_view(line.data(), line.size()));
+    try {
+      spdlog::memory_buf_t line;
+      formatter_->format(msg, line);
+      file_->append(std::string_view(line.data(), line.size()));
+    } catch (...) {
+    }
   }
   void flush_() override {}  // every record is flushed as it is written
 
  private:
   std::unique_ptr<RotatingFile> file_;
+};
+
+// Standard output. Written with stdio rather than a console handle, and
+// never throwing: a missing or broken stdout (a program without a console)
+// must not keep a record from the other destinations.
+class StdoutSink final : public spdlog::sinks::base_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    try {
+      spdlog::memory_buf_t line;
+      formatter_->format(msg, line);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fflush(stdout);
+    } catch (...) {
+    }
+  }
+  void flush_() override { std::fflush(stdout); }
 };
 
 // Hands records to a test's callback.
@@ -80,7 +100,11 @@ class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    if (capture_) capture_(from_spdlog(msg.level), view(msg.logger_name), view(msg.payload));
+    try {
+      if (capture_) capture_(from_spdlog(msg.level), view(msg.logger_name), view(msg.payload));
+    } catch (...) {
+      // A failing observer must not cost the record its other destinations.
+    }
   }
   void flush_() override {}
 
@@ -90,7 +114,7 @@ class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
 
 struct LogState {
   LogState() {
-    auto out = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    auto out = std::make_shared<StdoutSink>();
     out->set_formatter(std::make_unique<LineFormatter>());
     shared->add_sink(out);
     shared->add_sink(capture);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -128,6 +129,19 @@ TEST_F(LogFile, RecordsFromManyThreadsStayWholeLines) {
     ++per_thread[std::stoi(match[2])];
   }
   EXPECT_EQ(per_thread, std::vector<int>(kThreads, kRecords));
+}
+
+TEST_F(LogFile, AFailingCaptureDoesNotKeepTheRecordFromTheFile) {
+  ASSERT_TRUE(open_log_file(folder_.path().string()).ok());
+  set_capture([](Level, std::string_view, std::string_view) { throw std::runtime_error("boom"); });
+  EXPECT_NO_THROW(info(kBridge, "printed on the kitchen printer"));
+  set_capture({});
+  close_log_file();
+  const auto lines = lines_of(folder_.read("till.log"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("[INFO][orv_till_lib::bridge] printed on the kitchen printer"),
+            std::string::npos)
+      << lines[0];
 }
 
 TEST_F(LogFile, ReopeningAppendsToTheExistingFile) {
