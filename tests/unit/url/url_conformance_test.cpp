@@ -47,7 +47,9 @@ TEST(UrlConformance, EveryCaseOfTheUrlTestData) {
     }
     ASSERT_TRUE(url.ok()) << url.error();
     EXPECT_EQ(url->href(), c["href"].get<std::string>());
-    if (c.contains("origin")) EXPECT_EQ(url->origin().serialize(), c["origin"].get<std::string>());
+    if (c.contains("origin")) {
+      EXPECT_EQ(url->origin().serialize(), c["origin"].get<std::string>());
+    }
     EXPECT_EQ(url->protocol(), c["protocol"].get<std::string>());
     EXPECT_EQ(url->username(), c["username"].get<std::string>());
     EXPECT_EQ(url->password(), c["password"].get<std::string>());
