@@ -1,6 +1,7 @@
 // Domain to ASCII: UTS #46 processing with the options browsers use for URL
 // hosts (CheckBidi, CheckJoiners, nontransitional, no STD3 rules, no DNS
-// length checks), plus the URL parser's forbidden-domain-code-point check.
+// length checks). An all-ASCII domain is only lower-cased, as browsers do.
+// The host parser applies the forbidden-code-point checks to the result.
 #pragma once
 
 #include <optional>
