@@ -76,15 +76,21 @@ std::string backticked(std::string_view name) {
   return "`" + quoted.substr(1, quoted.size() - 2) + "`";
 }
 
-// nlohmann's message without its "[json.exception...] parse error at line
-// L, column C: " prefix, which repeats what place_of adds.
+// nlohmann's message without its "[json.exception.<kind>] " tag and the
+// "parse error at line L, column C: " prefix, which repeats what place_of
+// adds.
 std::string parser_message(const std::exception& error) {
   std::string message = error.what();
-  const std::size_t at = message.find("parse error");
-  if (at != std::string::npos) {
-    const std::size_t colon = message.find(": ", at);
+  if (message.rfind("[json.exception.", 0) == 0) {
+    const std::size_t tag_end = message.find("] ");
+    if (tag_end != std::string::npos) {
+      message.erase(0, tag_end + 2);
+    }
+  }
+  if (message.rfind("parse error", 0) == 0) {
+    const std::size_t colon = message.find(": ");
     if (colon != std::string::npos) {
-      return message.substr(colon + 2);
+      message.erase(0, colon + 2);
     }
   }
   return message;

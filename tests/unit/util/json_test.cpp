@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseFailure{"{\"a\":1}{\"b\":2}", "trailing characters at line 1 column 8"},
         ParseFailure{"{}\n\n  }", "trailing characters at line 3 column 3"},
         ParseFailure{"1 2", "trailing characters at line 1 column 3"},
+        ParseFailure{"[1e400]", "number overflow parsing '1e400' at line 1 column 6"},
+        ParseFailure{"tru", "syntax error while parsing value - invalid literal; "
+                            "last read: 'tru' at line 1 column 4"},
         ParseFailure{std::string("{}\0{\"a\":1}", 10), "trailing characters at line 1 column 3"},
         ParseFailure{std::string("{\"a\":1}\n\0", 9), "trailing characters at line 2 column 1"}));
 
