@@ -19,9 +19,13 @@ std::string trim_white_space(std::string_view utf8);
 // Bytes that are not UTF-8 are copied unchanged.
 std::string to_lower_full(std::string_view utf8);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+// or code points above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
-// Conversions; invalid input becomes U+FFFD.
+// Conversions; invalid input becomes U+FFFD: one for each maximal subpart of
+// an ill-formed UTF-8 sequence (as the Unicode Standard and browsers do it),
+// one for each unpaired UTF-16 surrogate.
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);
 
