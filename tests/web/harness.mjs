@@ -246,13 +246,15 @@ export async function openPage(browser, env, opts = {}) {
     viewport: opts.viewport || { width: 1024, height: 768 },
   });
   const page = await context.newPage();
-  const t = { context, page, ipc: opts.ipc || new Ipc(), errors: [], close: () => context.close() };
+  const t = { context, page, ipc: opts.ipc || new Ipc(), errors: [], log: [], close: () => context.close() };
   page.on('pageerror', (e) => t.errors.push(String(e)));
   if (opts.clock) {
     await page.clock.install({ time: new Date('2026-12-15T10:00:00Z') });
     await page.clock.pauseAt(new Date('2026-12-15T10:00:05Z'));
   }
   await page.exposeFunction('__orvTestHost', (cmd, args) => t.ipc.handle(cmd, args));
+  // Test instruments may report what they see here; it outlives navigations.
+  await page.exposeFunction('__orvTestLog', (entry) => { t.log.push(entry); });
   await page.addInitScript({ content: SHADOW_SPY });
   if (opts.before) await page.addInitScript({ content: opts.before });
   if (opts.ipcMissing !== true) await page.addInitScript({ content: IPC_PAGE });
