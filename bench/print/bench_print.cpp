@@ -9,6 +9,7 @@
 // Runs only inside a network namespace holding 10.77.1.1-20 on lo.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,9 +38,12 @@ using Clock = std::chrono::steady_clock;
 std::string address(int i) { return "10.77.1." + std::to_string(i); }
 
 bool inside_own_namespace() {
+  // if_nameindex asks the kernel (netlink), so it sees this namespace's
+  // devices; /sys may still show the host's.
   std::set<std::string> devices;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
-    devices.insert(entry.path().filename().string());
+  if (struct if_nameindex* names = ::if_nameindex()) {
+    for (struct if_nameindex* it = names; it->if_index != 0; ++it) devices.insert(it->if_name);
+    ::if_freenameindex(names);
   }
   if (devices != std::set<std::string>{"lo"}) return false;
   ifaddrs* list = nullptr;

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -156,9 +155,12 @@ TEST_F(PrintEndToEnd, ClosedPortIsOffline) {
 // True only inside a namespace of the test's own: loopback is the only
 // device, and it carries the printers' private addresses.
 bool inside_own_namespace(std::string& why) {
+  // if_nameindex asks the kernel (netlink), so it sees this namespace's
+  // devices; /sys may still show the host's.
   std::set<std::string> devices;
-  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
-    devices.insert(entry.path().filename().string());
+  if (struct if_nameindex* names = ::if_nameindex()) {
+    for (struct if_nameindex* it = names; it->if_index != 0; ++it) devices.insert(it->if_name);
+    ::if_freenameindex(names);
   }
   if (devices != std::set<std::string>{"lo"}) {
     why = "network devices other than lo are present";

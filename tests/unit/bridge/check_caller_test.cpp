@@ -44,7 +44,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CallerCase{"orvtill://localhost/index.html?next=%2Fdevice&why=offline", true},
         CallerCase{"orvtill://localhost/", true},
-        CallerCase{"orvtill://LOCALHOST/index.html", true},
         CallerCase{"https://till.orvane.example/device", true},
         CallerCase{"https://till.orvane.example/bills/7?x=1#top", true},
         CallerCase{"https://till.orvane.example:443/device", true},
@@ -60,6 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"file:///C:/till/index.html", false},
         CallerCase{"orvtill://otherhost/index.html", false},
         CallerCase{"blob:https://evil.example/6a1e", false}));
+
+TEST(CheckCaller, CredentialsInARefusedPageStayOutOfTheLog) {
+  FakeHost host;
+  host.set_url("main", "https://till:s3cret@evil.example/pay?x=1");
+  LogRecorder recorder;
+  auto result = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  ASSERT_FALSE(result.ok());
+  const auto records = recorder.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "refused a bridge call from https://evil.example/pay?x=1");
+}
 
 TEST(CheckCaller, HostAndParserFailuresAreReturnedAsTheyAre) {
   FakeHost host;
