@@ -512,6 +512,20 @@ describe('menu screens and their failures', { skip }, () => {
     }
   });
 
+  test('a device name and version with markup are shown as text', async () => {
+    const t = await pages.open({ url: env.site + '/device' });
+    try {
+      t.ipc.set('orv_info', { appVersion: '1.0.0<script>window.hacked=2</script>', deviceName: '<img src=x onerror="window.hacked=1">Till & "Bar"',
+        os: 'Windows 11', platform: 'windows', release: true });
+      await t.page.evaluate(() => window.orvBridge.openAdmin());
+      await h.waitText(t.page, '<img src=x onerror="window.hacked=1">Till & "Bar" \u00b7 App 1.0.0<script>window.hacked=2</script> \u00b7 ' + NO_PIN);
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('img, script').length), 0);
+      assert.equal(await t.page.evaluate(() => window.hacked), undefined);
+    } finally {
+      await t.close();
+    }
+  });
+
   const controls = [
     ['reload', [['reload']], 'orv_reload'],
     ['exit', [['confirm', 'exit'], ['do-exit']], 'orv_exit'],

@@ -482,6 +482,7 @@ describe('finding the page hook', { skip }, () => {
     try {
       await t.page.evaluate(() => window.orvBridge.openAdmin());
       assert.equal(await h.panelText(t.page), 'Opening till settings\u2026');
+      await h.shot(t.page, 'menu-loading');
       await t.page.clock.runFor(1000);
       await t.page.evaluate(() => { window.__orvAdmin = { verifyManagerPin: () => ({ ok: true }) }; });
       assert.equal(await h.panelText(t.page), 'Opening till settings\u2026');
