@@ -162,6 +162,58 @@ TEST_F(UpdaterCheckTest, RefusedConnectionFailsTheCheck) {
   EXPECT_EQ(log.records()[0].message.rfind("update endpoint could not be reached: ", 0), 0u);
 }
 
+// A listener that never accepts and whose queue is already full: the kernel
+// drops further connection requests, so a connect attempt just waits.
+class FullListener {
+ public:
+  FullListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd_, 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int i = 0; i < 3; ++i) {
+      int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      fillers_.push_back(filler);
+    }
+  }
+  ~FullListener() {
+    for (int filler : fillers_) ::close(filler);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST_F(UpdaterCheckTest, ConnectionThatIsNeverAcceptedHitsTheConnectLimit) {
+  FullListener listener;
+  UpdaterConfig config;
+  config.endpoints = {"http://127.0.0.1:" + std::to_string(listener.port()) + kManifestPath};
+  config.public_key = kKeySetting;
+  config.current_version = "0.1.0";
+  auto updater = build_updater(config, std::make_shared<CurlHttpClient>(HttpLimits{1s, 5s, 1}),
+                               log.sink(), system_installer_steps());
+  ASSERT_TRUE(updater.ok()) << updater.error();
+  auto result = (*updater)->check();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), kNoValidRelease);
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].message.rfind(
+                "update endpoint could not be reached: could not connect to the server within 1 s",
+                0),
+            0u)
+      << log.records()[0].message;
+}
+
 TEST(UpdaterBuild, RefusesConfigurationsThatCannotWork) {
   struct Case {
     std::vector<std::string> endpoints;
