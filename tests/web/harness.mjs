@@ -9,7 +9,8 @@ import { fileURLToPath } from 'node:url';
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const ARTIFACTS = path.join(ROOT, 'tests', 'web', 'artifacts');
 export const CHROMIUM = '/usr/bin/chromium';
-export const SHELL_TEXT = fs.readFileSync(path.join(ROOT, 'web', 'shell.js'), 'utf8');
+// ORV_SHELL_JS lets a maintainer run the tests against another copy of the script.
+export const SHELL_TEXT = fs.readFileSync(process.env.ORV_SHELL_JS || path.join(ROOT, 'web', 'shell.js'), 'utf8');
 export const UI_DIR = path.join(ROOT, 'web', 'ui');
 
 export const chromiumMissing = fs.existsSync(CHROMIUM) ? false : `no browser at ${CHROMIUM}`;
