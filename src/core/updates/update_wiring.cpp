@@ -23,6 +23,12 @@ UpdaterConfig updater_config_from_build() {
 
 std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
                                                    IdleSource* idle) {
+  return make_update_service(host, std::make_shared<RuntimeScheduler>(runtime), idle);
+}
+
+std::shared_ptr<UpdateService> make_update_service(Host& host,
+                                                   std::shared_ptr<Scheduler> scheduler,
+                                                   IdleSource* idle) {
   UpdateServiceParts parts;
   parts.current_version = host.version();
   parts.log = program_update_log();
@@ -34,7 +40,7 @@ std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
   };
   parts.restart = [&host] { host.restart(); };
   parts.idle = idle;
-  parts.scheduler = std::make_shared<RuntimeScheduler>(runtime);
+  parts.scheduler = std::move(scheduler);
   return UpdateService::create(std::move(parts));
 }
 
