@@ -146,7 +146,9 @@ bool TillPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
   // (redirects included) is the hook's.
   if (!is_main_frame) return true;
   if (!on_navigation_) return true;
-  return on_navigation_(url_text(url));
+  const bool allowed = on_navigation_(url_text(url));
+  cancelled_url_ = allowed ? QUrl() : url;
+  return allowed;
 }
 
 QWebEnginePage* TillPage::createWindow(WebWindowType type) {
@@ -163,6 +165,16 @@ void TillPage::navigation_completed(bool ok, int status) {
 
 void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
   const std::string url = url_text(info.url());
+  // The engine reports a navigation that the hook cancelled as a load that
+  // started and stopped; no page was loaded, so the page-load hook hears
+  // nothing of it. It still completes, as cancelled.
+  if (!cancelled_url_.isEmpty() && info.url() == cancelled_url_ &&
+      info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) {
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+      navigation_completed(false, kOperationCanceled);
+    }
+    return;
+  }
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       // A new document: a probe to the old one may never be answered.

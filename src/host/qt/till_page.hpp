@@ -51,6 +51,7 @@ class TillPage : public QWebEnginePage {
   std::vector<std::function<void(int)>> process_failed_handlers_;
   std::vector<std::function<void(bool, int)>> navigation_completed_handlers_;
 
+  QUrl cancelled_url_;  // the latest navigation the hook refused
   WatchdogTimings watchdog_;
   QTimer watchdog_timer_;
   bool renderer_alive_ = false;  // no document yet

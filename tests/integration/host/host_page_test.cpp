@@ -1,0 +1,392 @@
+// The Qt host with a real web engine: the start page under the local origin
+// and its policy, page calls and the access list, the window's hooks, and
+// the web view events.
+#include <QApplication>
+#include <QJsonDocument>
+#include <QTest>
+#include <QThread>
+#include <QWebEngineView>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+#include "host/qt/qt_host.hpp"
+#include "test_http_server.hpp"
+
+namespace orv::host {
+namespace {
+
+using orv::core::Json;
+using orv::core::PageLoadEvent;
+using orv::test::HttpReply;
+using orv::test::TestHttpServer;
+
+constexpr int kWaitMs = 15000;
+
+QByteArray html_page(const QByteArray& body, const QByteArray& head = "") {
+  return "<!doctype html><html><head><title>t</title>" + head + "</head><body>" + body +
+         "</body></html>";
+}
+
+class HostPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(site_.start());
+    ASSERT_TRUE(foreign_.start());
+    files_.insert("index.html",
+                  html_page("<p id=x>start</p><script>window.inlineRan = true;</script>"
+                            "<script src=\"app.js\"></script>"));
+    files_.insert("app.js", "window.externalRan = true; window.seenInit = window.__initMark;");
+    files_.insert("frame.html", html_page("<iframe src=\"inner.html\"></iframe>"));
+    files_.insert("inner.html", html_page("inner"));
+    files_.insert("loop.html", html_page("<script src=\"loop.js\"></script>"));
+    files_.insert("loop.js", "setTimeout(function () { for (;;) {} }, 200);");
+    files_.insert("links.html",
+                  html_page("<a id=blank href=\"https://elsewhere.example/\" target=_blank>b</a>"
+                            "<a id=mail href=\"mailto:a@b.example\" target=_blank>m</a>"));
+  }
+
+  void TearDown() override { host_.reset(); }
+
+  void start_host(const std::string& first_page, WatchdogTimings watchdog = {}) {
+    HostConfig config;
+    config.product_name = "Orvane Till";
+    config.app_id = "com.orvane.till.test";
+    config.version = "0.1.0";
+    config.local_origin = "orvtill://localhost";
+    config.site_url = site_.origin().toStdString() + "/";
+    config.content_security_policy = "default-src 'self'; script-src 'self'";
+    config.start_page_files = files_;
+    config.single_instance = false;
+    config.watchdog = watchdog;
+    config.command_handler = [this](orv::core::PageCall call) { return handle(std::move(call)); };
+    host_ = std::make_unique<QtHost>(config);
+
+    orv::core::WindowSpec spec;
+    spec.label = "main";
+    spec.url = first_page;
+    spec.title = "Orvane Till";
+    spec.fullscreen = false;
+    spec.init_script = "window.__initMark = 'main';";
+    spec.on_navigation = [this](const std::string& url) {
+      navigations_.push_back(url);
+      return url.find("blocked") == std::string::npos;
+    };
+    spec.on_new_window = [this](const std::string& url) { new_windows_.push_back(url); };
+    spec.on_page_load = [this](const std::string& url, PageLoadEvent event) {
+      if (event == PageLoadEvent::Finished) finished_.push_back(url);
+    };
+    ASSERT_TRUE(host_->create_window(spec).ok());
+    ASSERT_TRUE(host_->with_platform_webview("main", [this](orv::core::PlatformWebView& webview) {
+      ASSERT_TRUE(webview.add_process_failed_handler([this](int kind) { kinds_.push_back(kind); }).ok());
+      ASSERT_TRUE(webview.add_navigation_completed_handler([this](bool ok, int status) {
+        completions_.emplace_back(ok, status);
+      }).ok());
+    }).ok());
+  }
+
+  bool handle(orv::core::PageCall call) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(call.command);
+    }
+    if (call.command == "orv_status") return false;
+    if (call.command == "orv_update_check") {
+      // Answered later from another thread.
+      std::thread([responder = call.responder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        responder->reject(Json("no update server"));
+        responder->resolve(Json("a second answer is ignored"));
+      }).detach();
+      return true;
+    }
+    Json reply = {{"command", call.command}, {"args", call.args}, {"bytes", call.bytes_payload},
+                  {"window", call.webview.label}};
+    call.responder->resolve(reply);
+    return true;
+  }
+
+  bool wait_finished(const std::string& needle) {
+    return QTest::qWaitFor([&] {
+      for (const auto& url : finished_) {
+        if (url.find(needle) != std::string::npos) return true;
+      }
+      return false;
+    }, kWaitMs);
+  }
+
+  // Evaluates a script in the page's main world and gives its result.
+  QVariant eval(const QString& script) {
+    QVariant result;
+    bool done = false;
+    host_->page()->runJavaScript(script, 0, [&](const QVariant& value) {
+      result = value;
+      done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs)) << script.toStdString();
+    return result;
+  }
+
+  // Awaits a promise in the page; gives {"ok": bool, "value": ...}.
+  Json await_js(const QString& expression) {
+    const QString key = QStringLiteral("__r%1").arg(++await_counter_);
+    eval(QStringLiteral("(async () => { try { window.%1 = JSON.stringify({ok: true, value: await (%2)}); }"
+                        " catch (e) { window.%1 = JSON.stringify({ok: false, value: e}); } })(); 0")
+             .arg(key, expression));
+    QString text;
+    QTest::qWaitFor([&] {
+      const QVariant value = eval(QStringLiteral("window.%1 || ''").arg(key));
+      text = value.toString();
+      return !text.isEmpty();
+    }, kWaitMs);
+    if (text.isEmpty()) return Json{{"ok", false}, {"value", "no answer"}};
+    return Json::parse(text.toStdString());
+  }
+
+  QHash<QString, QByteArray> files_;
+  TestHttpServer site_;
+  TestHttpServer foreign_;
+  std::unique_ptr<QtHost> host_;
+  std::vector<std::string> navigations_;
+  std::vector<std::string> new_windows_;
+  std::vector<std::string> finished_;
+  std::vector<int> kinds_;
+  std::vector<std::pair<bool, int>> completions_;
+  std::mutex mutex_;
+  std::vector<std::string> calls_;
+  int await_counter_ = 0;
+};
+
+TEST_F(HostPageTest, StartPageIsServedWithItsPolicyAndInlineScriptsAreBlocked) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("orvtill://localhost/index.html"));
+  EXPECT_EQ(eval("document.getElementById('x').textContent").toString(), "start");
+  EXPECT_TRUE(eval("window.externalRan === true").toBool());
+  EXPECT_FALSE(eval("window.inlineRan === true").toBool()) << "the inline script ran";
+  EXPECT_EQ(eval("document.head.firstElementChild.getAttribute('http-equiv')").toString(),
+            "Content-Security-Policy");
+  EXPECT_EQ(eval("document.head.firstElementChild.content").toString(),
+            "default-src 'self'; script-src 'self'");
+  EXPECT_TRUE(eval("isSecureContext").toBool());
+}
+
+TEST_F(HostPageTest, PathsOutsideTheEmbeddedFilesAreNotFound) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  for (const char* path : {"missing.html", "..%2Findex.html", "index.html.bak", "INDEX.HTML",
+                           "sub/index.html", "index.html/"}) {
+    completions_.clear();
+    const std::string url = std::string("orvtill://localhost/") + path;
+    ASSERT_TRUE(host_->navigate({"main"}, url).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !completions_.empty(); }, kWaitMs)) << path;
+    EXPECT_FALSE(completions_.back().first) << path;
+    EXPECT_NE(completions_.back().second, 14) << path;
+  }
+  // The bare origin is the start page.
+  finished_.clear();
+  ASSERT_TRUE(host_->navigate({"main"}, "orvtill://localhost/").ok());
+  ASSERT_TRUE(wait_finished("orvtill://localhost/"));
+  EXPECT_TRUE(eval("window.externalRan === true").toBool());
+}
+
+TEST_F(HostPageTest, PageCallsReachTheHandlerAndRefusalsCarryTheirTexts) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+
+  Json ok = await_js("window.__ORV_IPC__.invoke('orv_info', {a: 1, b: 'x'})");
+  ASSERT_TRUE(ok["ok"].get<bool>()) << ok.dump();
+  EXPECT_EQ(ok["value"], (Json{{"command", "orv_info"}, {"args", {{"a", 1}, {"b", "x"}}},
+                               {"bytes", false}, {"window", "main"}}));
+
+  Json empty = await_js("window.__ORV_IPC__.invoke('orv_alive')");
+  EXPECT_EQ(empty["value"]["args"], Json::object());
+
+  Json bytes = await_js("window.__ORV_IPC__.invoke('orv_print', new Uint8Array([1, 2]))");
+  EXPECT_EQ(bytes["value"]["bytes"], true) << bytes.dump();
+  EXPECT_TRUE(bytes["value"]["args"].is_null());
+
+  struct Refusal {
+    const char* call;
+    const char* text;
+  };
+  const Refusal refusals[] = {
+      {"invoke('ORV_INFO', {})", "Command ORV_INFO not allowed by ACL"},
+      {"invoke('plugin:opener|open_url', {url: 'https://x.example/'})",
+       "Command plugin:opener|open_url not allowed by ACL"},
+      {"invoke('orv_status', {})", "Command orv_status not found"},
+      {"invoke('orv_update_check', {})", "no update server"},
+  };
+  for (const auto& refusal : refusals) {
+    Json answer = await_js(QStringLiteral("window.__ORV_IPC__.%1").arg(refusal.call));
+    EXPECT_FALSE(answer["ok"].get<bool>()) << refusal.call;
+    EXPECT_EQ(answer["value"], refusal.text) << refusal.call;
+  }
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "ORV_INFO"), 0);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "plugin:opener|open_url"), 0);
+}
+
+TEST_F(HostPageTest, SitePagesMayCallEvenBeforeTheChannelIsReadyForeignPagesMayNot) {
+  // An inline script of the site page calls at once, before the channel is up.
+  site_.set("/till", HttpReply{200, "text/html",
+                               html_page("<script>window.early = window.__ORV_IPC__.invoke("
+                                         "'orv_info', {early: true});</script>")});
+  foreign_.set("/", HttpReply{200, "text/html", html_page("foreign")});
+  start_host((site_.origin() + "/till?table=4").toStdString());
+  ASSERT_TRUE(wait_finished("/till"));
+  Json early = await_js("window.early");
+  ASSERT_TRUE(early["ok"].get<bool>()) << early.dump();
+  EXPECT_EQ(early["value"]["args"], (Json{{"early", true}}));
+
+  ASSERT_TRUE(host_->navigate({"main"}, (foreign_.origin() + "/").toStdString()).ok());
+  ASSERT_TRUE(wait_finished(foreign_.origin().toStdString()));
+  Json refused = await_js("window.__ORV_IPC__.invoke('orv_info', {})");
+  EXPECT_FALSE(refused["ok"].get<bool>());
+  EXPECT_EQ(refused["value"], "Command orv_info not allowed by ACL");
+}
+
+TEST_F(HostPageTest, TheNavigationHookCancels) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  eval("location.href = 'orvtill://localhost/blocked.html'; 0");
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return std::find(navigations_.begin(), navigations_.end(), "orvtill://localhost/blocked.html") !=
+           navigations_.end();
+  }, kWaitMs));
+  // A later navigation goes through; the cancelled one never loaded.
+  eval("location.href = 'orvtill://localhost/frame.html'; 0");
+  ASSERT_TRUE(wait_finished("frame.html"));
+  for (const auto& url : finished_) EXPECT_EQ(url.find("blocked"), std::string::npos) << url;
+  for (const auto& [ok, status] : completions_) {
+    if (!ok) EXPECT_EQ(status, 14);
+  }
+  auto url = host_->current_url({"main"});
+  ASSERT_TRUE(url.ok());
+  EXPECT_EQ(*url, "orvtill://localhost/frame.html");
+}
+
+TEST_F(HostPageTest, NewWindowsAreRefusedAndNewWindowLinksOpenNothing) {
+  start_host("orvtill://localhost/links.html");
+  ASSERT_TRUE(wait_finished("links.html"));
+  const auto windows_before = QApplication::topLevelWidgets().size();
+  eval("document.getElementById('blank').click(); document.getElementById('mail').click(); 0");
+  eval("window.open('https://other.example/page'); 0");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !new_windows_.empty(); }, kWaitMs));
+  // The links were cancelled in the page; only the script's request arrived.
+  EXPECT_EQ(new_windows_, std::vector<std::string>{"https://other.example/page"});
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows_before);
+  EXPECT_EQ(*host_->current_url({"main"}), "orvtill://localhost/links.html");
+  std::lock_guard lock(mutex_);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(HostPageTest, InitScriptRunsInTheMainFrameOnlyBeforePageScripts) {
+  start_host("orvtill://localhost/frame.html");
+  ASSERT_TRUE(wait_finished("frame.html"));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return eval("!!(frames[0] && frames[0].document.readyState === 'complete')").toBool();
+  }, kWaitMs));
+  EXPECT_EQ(eval("window.__initMark").toString(), "main");
+  EXPECT_TRUE(eval("frames[0].__initMark === undefined").toBool());
+  EXPECT_TRUE(eval("frames[0].__ORV_IPC__ === undefined").toBool());
+  ASSERT_TRUE(host_->navigate({"main"}, "orvtill://localhost/index.html").ok());
+  ASSERT_TRUE(wait_finished("index.html"));
+  EXPECT_EQ(eval("window.seenInit").toString(), "main");
+}
+
+TEST_F(HostPageTest, AKilledRendererReportsKindOneAndThePageLoadsAgain) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  const qint64 pid = host_->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds_.empty(); }, kWaitMs));
+  EXPECT_EQ(kinds_, std::vector<int>{1});
+  finished_.clear();
+  ASSERT_TRUE(host_->navigate({"main"}, "orvtill://localhost/index.html?why=crash").ok());
+  ASSERT_TRUE(wait_finished("why=crash"));
+  EXPECT_TRUE(eval("window.externalRan === true").toBool());
+}
+
+TEST_F(HostPageTest, AHungPageReportsKindTwoOnce) {
+  start_host("orvtill://localhost/loop.html", WatchdogTimings{300, 1500});
+  ASSERT_TRUE(wait_finished("loop.html"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds_.empty(); }, kWaitMs));
+  QTest::qWait(2000);  // the hang goes on: still one report
+  EXPECT_EQ(kinds_, std::vector<int>{2});
+}
+
+TEST_F(HostPageTest, AnAnsweringPageIsNotReportedAsHung) {
+  start_host("orvtill://localhost/index.html", WatchdogTimings{100, 1000});
+  ASSERT_TRUE(wait_finished("index.html"));
+  QTest::qWait(2500);
+  EXPECT_TRUE(kinds_.empty());
+}
+
+TEST_F(HostPageTest, LoadResultsCarryWebErrorStatusNumbers) {
+  site_.set("/missing", HttpReply{404, "text/html", html_page("gone")});
+  site_.set("/broken", HttpReply{500, "text/html", html_page("broken")});
+  struct Case {
+    std::string url;
+    bool ok;
+    int status;
+  };
+  const Case cases[] = {
+      {(site_.origin() + "/missing").toStdString(), true, 0},  // an error page still shows
+      {(site_.origin() + "/broken").toStdString(), true, 0},
+      {"http://127.0.0.1:" + std::to_string(orv::test::closed_port()) + "/", false, 12},
+  };
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  for (const auto& c : cases) {
+    completions_.clear();
+    ASSERT_TRUE(host_->navigate({"main"}, c.url).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !completions_.empty(); }, kWaitMs)) << c.url;
+    EXPECT_EQ(completions_.back(), std::make_pair(c.ok, c.status)) << c.url;
+  }
+}
+
+TEST_F(HostPageTest, HostCallsWorkFromAnotherThread) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  orv::core::Result<std::string> url = orv::core::fail(std::string("not run"));
+  orv::core::Status navigated = orv::core::fail(std::string("not run"));
+  orv::core::Status missing = orv::core::success();
+  bool done = false;
+  std::thread worker([&] {
+    url = host_->current_url({"main"});
+    navigated = host_->navigate({"main"}, "orvtill://localhost/frame.html");
+    missing = host_->navigate({"other"}, "orvtill://localhost/frame.html");
+    done = true;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
+  worker.join();
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(*url, "orvtill://localhost/index.html");
+  EXPECT_TRUE(navigated.ok());
+  EXPECT_FALSE(missing.ok());
+  EXPECT_TRUE(wait_finished("frame.html"));
+}
+
+TEST_F(HostPageTest, TheIdleSourceNotesKeyAndPointerInput) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  auto& idle = host_->idle_source();
+  QTest::qWait(50);
+  const std::uint32_t before = idle.tick_count();
+  EXPECT_LT(idle.last_input_tick(), before);
+  QWidget* target = host_->view()->focusProxy() ? host_->view()->focusProxy() : host_->view();
+  QTest::keyClick(target, Qt::Key_A);
+  EXPECT_GE(idle.last_input_tick(), before);
+  QTest::qWait(50);
+  const std::uint32_t later = idle.tick_count();
+  QTest::mouseMove(target, QPoint(10, 10));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  EXPECT_GE(idle.last_input_tick(), later);
+}
+
+}  // namespace
+}  // namespace orv::host

@@ -1,0 +1,147 @@
+// The host's own decisions that need no web engine: the policy meta element,
+// web error status numbers, the access list and the switched-off shortcuts.
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include "host/qt/access_list.hpp"
+#include "host/qt/input_watch.hpp"
+#include "host/qt/local_scheme.hpp"
+#include "host/qt/till_page.hpp"
+
+namespace orv::host {
+namespace {
+
+constexpr const char* kMeta =
+    R"(<meta http-equiv="Content-Security-Policy" content="default-src 'self'; img-src 'self' data:">)";
+
+TEST(CspMeta, GoesFirstInsideHead) {
+  struct Case {
+    const char* html;
+    std::string expected;
+  };
+  const std::string meta = kMeta;
+  const Case cases[] = {
+      {"<!doctype html><html><head><title>t</title></head></html>",
+       "<!doctype html><html><head>" + meta + "<title>t</title></head></html>"},
+      {"<HTML lang=en><HEAD data-x=\"1\"><script src=a.js></script></HEAD>",
+       "<HTML lang=en><HEAD data-x=\"1\">" + meta + "<script src=a.js></script></HEAD>"},
+      // <header> is not <head>: a head is added after <html>.
+      {"<html><body><header>x</header></body></html>",
+       "<html><head>" + meta + "</head><body><header>x</header></body></html>"},
+      {"<!DOCTYPE html><p>bare</p>", "<!DOCTYPE html><head>" + meta + "</head><p>bare</p>"},
+      {"<p>bare</p>", "<head>" + meta + "</head><p>bare</p>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(with_csp_meta(c.html, "default-src 'self'; img-src 'self' data:").toStdString(),
+              c.expected)
+        << c.html;
+  }
+}
+
+TEST(CspMeta, EscapesThePolicyForTheAttribute) {
+  const auto html = with_csp_meta("<head></head>", "a\"b<c>&").toStdString();
+  EXPECT_EQ(html, R"(<head><meta http-equiv="Content-Security-Policy" content="a&quot;b&lt;c&gt;&amp;"></head>)");
+}
+
+TEST(WebErrorStatus, MapsNetErrorsToWebViewNumbers) {
+  using D = QWebEngineLoadingInfo::ErrorDomain;
+  struct Case {
+    D domain;
+    int code;
+    int status;
+  };
+  const Case cases[] = {
+      {D::InternalErrorDomain, -3, 14},       // aborted, or cancelled by the hook
+      {D::ConnectionErrorDomain, -102, 12},   // connection refused
+      {D::ConnectionErrorDomain, -101, 10},   // reset
+      {D::ConnectionErrorDomain, -103, 9},    // aborted connection
+      {D::ConnectionErrorDomain, -106, 11},   // internet disconnected
+      {D::ConnectionErrorDomain, -118, 7},    // timed out
+      {D::ConnectionErrorDomain, -109, 6},    // address unreachable
+      {D::DnsErrorDomain, -105, 13},          // name not resolved
+      {D::CertificateErrorDomain, -200, 1},
+      {D::CertificateErrorDomain, -201, 2},
+      {D::CertificateErrorDomain, -206, 4},
+      {D::CertificateErrorDomain, -202, 5},   // authority invalid: another certificate fault
+      {D::ConnectionErrorDomain, -110, 3},
+      {D::HttpErrorDomain, -310, 15},         // too many redirects
+      {D::HttpErrorDomain, -320, 8},          // invalid response
+      {D::ConnectionErrorDomain, 102, 12},    // a positive number is the same error
+      {D::ConnectionErrorDomain, -127, 18},
+      {D::HttpStatusCodeDomain, 401, 17},
+      {D::InternalErrorDomain, -2, 16},
+      {D::NoErrorDomain, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(web_error_status_for(c.domain, c.code), c.status) << c.code;
+  }
+}
+
+TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {
+  const AccessList list = AccessList::till(
+      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
+      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
+  EXPECT_EQ(till_commands().size(), 15u);
+  for (const auto& command : till_commands()) {
+    EXPECT_TRUE(list.allows("main", "orvtill://localhost/index.html?why=crash", command)) << command;
+    EXPECT_TRUE(list.allows("main", "https://till.example:443/till#x", command)) << command;
+  }
+  struct Case {
+    const char* window;
+    const char* url;
+    const char* command;
+  };
+  const Case refused[] = {
+      {"main", "https://till.example/", "ORV_PRINT"},             // letter case counts
+      {"main", "https://till.example/", "orv_test-print"},        // not a name of the table
+      {"main", "https://till.example/", "plugin:opener|open_url"},
+      {"main", "https://till.example/", "orv_"},
+      {"other", "https://till.example/", "orv_print"},            // another window
+      {"main", "http://till.example/", "orv_print"},              // another scheme
+      {"main", "https://till.example:8443/", "orv_print"},        // another port
+      {"main", "https://evil.example/", "orv_print"},
+      {"main", "about:blank", "orv_alive"},
+      {"main", "orvtill://other/index.html", "orv_alive"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(list.allows(c.window, c.url, c.command)) << c.window << " " << c.url << " " << c.command;
+  }
+}
+
+TEST(AccessList, PermissionNames) {
+  EXPECT_EQ(allow_permission("orv_print"), "allow-orv-print");
+  EXPECT_EQ(allow_permission("orv_save_receipt_printer"), "allow-orv-save-receipt-printer");
+}
+
+TEST(BrowserShortcuts, SwallowsTheBrowsersKeysAndLeavesThePagesOwn) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    bool swallowed;
+  };
+  const auto none = Qt::NoModifier;
+  const auto ctrl = Qt::ControlModifier;
+  const auto shift = Qt::ShiftModifier;
+  const auto alt = Qt::AltModifier;
+  const Case cases[] = {
+      {Qt::Key_F5, none, true},          {Qt::Key_F5, ctrl, true},
+      {Qt::Key_R, ctrl, true},           {Qt::Key_R, ctrl | shift, true},
+      {Qt::Key_Plus, ctrl, true},        {Qt::Key_Minus, ctrl, true},
+      {Qt::Key_0, ctrl, true},           {Qt::Key_F, ctrl, true},
+      {Qt::Key_F12, none, true},         {Qt::Key_I, ctrl | shift, true},
+      {Qt::Key_Left, alt, true},         {Qt::Key_Right, alt, true},
+      // The till settings menu's chord, typing, editing and copying stay.
+      {Qt::Key_H, ctrl | shift | alt, false},
+      {Qt::Key_R, none, false},          {Qt::Key_Backspace, none, false},
+      {Qt::Key_C, ctrl, false},          {Qt::Key_V, ctrl, false},
+      {Qt::Key_A, ctrl, false},          {Qt::Key_Left, none, false},
+      {Qt::Key_I, ctrl, false},
+  };
+  for (const auto& c : cases) {
+    QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
+    EXPECT_EQ(is_browser_shortcut(event), c.swallowed) << c.key << " " << c.mods.toInt();
+  }
+}
+
+}  // namespace
+}  // namespace orv::host
