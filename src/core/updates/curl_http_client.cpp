@@ -99,7 +99,9 @@ class Transfer {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(HttpLimits limits) : limits_(limits) { init_curl_once(); }
+CurlHttpClient::CurlHttpClient(HttpLimits limits) : limits_(limits) {
+  init_curl_once();
+}
 
 Result<HttpResponse> CurlHttpClient::get(const std::string& url, const HttpHeaders& headers) {
   Transfer transfer(url, headers, limits_);

@@ -39,7 +39,9 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap_year(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int days_in_month(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -51,16 +53,16 @@ int days_in_month(int year, int month) {
 Result<DateTime> parse_rfc3339(std::string_view text) {
   Reader in(text);
   DateTime t;
-#define ORV_TRY(var, expr)                  \
-  do {                                      \
-    auto r_ = (expr);                       \
-    if (!r_) return fail(r_.error());       \
-    var = *r_;                              \
+#define ORV_TRY(var, expr)            \
+  do {                                \
+    auto r_ = (expr);                 \
+    if (!r_) return fail(r_.error()); \
+    var = *r_;                        \
   } while (false)
-#define ORV_EXPECT(ch)                      \
-  do {                                      \
-    auto s_ = in.expect(ch);                \
-    if (!s_) return fail(s_.error());       \
+#define ORV_EXPECT(ch)                \
+  do {                                \
+    auto s_ = in.expect(ch);          \
+    if (!s_) return fail(s_.error()); \
   } while (false)
 
   ORV_TRY(t.year, in.digits(4));

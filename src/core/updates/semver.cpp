@@ -7,7 +7,9 @@
 namespace orv::core {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool is_identifier_char(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
@@ -47,7 +49,8 @@ Result<std::vector<std::string>> read_identifiers(std::string_view part, bool pr
   std::size_t start = 0;
   while (true) {
     std::size_t dot = part.find('.', start);
-    std::string_view id = part.substr(start, dot == std::string_view::npos ? part.npos : dot - start);
+    std::string_view id =
+        part.substr(start, dot == std::string_view::npos ? part.npos : dot - start);
     if (id.empty()) return fail("empty identifier segment in " + std::string(what));
     for (char c : id) {
       if (!is_identifier_char(c)) {
@@ -64,7 +67,9 @@ Result<std::vector<std::string>> read_identifiers(std::string_view part, bool pr
   return out;
 }
 
-int compare_numbers(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int compare_numbers(std::uint64_t a, std::uint64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 int compare_identifiers(const std::string& a, const std::string& b) {
   bool a_num = is_numeric(a);
@@ -119,7 +124,8 @@ Result<SemVer> parse_semver(std::string_view text) {
     pos = text.size();
   }
   if (pos < text.size()) {
-    return fail("unexpected character '" + std::string(1, text[pos]) + "' after patch version number");
+    return fail("unexpected character '" + std::string(1, text[pos]) +
+                "' after patch version number");
   }
   return v;
 }

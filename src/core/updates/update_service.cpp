@@ -116,7 +116,9 @@ void UpdateService::schedule_cycle(std::chrono::milliseconds delay, bool first_c
   });
 }
 
-void UpdateService::start_background_loop() { schedule_cycle(kFirstCheckDelay, true); }
+void UpdateService::start_background_loop() {
+  schedule_cycle(kFirstCheckDelay, true);
+}
 
 Result<Json> update_check_command(UpdateService& service) {
   auto info = service.check();

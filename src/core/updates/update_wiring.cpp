@@ -21,13 +21,11 @@ UpdaterConfig updater_config_from_build() {
   return config;
 }
 
-std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
-                                                   IdleSource* idle) {
+std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime, IdleSource* idle) {
   return make_update_service(host, std::make_shared<RuntimeScheduler>(runtime), idle);
 }
 
-std::shared_ptr<UpdateService> make_update_service(Host& host,
-                                                   std::shared_ptr<Scheduler> scheduler,
+std::shared_ptr<UpdateService> make_update_service(Host& host, std::shared_ptr<Scheduler> scheduler,
                                                    IdleSource* idle) {
   UpdateServiceParts parts;
   parts.current_version = host.version();
@@ -35,8 +33,7 @@ std::shared_ptr<UpdateService> make_update_service(Host& host,
   parts.build_updater = [log = parts.log, version = parts.current_version]() {
     UpdaterConfig config = updater_config_from_build();
     config.current_version = version;
-    return build_updater(config, std::make_shared<CurlHttpClient>(), log,
-                         system_installer_steps());
+    return build_updater(config, std::make_shared<CurlHttpClient>(), log, system_installer_steps());
   };
   parts.restart = [&host] { host.restart(); };
   parts.idle = idle;

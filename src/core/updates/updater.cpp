@@ -99,9 +99,9 @@ class ManifestUpdater : public Updater {
       if (compare_precedence(manifest->version, current_) <= 0) {
         return std::optional<AvailableUpdate>{};
       }
-      return std::optional<AvailableUpdate>(AvailableUpdate{
-          manifest->version_text, config_.current_version, manifest->notes, manifest->url,
-          manifest->signature});
+      return std::optional<AvailableUpdate>(
+          AvailableUpdate{manifest->version_text, config_.current_version, manifest->notes,
+                          manifest->url, manifest->signature});
     }
     return fail(std::string(kNoValidReleaseText));
   }

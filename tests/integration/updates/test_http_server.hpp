@@ -166,8 +166,10 @@ class TestHttpServer {
       hold();
       return;
     }
-    std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nConnection: close\r\n";
-    if (reply.status != 204) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nConnection: close\r\n";
+    if (reply.status != 204)
+      head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     head += "\r\n";
     send_all(fd, head);
     if (reply.status == 204) return;

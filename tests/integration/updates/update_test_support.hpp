@@ -17,7 +17,8 @@ namespace orv::test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-update-test.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orv-update-test.XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data())) path_ = buffer.data();
@@ -92,7 +93,9 @@ inline bool run_quietly(const std::string& command) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-inline bool minisign_available() { return run_quietly("minisign -v"); }
+inline bool minisign_available() {
+  return run_quietly("minisign -v");
+}
 
 // A fresh minisign key pair without a password.
 struct MinisignKeys {

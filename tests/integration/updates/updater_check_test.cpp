@@ -50,25 +50,43 @@ TEST_F(UpdaterCheckTest, StatusCodesDecideBetweenNoUpdateAndFailure) {
     std::vector<LogRecord> log;
   };
   const std::vector<Case> cases = {
-      {"204", {204, "", Behaviour::Respond}, std::nullopt,
+      {"204",
+       {204, "", Behaviour::Respond},
+       std::nullopt,
        {{log::Level::Info, "update endpoint returned 204 No Content"}}},
-      {"404", {404, "missing", Behaviour::Respond}, kNoValidRelease,
+      {"404",
+       {404, "missing", Behaviour::Respond},
+       kNoValidRelease,
        {{log::Level::Warn, "update endpoint did not respond with a successful status code"}}},
-      {"500", {500, R"({"version":"9.0.0"})", Behaviour::Respond}, kNoValidRelease,
+      {"500",
+       {500, R"({"version":"9.0.0"})", Behaviour::Respond},
+       kNoValidRelease,
        {{log::Level::Warn, "update endpoint did not respond with a successful status code"}}},
-      {"301 without location", {301, "", Behaviour::Respond}, kNoValidRelease,
+      {"301 without location",
+       {301, "", Behaviour::Respond},
+       kNoValidRelease,
        {{log::Level::Warn, "update endpoint did not respond with a successful status code"}}},
-      {"not json", {200, "<html>", Behaviour::Respond}, kNoValidRelease,
+      {"not json",
+       {200, "<html>", Behaviour::Respond},
+       kNoValidRelease,
        {{log::Level::Warn, "update endpoint did not return a JSON document"}}},
       {"same version", {200, R"({"version":"0.1.0","url":"u","signature":"s"})"}, std::nullopt, {}},
-      {"older version", {200, R"({"version":"0.0.9","url":"u","signature":"s"})"}, std::nullopt, {}},
-      {"build metadata only", {200, R"({"version":"0.1.0+2","url":"u","signature":"s"})"},
-       std::nullopt, {}},
-      {"pre-release of current", {200, R"({"version":"0.1.0-rc.9","url":"u","signature":"s"})"},
-       std::nullopt, {}},
+      {"older version",
+       {200, R"({"version":"0.0.9","url":"u","signature":"s"})"},
+       std::nullopt,
+       {}},
+      {"build metadata only",
+       {200, R"({"version":"0.1.0+2","url":"u","signature":"s"})"},
+       std::nullopt,
+       {}},
+      {"pre-release of current",
+       {200, R"({"version":"0.1.0-rc.9","url":"u","signature":"s"})"},
+       std::nullopt,
+       {}},
       {"bad pub_date",
        {200, R"({"version":"0.2.0","pub_date":"yesterday","url":"u","signature":"s"})"},
-       "invalid value for `pub_date`: input contains invalid characters", {}},
+       "invalid value for `pub_date`: input contains invalid characters",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,8 +105,7 @@ TEST_F(UpdaterCheckTest, StatusCodesDecideBetweenNoUpdateAndFailure) {
 }
 
 TEST_F(UpdaterCheckTest, NewerVersionForThisPlatformIsOffered) {
-  server.serve(kManifestPath,
-               {200, R"({"version":"0.2.0","notes":"Faster receipts",
+  server.serve(kManifestPath, {200, R"({"version":"0.2.0","notes":"Faster receipts",
                          "pub_date":"2026-12-15T02:20:16Z",
                          "platforms":{"windows-x86_64":{"url":"https://d.example/s.exe",
                                                         "signature":"c2ln"}}})"});
@@ -207,10 +224,10 @@ TEST_F(UpdaterCheckTest, ConnectionThatIsNeverAcceptedHitsTheConnectLimit) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), kNoValidRelease);
   ASSERT_EQ(log.records().size(), 1u);
-  EXPECT_EQ(log.records()[0].message.rfind(
-                "update endpoint could not be reached: could not connect to the server within 1 s",
-                0),
-            0u)
+  EXPECT_EQ(
+      log.records()[0].message.rfind(
+          "update endpoint could not be reached: could not connect to the server within 1 s", 0),
+      0u)
       << log.records()[0].message;
 }
 
@@ -221,11 +238,17 @@ TEST(UpdaterBuild, RefusesConfigurationsThatCannotWork) {
   };
   const std::vector<Case> cases = {
       {{}, kKeySetting, "0.1.0", "no update endpoint is set"},
-      {{"ftp://u.example/latest.json"}, kKeySetting, "0.1.0",
+      {{"ftp://u.example/latest.json"},
+       kKeySetting,
+       "0.1.0",
        "the update endpoint is not an http or https address: ftp://u.example/latest.json"},
-      {{"https://u.example/latest.json"}, "", "0.1.0",
+      {{"https://u.example/latest.json"},
+       "",
+       "0.1.0",
        "the update public key is not valid: no update public key is set"},
-      {{"https://u.example/latest.json"}, kKeySetting, "0.1",
+      {{"https://u.example/latest.json"},
+       kKeySetting,
+       "0.1",
        "the application version 0.1 is not a semantic version: unexpected end of input while "
        "parsing patch version number"},
   };

@@ -45,12 +45,12 @@ class UpdaterInstallTest : public ::testing::Test {
   void publish(const std::string& body, const std::string& signature,
                Behaviour behaviour = Behaviour::Respond, int status = 200) {
     server.serve("/dl/installer", {status, body, behaviour});
-    Json manifest = {{"version", "0.2.0"},
-                     {"notes", "Faster receipts"},
-                     {"platforms",
-                      {{"windows-x86_64-nsis",
-                        {{"url", server.url("/dl/installer")},
-                         {"signature", test::base64(signature)}}}}}};
+    Json manifest = {
+        {"version", "0.2.0"},
+        {"notes", "Faster receipts"},
+        {"platforms",
+         {{"windows-x86_64-nsis",
+           {{"url", server.url("/dl/installer")}, {"signature", test::base64(signature)}}}}}};
     server.serve(kManifestPath, {200, manifest.dump()});
   }
 

@@ -8,10 +8,13 @@ namespace orv::core {
 namespace {
 
 const std::vector<std::string> kTargets = manifest_targets("windows", "x86_64", "nsis");
-const std::string kSearchFull = "Searching for updater target 'windows-x86_64-nsis' in release data";
+const std::string kSearchFull =
+    "Searching for updater target 'windows-x86_64-nsis' in release data";
 const std::string kSearchShort = "Searching for updater target 'windows-x86_64' in release data";
 
-Json doc(const char* text) { return Json::parse(text); }
+Json doc(const char* text) {
+  return Json::parse(text);
+}
 
 TEST(ManifestTargets, MostSpecificFirst) {
   EXPECT_EQ(kTargets, (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
@@ -26,23 +29,45 @@ TEST(Manifest, ReadsTopLevelAndPlatformEntries) {
     std::vector<std::string> log;
   };
   const std::vector<Case> cases = {
-      {"top level", R"({"version":"0.2.0","url":"https://d/a.exe","signature":"c2ln"})", "0.2.0",
-       "https://d/a.exe", "c2ln", std::nullopt, {}},
-      {"nulls", R"({"version":"0.2.0","notes":null,"pub_date":null,"url":"u","signature":"s"})",
-       "0.2.0", "u", "s", std::nullopt, {}},
+      {"top level",
+       R"({"version":"0.2.0","url":"https://d/a.exe","signature":"c2ln"})",
+       "0.2.0",
+       "https://d/a.exe",
+       "c2ln",
+       std::nullopt,
+       {}},
+      {"nulls",
+       R"({"version":"0.2.0","notes":null,"pub_date":null,"url":"u","signature":"s"})",
+       "0.2.0",
+       "u",
+       "s",
+       std::nullopt,
+       {}},
       {"full target",
        R"({"version":"1.0.0-rc.1","notes":"n","pub_date":"2026-12-15T02:20:16Z",
            "platforms":{"windows-x86_64":{"url":"short","signature":"s2"},
                         "windows-x86_64-nsis":{"url":"full","signature":"s1"}}})",
-       "1.0.0-rc.1", "full", "s1", "n", {kSearchFull}},
+       "1.0.0-rc.1",
+       "full",
+       "s1",
+       "n",
+       {kSearchFull}},
       {"fallback target",
        R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"l","signature":"x"},
            "windows-x86_64":{"url":"short","signature":"s2"}}})",
-       "0.2.0", "short", "s2", std::nullopt, {kSearchFull, kSearchShort}},
+       "0.2.0",
+       "short",
+       "s2",
+       std::nullopt,
+       {kSearchFull, kSearchShort}},
       {"platforms win over top level",
        R"({"version":"0.2.0","url":"top","signature":"t",
            "platforms":{"windows-x86_64":{"url":"p","signature":"ps"}}})",
-       "0.2.0", "p", "ps", std::nullopt, {kSearchFull, kSearchShort}},
+       "0.2.0",
+       "p",
+       "ps",
+       std::nullopt,
+       {kSearchFull, kSearchShort}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,7 +90,8 @@ TEST(Manifest, ErrorTextsNameTheMemberAtFault) {
   const std::vector<Case> cases = {
       {R"([])", "the updater response is not a JSON object"},
       {R"({"url":"u","signature":"s"})", "the `version` field was not set on the updater response"},
-      {R"({"version":2,"url":"u","signature":"s"})", "invalid type for `version`: expected a string"},
+      {R"({"version":2,"url":"u","signature":"s"})",
+       "invalid type for `version`: expected a string"},
       {R"({"version":"v2","url":"u","signature":"s"})",
        "invalid value for `version`: unexpected character 'v' while parsing major version number"},
       {R"({"version":"0.2.0","notes":7,"url":"u","signature":"s"})",
@@ -94,7 +120,8 @@ TEST(Manifest, ErrorTextsNameTheMemberAtFault) {
        "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were "
        "found in the response `platforms` object"},
       {R"({"version":"0.2.0","platforms":[]})", "invalid type for `platforms`: expected an object"},
-      {R"({"version":"0.2.0","url":5,"signature":"s"})", "invalid type for `url`: expected a string"},
+      {R"({"version":"0.2.0","url":5,"signature":"s"})",
+       "invalid type for `url`: expected a string"},
   };
   for (const auto& c : cases) {
     test::RecordingLog log;
@@ -106,8 +133,8 @@ TEST(Manifest, ErrorTextsNameTheMemberAtFault) {
 
 TEST(Manifest, EachTargetLookupIsLoggedBeforeTheFailure) {
   test::RecordingLog log;
-  auto m = read_release_manifest(doc(R"({"version":"0.2.0","platforms":{}})"), kTargets,
-                                 log.sink());
+  auto m =
+      read_release_manifest(doc(R"({"version":"0.2.0","platforms":{}})"), kTargets, log.sink());
   ASSERT_FALSE(m.ok());
   EXPECT_EQ(log.records(), (std::vector<test::LogRecord>{{log::Level::Info, kSearchFull},
                                                          {log::Level::Info, kSearchShort}}));

@@ -18,17 +18,19 @@ constexpr const char* kKeySetting =
 // `minisign -S -t "trusted text"` over the three bytes "hi\n".
 constexpr const char* kSignatureFile =
     "untrusted comment: signature from minisign secret key\n"
-    "RUQlxgU/XNlT56ZLkfu9V0nXzcgyES2NTTL/ZreyAZ2jdxgyTZbmPpizPxY0FAbhv637Nz2txwUyoUcJTb79mpt0eQYmUzjoIAw=\n"
+    "RUQlxgU/XNlT56ZLkfu9V0nXzcgyES2NTTL/"
+    "ZreyAZ2jdxgyTZbmPpizPxY0FAbhv637Nz2txwUyoUcJTb79mpt0eQYmUzjoIAw=\n"
     "trusted comment: trusted text\n"
     "b8EauMt5+ozrNn2s9VH8+6ROUwkK2EN/6qTZtn3lhYmI3OLZk6xATxVlbl16aR+Zbjt7DEXRmFz8u87eDSH4DA==\n";
 
 TEST(MinisignKey, ReadsTheSettingTheKeyFileAndTheBareKeyLine) {
   std::string setting(kKeySetting);
   ASSERT_EQ(setting.size(), 152u);
-  for (std::string text : {setting, std::string(kKeyFile),
-                           std::string("RWQlxgU/XNlT56htGq2QhZflzgZ6zdwSOyuP9c9tvi/RYifOmGR62lvd")}) {
+  for (std::string text :
+       {setting, std::string(kKeyFile),
+        std::string("RWQlxgU/XNlT56htGq2QhZflzgZ6zdwSOyuP9c9tvi/RYifOmGR62lvd")}) {
     auto key = text.rfind("untrusted", 0) == 0 ? parse_minisign_public_key(text)
-                                                : decode_configured_public_key(text);
+                                               : decode_configured_public_key(text);
     ASSERT_TRUE(key.ok()) << text << ": " << key.error();
     EXPECT_EQ(key_id_text(key->key_id), "E753D95C3F05C625");
   }

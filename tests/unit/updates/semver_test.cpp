@@ -59,7 +59,8 @@ TEST(SemVerParse, RefusesMalformedVersionsWithAReason) {
       {"1.2.3 ", "unexpected character ' ' after patch version number"},
       {"1.2.3.4", "unexpected character '.' after patch version number"},
       {"1,2.3", "unexpected character ',' after major version number"},
-      {"18446744073709551616.0.0", "value of major version number exceeds the largest number allowed"},
+      {"18446744073709551616.0.0",
+       "value of major version number exceeds the largest number allowed"},
   };
   for (const auto& c : cases) {
     auto v = parse_semver(c.text);
@@ -78,10 +79,11 @@ int compare(const std::string& a, const std::string& b) {
 TEST(SemVerPrecedence, FollowsTheOrderingChain) {
   // Each is lower than the next.
   const std::vector<std::string> chain = {
-      "0.9.9",         "0.10.0",        "1.0.0-0",      "1.0.0-2",       "1.0.0-10",
-      "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-      "1.0.0-beta.11", "1.0.0-rc.1",    "1.0.0",        "1.0.1",         "1.1.0",
-      "2.0.0",         "10.0.0"};
+      "0.9.9",      "0.10.0",       "1.0.0-0",       "1.0.0-2",
+      "1.0.0-10",   "1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+      "1.0.0",      "1.0.1",        "1.1.0",         "2.0.0",
+      "10.0.0"};
   for (std::size_t i = 0; i < chain.size(); ++i) {
     for (std::size_t j = 0; j < chain.size(); ++j) {
       int expected = i < j ? -1 : (i > j ? 1 : 0);

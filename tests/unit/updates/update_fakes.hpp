@@ -118,7 +118,8 @@ class FakeUpdater : public core::Updater {
     state_.install_entered = true;
     state_.changed.notify_all();
     // Bounded: a test that forgets to release fails instead of hanging.
-    state_.changed.wait_for(lock, std::chrono::seconds(10), [this] { return !state_.hold_install; });
+    state_.changed.wait_for(lock, std::chrono::seconds(10),
+                            [this] { return !state_.hold_install; });
     lock.unlock();
     on_downloaded();
     std::lock_guard again(state_.mutex);

@@ -10,14 +10,14 @@
 namespace orv::core {
 namespace {
 
+using std::chrono::milliseconds;
 using test::FakeIdleSource;
 using test::FakeUpdater;
 using test::FakeUpdaterState;
 using test::LogRecord;
 using test::ManualScheduler;
-using test::RecordingLog;
 using test::offered;
-using std::chrono::milliseconds;
+using test::RecordingLog;
 
 class UpdateServiceTest : public ::testing::Test {
  public:
@@ -274,10 +274,10 @@ TEST_P(LoopIdleDecision, InstallsOnlyWhenIdleLongEnough) {
                               }));
     EXPECT_EQ(restarts, 1);
   } else {
-    EXPECT_EQ(log.records(),
-              (std::vector<LogRecord>{
-                  {log::Level::Info,
-                   "version 0.3.0-rc.1 available; waiting for the till to be idle"}}));
+    EXPECT_EQ(
+        log.records(),
+        (std::vector<LogRecord>{
+            {log::Level::Info, "version 0.3.0-rc.1 available; waiting for the till to be idle"}}));
     EXPECT_EQ(state.installs_started, 0);
     EXPECT_EQ(restarts, 0);
   }
@@ -285,17 +285,16 @@ TEST_P(LoopIdleDecision, InstallsOnlyWhenIdleLongEnough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopIdleDecision,
-    ::testing::Values(
-        IdleCase{"first_60s", true, 5'000, 65'000, true},
-        IdleCase{"first_59_9s", true, 5'000, 64'999, false},
-        IdleCase{"first_input_now", true, 5'000, 5'000, false},
-        IdleCase{"later_600s", false, 5'000, 605'000, true},
-        IdleCase{"later_599_9s", false, 5'000, 604'999, false},
-        IdleCase{"later_only_60s", false, 5'000, 65'000, false},
-        // input 100 s before the tick count wrapped, check 550 s after it
-        IdleCase{"later_wrapped_650s", false, 0xFFFF'FFFFu - 99'999, 550'000, true},
-        IdleCase{"later_wrapped_590s", false, 0xFFFF'FFFFu - 39'999, 550'000, false},
-        IdleCase{"first_wrapped_70s", true, 0xFFFF'FFFFu - 9'999, 60'000, true}),
+    ::testing::Values(IdleCase{"first_60s", true, 5'000, 65'000, true},
+                      IdleCase{"first_59_9s", true, 5'000, 64'999, false},
+                      IdleCase{"first_input_now", true, 5'000, 5'000, false},
+                      IdleCase{"later_600s", false, 5'000, 605'000, true},
+                      IdleCase{"later_599_9s", false, 5'000, 604'999, false},
+                      IdleCase{"later_only_60s", false, 5'000, 65'000, false},
+                      // input 100 s before the tick count wrapped, check 550 s after it
+                      IdleCase{"later_wrapped_650s", false, 0xFFFF'FFFFu - 99'999, 550'000, true},
+                      IdleCase{"later_wrapped_590s", false, 0xFFFF'FFFFu - 39'999, 550'000, false},
+                      IdleCase{"first_wrapped_70s", true, 0xFFFF'FFFFu - 9'999, 60'000, true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(UpdateServiceTest, FirstCheckMarkerAppliesOnlyToTheFirstCycle) {
@@ -342,8 +341,9 @@ TEST_F(UpdateServiceTest, LoopInstallFailureIsLoggedAsWarning) {
   service->run_cycle(false);
   auto records = log.records();
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back(),
-            (LogRecord{log::Level::Warn, "update install failed: the installer ended with status 1"}));
+  EXPECT_EQ(
+      records.back(),
+      (LogRecord{log::Level::Warn, "update install failed: the installer ended with status 1"}));
   EXPECT_FALSE(service->installing());
 }
 
@@ -357,9 +357,9 @@ TEST_F(UpdateServiceTest, LoopInstallRefusedWhileManualInstallRuns) {
   service->run_cycle(false);
   auto records = log.records();
   ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back(),
-            (LogRecord{log::Level::Warn,
-                       "update install failed: An update is already being installed"}));
+  EXPECT_EQ(
+      records.back(),
+      (LogRecord{log::Level::Warn, "update install failed: An update is already being installed"}));
   state.release_install();
   ASSERT_EQ(manual.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(state.installs_started, 1);

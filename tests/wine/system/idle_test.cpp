@@ -1,9 +1,8 @@
 // The session idle source on Windows: GetLastInputInfo and GetTickCount.
-#include <windows.h>
+#include "platform/system/idle.hpp"
 
 #include <gtest/gtest.h>
-
-#include "platform/system/idle.hpp"
+#include <windows.h>
 
 namespace orv::platform {
 namespace {

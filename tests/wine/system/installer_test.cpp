@@ -1,15 +1,14 @@
 // Starting a downloaded installer on Windows. This test program stands in for
 // the installer: started with ORV_FAKE_INSTALLER_MARKER set, it writes its
 // command line to that file and exits at once with ORV_FAKE_INSTALLER_EXIT.
-#include <windows.h>
+#include "platform/system/installer.hpp"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include "platform/system/installer.hpp"
 
 namespace orv::platform {
 namespace {

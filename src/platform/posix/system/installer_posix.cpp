@@ -1,5 +1,3 @@
-#include "platform/system/installer.hpp"
-
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/system/installer.hpp"
 
 extern char** environ;
 
@@ -30,7 +30,9 @@ core::Result<std::string> create_private_download_dir() {
   return std::string(buffer.data());
 }
 
-std::string installer_file_name() { return "installer"; }
+std::string installer_file_name() {
+  return "installer";
+}
 
 core::Status run_installer(const std::string& path, std::string_view /*install_mode*/) {
   // On Linux the installer is a program of its own that asks nothing; the

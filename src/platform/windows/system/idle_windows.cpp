@@ -1,6 +1,6 @@
-#include "platform/system/idle.hpp"
-
 #include <windows.h>
+
+#include "platform/system/idle.hpp"
 
 namespace orv::platform {
 namespace {

@@ -1,18 +1,20 @@
-#include "platform/system/installer.hpp"
-
+// clang-format off
 #include <windows.h>
-#include <shellapi.h>
+#include <shellapi.h>  // needs the types of windows.h
+// clang-format on
 
 #include <random>
 #include <string>
+
+#include "platform/system/installer.hpp"
 
 namespace orv::platform {
 namespace {
 
 std::string narrow(const std::wstring& wide) {
   if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-                                 0, nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                 nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (size > 0) {
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
@@ -23,7 +25,8 @@ std::string narrow(const std::wstring& wide) {
 
 std::wstring widen(const std::string& utf8) {
   if (utf8.empty()) return {};
-  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
   if (size > 0) {
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
@@ -78,7 +81,9 @@ core::Result<std::string> create_private_download_dir() {
   return core::fail(std::string("could not create a folder for the download: no free name"));
 }
 
-std::string installer_file_name() { return "installer.exe"; }
+std::string installer_file_name() {
+  return "installer.exe";
+}
 
 core::Status run_installer(const std::string& path, std::string_view install_mode) {
   std::wstring file = widen(path);
