@@ -16,4 +16,7 @@ struct EmbeddedFile {
 // build's site origin in start.js.
 std::span<const EmbeddedFile> start_page_files();
 
+// The page shell script, shell.js, holding __ORV_CONFIG__ once.
+std::span<const EmbeddedFile> page_shell_files();
+
 }  // namespace orv::host

@@ -1,20 +1,34 @@
 // The orvane-till program: registers the local origin's scheme, makes the
-// application, and runs the host with the start-up step. It reads no
-// command-line options.
+// application, puts the program together on the Qt host and runs it. It
+// reads no command-line options.
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "core/app/application.hpp"
+#include "core/app/reference_urls.hpp"
+#include "core/device/device_name.hpp"
+#include "core/updates/update_wiring.hpp"
+#include "host/qt/embedded_files.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/qt_host.hpp"
 #include "orv_build_settings.hpp"
+#include "platform/device/device_facts.hpp"
 
 namespace {
 
 int fail_start(const std::string& error) {
-  std::fprintf(stderr, "error while running %s: %s\n", std::string(orv::build::kProductName).c_str(),
-               error.c_str());
+  std::fprintf(stderr, "error while running %s: %s\n",
+               std::string(orv::build::kProductName).c_str(), error.c_str());
   return 101;
+}
+
+std::string page_shell_script() {
+  for (const auto& file : orv::host::page_shell_files()) {
+    return std::string(reinterpret_cast<const char*>(file.data), file.size);
+  }
+  return {};
 }
 
 }  // namespace
@@ -27,15 +41,36 @@ int main(int argc, char** argv) {
   // The web engine shares its GL contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  orv::host::QtHost host(orv::host::default_host_config());
-  auto ran = host.run([&host]() -> orv::core::Status {
-    orv::host::keep_awake_or_warn();
-    orv::core::WindowSpec window;
-    window.label = std::string(orv::core::kMainWindow);
-    window.url = std::string(orv::build::kLocalOrigin) + "/index.html";
-    window.title = std::string(orv::build::kProductName);
-    return host.create_window(window);
-  });
+
+  // The host hands page calls and second starts to the application, which
+  // needs the host to exist first.
+  std::unique_ptr<orv::core::Application> application;
+  orv::host::HostConfig config = orv::host::default_host_config();
+  config.command_handler = [&application](orv::core::PageCall call) {
+    return application && application->dispatch(std::move(call));
+  };
+  config.on_second_start = [&application] {
+    if (application) application->second_start();
+  };
+  config.is_local_origin = [](const std::string& url) {
+    return orv::core::is_local_origin(orv::core::parse_reference_url(url));
+  };
+  config.is_site_origin = [](const std::string& url) {
+    return orv::core::is_site_origin(orv::core::parse_reference_url(url));
+  };
+  orv::host::QtHost host(std::move(config));
+
+  orv::core::ApplicationParts parts;
+  parts.platform = std::string(orv::platform::platform_name());
+  parts.shell_script = page_shell_script();
+  parts.os_name = orv::platform::os_display_name();
+  parts.device_name = orv::core::device_name(
+      [](std::string_view name) { return orv::platform::environment_variable(name); });
+  parts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
+  parts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
+  application = std::make_unique<orv::core::Application>(host, std::move(parts));
+
+  auto ran = host.run([&application] { return application->start_up(); });
   if (!ran) return fail_start(ran.error());
   return *ran;
 }

@@ -94,6 +94,8 @@ class QtHost final : public orv::core::Host {
   orv::core::Autostart& autostart() override;
 
   orv::core::IdleSource& idle_source() { return *input_watch_; }
+  // The async runtime the host owns (for the update service's timers).
+  orv::core::Runtime& runtime() { return *runtime_; }
 
   // For tests.
   TillPage* page() const { return page_; }
