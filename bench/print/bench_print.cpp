@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/bridge/command_bridge.hpp"
+#include "core/util/runtime.hpp"
 #include "integration/printing/fake_printer.hpp"
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
@@ -80,13 +81,46 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+// The program's own runtime under a host that shows one site page, so the
+// command runs on the same task and blocking pools as in the program.
+class RuntimeHost final : public Host {
+ public:
+  std::string version() const override { return "0.1.0"; }
+  bool has_window(std::string_view) override { return true; }
+  Result<std::string> current_url(const WebViewRef&) override {
+    return std::string(orv::build::kSiteUrl) + "bills";
+  }
+  Status navigate(const WebViewRef&, const std::string&) override { return success(); }
+  Status run_script(const WebViewRef&, const std::string&) override { return success(); }
+  Status unminimize(std::string_view) override { return success(); }
+  Status show(std::string_view) override { return success(); }
+  Status set_focus(std::string_view) override { return success(); }
+  Status create_window(const WindowSpec&) override { return success(); }
+  Status with_platform_webview(std::string_view, std::function<void(PlatformWebView&)>) override {
+    return fail(std::string("none"));
+  }
+  void exit(int) override {}
+  void restart() override {}
+  void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
+  void spawn_blocking(std::function<void()> job) override {
+    runtime_.spawn_blocking(std::move(job));
+  }
+  Result<std::string> app_data_dir() override { return std::string("/nonexistent"); }
+  Result<std::string> app_log_dir() override { return std::string("/nonexistent"); }
+  Opener& opener() override { return fakes_.fake_opener(); }
+  Autostart& autostart() override { return fakes_.fake_autostart(); }
+
+ private:
+  FakeHost fakes_;
+  Runtime runtime_;
+};
+
 struct Bench {
-  FakeHost host;
+  RuntimeHost host;
   CommandHandlers handlers;
   PrintLocks locks;
   Bench() {
     add_print_handlers(handlers);
-    host.set_url("main", std::string(orv::build::kSiteUrl) + "bills");
   }
   std::shared_ptr<RecordingResponder> print(const std::string& host_address, std::uint16_t port,
                                             const std::string& data) {
@@ -166,7 +200,6 @@ int main() {
         plain.push_back(t_plain);
       }
     }
-    bench.host.wait_idle();
     const double c = median(command), p = median(plain);
     std::printf("orv_print 4 KiB, dispatch to reply:   median %8.1f us\n", c);
     std::printf("plain socket send of the same bytes:  median %8.1f us\n", p);
@@ -196,7 +229,6 @@ int main() {
       if (!reply->wait(std::chrono::seconds(60)) || !reply->resolved()) std::abort();
     }
     const double serial = micros_since(start);
-    bench.host.wait_idle();
     std::printf("20 printers at once (100 ms each):    %8.1f ms\n", parallel / 1000);
     std::printf("20 jobs to one printer (serialised):  %8.1f ms\n", serial / 1000);
     std::printf("ratio one-printer / twenty-printers:  %8.2f (ideal 20)\n", serial / parallel);
