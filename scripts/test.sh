@@ -18,7 +18,14 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORV_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build build-win -j "$jobs"
 
+# The end-to-end tests run the program built with its site URL at their fake
+# till site on loopback (the site URL is a build setting).
+cmake -S . -B build-e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORV_SITE_URL=http://127.0.0.1:18123/ -DORV_BUILD_TESTS=OFF >/dev/null
+cmake --build build-e2e -j "$jobs" --target orvane-till
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORV_E2E_BINARY="$root/build-e2e/src/host/qt/orvane-till" \
   -DORV_WARNINGS_AS_ERRORS=$werror -DORV_WINDOWS_TEST_DIR="$root/build-win" >/dev/null
 cmake --build build -j "$jobs"
 

@@ -1,0 +1,39 @@
+// One till per user: a second start hands over to the running one and ends
+// with status 0 while the first keeps running.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { FakeSite } from './lib/fake_site.mjs';
+import { TillApp, makeHome } from './lib/till_app.mjs';
+
+const site = new FakeSite();
+const home = makeHome();
+let first;
+let second;
+
+before(async () => {
+  await site.start();
+  first = new TillApp(home).start();
+  await site.waitForReport((r) => r.server === 'site' && r.top);
+});
+
+after(async () => {
+  await second?.stop();
+  await first?.stop();
+  await site.stop();
+});
+
+test('a second start ends with status 0 and the first keeps running', async () => {
+  const reportsBefore = site.reports.length;
+  second = new TillApp(home).start();
+  const timer = setTimeout(() => second.child.kill('SIGKILL'), 30000);
+  const { code, signal } = await second.exited;
+  clearTimeout(timer);
+  assert.equal(signal, null, 'the second start was killed: it never ended by itself');
+  assert.equal(code, 0);
+  assert.ok(first.running(), 'the running till ended');
+  // The second start made no window: no page of it reported.
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.equal(site.reports.length, reportsBefore);
+  assert.ok(!second.lines.some((line) => line.includes('page loaded')), second.lines.join('\n'));
+});

@@ -1,0 +1,104 @@
+// Starts the real orvane-till (built with its site URL at the fake site) with
+// folders of its own, and keeps its log lines.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+export function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-e2e-'));
+  fs.chmodSync(home, 0o700);
+  return home;
+}
+
+export class TillApp {
+  constructor(home) {
+    this.home = home;
+    this.lines = [];
+    this.waiters = [];
+  }
+
+  start() {
+    const env = {
+      ...process.env,
+      HOME: this.home,
+      XDG_RUNTIME_DIR: this.home,
+      XDG_DATA_HOME: path.join(this.home, 'data'),
+      XDG_CONFIG_HOME: path.join(this.home, 'config'),
+    };
+    this.child = spawn(process.env.ORV_E2E_BINARY, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.exited = new Promise((resolve) => {
+      this.child.on('exit', (code, signal) => resolve({ code, signal }));
+    });
+    let buffer = '';
+    const take = (chunk) => {
+      buffer += chunk.toString();
+      let at;
+      while ((at = buffer.indexOf('\n')) >= 0) {
+        this.lines.push(buffer.slice(0, at));
+        buffer = buffer.slice(at + 1);
+        for (const waiter of [...this.waiters]) waiter();
+      }
+    };
+    this.child.stdout.on('data', take);
+    this.child.stderr.on('data', take);
+    return this;
+  }
+
+  get pid() { return this.child.pid; }
+
+  running() { return this.child.exitCode === null && this.child.signalCode === null; }
+
+  // Resolves with the first log line containing `text`.
+  waitForLine(text, timeoutMs = 30000) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const found = this.lines.find((line) => line.includes(text));
+        if (!found) return false;
+        clearTimeout(timer);
+        this.waiters = this.waiters.filter((w) => w !== check);
+        resolve(found);
+        return true;
+      };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== check);
+        reject(new Error(`no log line with "${text}" within ${timeoutMs} ms:\n${this.lines.join('\n')}`));
+      }, timeoutMs);
+      if (!check()) this.waiters.push(check);
+    });
+  }
+
+  async stop() {
+    if (!this.child || !this.running()) return;
+    this.child.kill('SIGTERM');
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 10000);
+    await this.exited;
+    clearTimeout(timer);
+  }
+}
+
+// Process ids of the web engine's renderer processes below `pid`.
+export function rendererPids(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch { /* the process ended meanwhile */ }
+  }
+  const found = [];
+  const walk = (parent) => {
+    for (const child of children.get(parent) || []) {
+      try {
+        const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8').split('\0');
+        if (cmdline.some((arg) => arg === '--type=renderer')) found.push(child);
+      } catch { /* gone */ }
+      walk(child);
+    }
+  };
+  walk(pid);
+  return found;
+}
