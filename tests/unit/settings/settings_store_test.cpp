@@ -94,6 +94,16 @@ TEST_F(SettingsStore, TextThatIsNotUtf8ReadsAsDefaultsQuietlyAndIsReplacedByTheN
   EXPECT_EQ(read_bytes(file), "{\n  \"version\": 1,\n  \"receipt\": null,\n  \"autostart\": false\n}");
 }
 
+TEST_F(SettingsStore, ASettingsFileThatCannotBeReadGivesTheDefaultsQuietly) {
+  // A folder in place of the file cannot be read as one.
+  ASSERT_TRUE(platform::create_folders(file).ok());
+  test::LogRecorder log;
+  EXPECT_EQ(read_settings(where()), LocalSettings{});
+  EXPECT_TRUE(log.records().empty());
+  EXPECT_FALSE(exists(bad));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(file)));
+}
+
 TEST_F(SettingsStore, OtherVersionsReadAsOneAndTheNextSaveWritesOne) {
   put(R"({"version":7,"autostart":false})");
   const LocalSettings settings = read_settings(where());
