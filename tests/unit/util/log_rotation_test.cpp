@@ -152,6 +152,14 @@ TEST(LogRotation, ATakenDatedNameIsFirstRenamedToBak) {
   EXPECT_EQ(folder.read("till_2025-03-01_14-05-09.log.bak"), first);
   EXPECT_EQ(folder.read("till_2025-03-01_14-05-09.log"), second);
   EXPECT_EQ(folder.read("till.log"), third);
+
+  // A third time within the same second: the .bak name is taken too and is
+  // replaced, so rotation (and the size limit) keeps working.
+  const std::string fourth(80, '4');
+  file->append(fourth);
+  EXPECT_EQ(folder.read("till_2025-03-01_14-05-09.log.bak"), second);
+  EXPECT_EQ(folder.read("till_2025-03-01_14-05-09.log"), third);
+  EXPECT_EQ(folder.read("till.log"), fourth);
 }
 
 TEST(LogRotation, DeletesTheOldestDatedFilesAndLeavesOtherFilesAlone) {
