@@ -13,7 +13,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev unicode-data
   googletest libgtest-dev libgmock-dev
   g++-mingw-w64-x86-64-posix wine64
-  minisign chromium nodejs npm
+  minisign chromium
   iproute2 util-linux xdg-utils dbus curl ca-certificates
 )
 
@@ -23,6 +23,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# Node.js may come from elsewhere than Debian (with its own npm): ask for
+# Debian's packages only when the commands are missing.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
 if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then
     echo "missing Debian packages: ${missing[*]}" >&2
