@@ -14,6 +14,8 @@ set(ORV_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_files.cmake)
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: cmake -DOUTPUT=... -DNAMESPACE=... -DFUNCTION=... -DBASE_DIR=...
   #   -DFILES=a;b -DREPLACE_FROM=... -DREPLACE_TO=... -P embed_files.cmake
+  # The names come joined with "|" (a list would not survive the command line).
+  string(REPLACE "|" ";" FILES "${FILES}")
   set(body "")
   set(table "")
   set(index 0)
@@ -67,7 +69,7 @@ function(orv_embed_files output)
     list(GET ARG_REPLACE 0 from)
     list(GET ARG_REPLACE 1 to)
   endif()
-  string(REPLACE ";" "\\;" present_arg "${present}")
+  string(REPLACE ";" "|" present_arg "${present}")
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DNAMESPACE=${ARG_NAMESPACE}

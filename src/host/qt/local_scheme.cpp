@@ -23,10 +23,12 @@ bool register_local_scheme(const std::string& local_origin, std::string* error) 
   }
   QWebEngineUrlScheme url_scheme(scheme.toLatin1());
   url_scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-  // Secure: the page is a secure context. Local access: the page may load its
-  // own files. CORS: fetch() to the scheme works. The policy stays enforced.
-  url_scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                      QWebEngineUrlScheme::CorsEnabled);
+  // Not marked secure: the start page must reach a till site on plain http
+  // in test builds, which a secure page would block as mixed content (the
+  // local origin stands for an http origin). Not local either: local pages
+  // may not reach the network. CORS enabled: fetch() to the scheme works.
+  // The content security policy stays enforced.
+  url_scheme.setFlags(QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(url_scheme);
   return true;
 }

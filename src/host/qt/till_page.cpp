@@ -188,7 +188,7 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
       navigation_completed(true, 0);
       return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
-      if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Finished);
+      // Stopped or replaced by another navigation: no page finished loading.
       navigation_completed(false, kOperationCanceled);
       return;
     case QWebEngineLoadingInfo::LoadFailedStatus:

@@ -42,6 +42,11 @@ class HostPageTest : public ::testing::Test {
     files_.insert("inner.html", html_page("inner"));
     files_.insert("loop.html", html_page("<script src=\"loop.js\"></script>"));
     files_.insert("loop.js", "setTimeout(function () { for (;;) {} }, 200);");
+    files_.insert("keys.html", html_page("<input id=field><script src=\"keys.js\"></script>"));
+    files_.insert("keys.js",
+                  "window.keys = []; addEventListener('keydown', function (e) { keys.push("
+                  "(e.ctrlKey ? 'C+' : '') + (e.shiftKey ? 'S+' : '') + (e.altKey ? 'A+' : '') + e.key); });"
+                  "document.getElementById('field').focus();");
     files_.insert("links.html",
                   html_page("<a id=blank href=\"https://elsewhere.example/\" target=_blank>b</a>"
                             "<a id=mail href=\"mailto:a@b.example\" target=_blank>m</a>"));
@@ -56,7 +61,8 @@ class HostPageTest : public ::testing::Test {
     config.version = "0.1.0";
     config.local_origin = "orvtill://localhost";
     config.site_url = site_.origin().toStdString() + "/";
-    config.content_security_policy = "default-src 'self'; script-src 'self'";
+    config.content_security_policy =
+        "default-src 'self'; script-src 'self'; connect-src 'self' " + site_.origin().toStdString();
     config.start_page_files = files_;
     config.single_instance = false;
     config.watchdog = watchdog;
@@ -167,8 +173,7 @@ TEST_F(HostPageTest, StartPageIsServedWithItsPolicyAndInlineScriptsAreBlocked) {
   EXPECT_EQ(eval("document.head.firstElementChild.getAttribute('http-equiv')").toString(),
             "Content-Security-Policy");
   EXPECT_EQ(eval("document.head.firstElementChild.content").toString(),
-            "default-src 'self'; script-src 'self'");
-  EXPECT_TRUE(eval("isSecureContext").toBool());
+            "default-src 'self'; script-src 'self'; connect-src 'self' " + site_.origin());
 }
 
 TEST_F(HostPageTest, PathsOutsideTheEmbeddedFilesAreNotFound) {
@@ -188,6 +193,17 @@ TEST_F(HostPageTest, PathsOutsideTheEmbeddedFilesAreNotFound) {
   ASSERT_TRUE(host_->navigate({"main"}, "orvtill://localhost/").ok());
   ASSERT_TRUE(wait_finished("orvtill://localhost/"));
   EXPECT_TRUE(eval("window.externalRan === true").toBool());
+}
+
+TEST_F(HostPageTest, TheStartPageCanProbeTheSite) {
+  site_.set("/build.json", HttpReply{200, "application/json", "{}"});
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  const Json probe = await_js(QStringLiteral(
+      "fetch('%1/build.json?shell-check=1', {mode: 'no-cors', cache: 'no-store'}).then(r => r.type)")
+      .arg(site_.origin()));
+  EXPECT_TRUE(probe["ok"].get<bool>()) << probe.dump();
+  EXPECT_EQ(probe["value"], "opaque");
 }
 
 TEST_F(HostPageTest, PageCallsReachTheHandlerAndRefusalsCarryTheirTexts) {
@@ -367,6 +383,33 @@ TEST_F(HostPageTest, HostCallsWorkFromAnotherThread) {
   EXPECT_TRUE(navigated.ok());
   EXPECT_FALSE(missing.ok());
   EXPECT_TRUE(wait_finished("frame.html"));
+}
+
+TEST_F(HostPageTest, SwitchedOffBrowserKeysNeverReachThePageButThePagesOwnChordDoes) {
+  start_host("orvtill://localhost/keys.html");
+  ASSERT_TRUE(wait_finished("keys.html"));
+  bool accelerators_off = false;
+  ASSERT_TRUE(host_->with_platform_webview("main", [&](orv::core::PlatformWebView& webview) {
+    EXPECT_TRUE(webview.disable_default_context_menus().ok());
+    auto off = webview.disable_browser_accelerator_keys();
+    accelerators_off = off.ok() && *off;
+  }).ok());
+  EXPECT_TRUE(accelerators_off);
+  EXPECT_EQ(host_->view()->contextMenuPolicy(), Qt::NoContextMenu);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host_->view()->focusProxy() != nullptr; }, kWaitMs));
+  QWidget* target = host_->view()->focusProxy();
+  QTest::keyClick(target, Qt::Key_F5);
+  QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
+  QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
+  QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+  QTest::keyClick(target, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  QTest::keyClick(target, Qt::Key_X);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return eval("keys.indexOf('x') >= 0").toBool();
+  }, kWaitMs)) << eval("JSON.stringify(keys)").toString().toStdString();
+  const QString keys = eval("JSON.stringify(keys.filter(function (k) {"
+                            " return !/^(Control|Shift|Alt)$/.test(k.split('+').pop()); }))").toString();
+  EXPECT_EQ(keys.toStdString(), R"(["C+S+A+H","x"])");
 }
 
 TEST_F(HostPageTest, TheIdleSourceNotesKeyAndPointerInput) {

@@ -1,7 +1,12 @@
 // The host's own decisions that need no web engine: the policy meta element,
 // web error status numbers, the access list and the switched-off shortcuts.
+#include <QFile>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+
+#include "host/qt/embedded_files.hpp"
+#include "host/qt/qt_host.hpp"
+#include "orv_build_settings.hpp"
 
 #include "host/qt/access_list.hpp"
 #include "host/qt/input_watch.hpp"
@@ -141,6 +146,37 @@ TEST(BrowserShortcuts, SwallowsTheBrowsersKeysAndLeavesThePagesOwn) {
     QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
     EXPECT_EQ(is_browser_shortcut(event), c.swallowed) << c.key << " " << c.mods.toInt();
   }
+}
+
+}  // namespace
+}  // namespace orv::host
+
+namespace orv::host {
+namespace {
+
+QByteArray read_source_file(const QString& relative) {
+  QFile file(QStringLiteral(ORV_SOURCE_DIR "/") + relative);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(EmbeddedStartPage, HoldsTheFourFilesByteForByteWithTheBuildsSiteOrigin) {
+  const HostConfig config = default_host_config();
+  std::string site_origin(orv::build::kSiteUrl);
+  if (!site_origin.empty() && site_origin.back() == '/') site_origin.pop_back();
+  for (const char* name : {"index.html", "start.js", "start.css", "icon.png"}) {
+    QByteArray expected = read_source_file(QStringLiteral("web/ui/") + name);
+    ASSERT_FALSE(expected.isEmpty()) << name;
+    if (QString(name) == "start.js") {
+      expected.replace("https://till.orvane.example", QByteArray::fromStdString(site_origin));
+    }
+    ASSERT_TRUE(config.start_page_files.contains(name)) << name;
+    EXPECT_EQ(config.start_page_files.value(name), expected) << name;
+  }
+  EXPECT_EQ(config.start_page_files.size(), 4);
+  ASSERT_EQ(page_shell_files().size(), 1u);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(page_shell_files()[0].data),
+                       static_cast<qsizetype>(page_shell_files()[0].size)),
+            read_source_file("web/shell.js"));
 }
 
 }  // namespace
