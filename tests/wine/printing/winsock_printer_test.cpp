@@ -34,6 +34,7 @@ class Listener {
     thread_ = std::thread([this, serve] {
       const SOCKET client = ::accept(socket_, nullptr, nullptr);
       if (client != INVALID_SOCKET) serve(client);
+      served_ = true;
     });
   }
   ~Listener() {
@@ -42,7 +43,14 @@ class Listener {
   }
   std::uint16_t port() const { return port_; }
 
+  // Waits (bounded) until the connection has been served.
+  bool wait_served() const {
+    for (int i = 0; i < 500 && !served_; ++i) ::Sleep(10);
+    return served_;
+  }
+
  private:
+  std::atomic<bool> served_{false};
   SOCKET socket_ = INVALID_SOCKET;
   std::uint16_t port_ = 0;
   std::thread thread_;
@@ -125,6 +133,7 @@ TEST(Winsock, ProbeSendsNothing) {
       ::closesocket(client);
     });
     ASSERT_TRUE(probe_network_printer(loopback(listener.port())).ok());
+    ASSERT_TRUE(listener.wait_served());
   }
   EXPECT_EQ(bytes.load(), 0);
 }
