@@ -15,6 +15,7 @@ before(async () => {
   await site.start();
   first = new TillApp(home).start();
   await site.waitForReport((r) => r.server === 'site' && r.top);
+  await site.waitForReport((r) => r.server === 'foreign');
 });
 
 after(async () => {

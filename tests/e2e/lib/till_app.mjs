@@ -77,25 +77,29 @@ export class TillApp {
   }
 }
 
-// Process ids of the web engine's renderer processes below `pid`.
+// Process ids of the web engine's renderer processes below `pid`. Renderers
+// are forked by the zygote and keep its command line (--type=zygote), so a
+// renderer is an engine process whose parent is an engine process too; one
+// started directly says --type=renderer.
 export function rendererPids(pid) {
   const children = new Map();
+  const cmdlines = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      cmdlines.set(Number(entry), fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0'));
       if (!children.has(ppid)) children.set(ppid, []);
       children.get(ppid).push(Number(entry));
     } catch { /* the process ended meanwhile */ }
   }
+  const isEngine = (id) => (cmdlines.get(id) || []).some((arg) => arg.startsWith('--type='));
   const found = [];
   const walk = (parent) => {
     for (const child of children.get(parent) || []) {
-      try {
-        const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8').split('\0');
-        if (cmdline.some((arg) => arg === '--type=renderer')) found.push(child);
-      } catch { /* gone */ }
+      const args = cmdlines.get(child) || [];
+      if (args.includes('--type=renderer') || (isEngine(child) && isEngine(parent))) found.push(child);
       walk(child);
     }
   };
