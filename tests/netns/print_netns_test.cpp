@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/bridge/command_bridge.hpp"
 #include "integration/printing/fake_printer.hpp"
@@ -77,6 +78,18 @@ class PrintEndToEnd : public ::testing::Test {
     call.command = "orv_print";
     call.args = {{"target", {{"kind", "network"}, {"host", address}, {"port", 9100}}},
                  {"dataB64", base64(bytes)}};
+    call.webview = WebViewRef{"main"};
+    call.responder = responder;
+    const Bridge bridge{host, handlers, locks};
+    EXPECT_TRUE(dispatch_command(bridge, std::move(call)));
+    return responder;
+  }
+
+  std::shared_ptr<RecordingResponder> status(const std::string& address) {
+    auto responder = std::make_shared<RecordingResponder>();
+    PageCall call;
+    call.command = "orv_status";
+    call.args = {{"target", {{"kind", "network"}, {"host", address}, {"port", 9100}}}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
     const Bridge bridge{host, handlers, locks};
@@ -150,6 +163,33 @@ TEST_F(PrintEndToEnd, ClosedPortIsOffline) {
             Json({{"ok", false},
                   {"error", "offline"},
                   {"detail", "10.77.0.6:9100 refused the connection (is it a printer on port 9100?)"}}));
+}
+
+TEST_F(PrintEndToEnd, AddressWithoutARouteCannotBeReached) {
+  // Nothing in this namespace routes 10.77.0.9: the system reports it unreachable.
+  auto responder = print("10.77.0.9", receipt(7));
+  ASSERT_TRUE(responder->wait());
+  EXPECT_EQ(responder->value(),
+            Json({{"ok", false},
+                  {"error", "offline"},
+                  {"detail", "10.77.0.9:9100 can't be reached from this PC"}}));
+}
+
+TEST_F(PrintEndToEnd, StatusAnswersWhileAJobIsPrinting) {
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100, 0,
+                      std::chrono::milliseconds(1500));
+  auto job = print(kPrinterA, receipt(8));
+  // Wait until the job's connection is open, then ask for the status.
+  for (int i = 0; i < 1000 && printer.accepted() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(printer.accepted(), 1u);
+  auto probe = status(kPrinterA);
+  ASSERT_TRUE(probe->wait());
+  EXPECT_EQ(probe->value(), Json({{"ok", true}}));
+  EXPECT_FALSE(job->answered()) << "the status did not wait for the job";
+  ASSERT_TRUE(job->wait());
+  EXPECT_EQ(job->value(), Json({{"ok", true}}));
 }
 
 // True only inside a namespace of the test's own: loopback is the only
