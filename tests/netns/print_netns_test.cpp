@@ -165,6 +165,39 @@ TEST_F(PrintEndToEnd, ClosedPortIsOffline) {
                   {"detail", "10.77.0.6:9100 refused the connection (is it a printer on port 9100?)"}}));
 }
 
+TEST_F(PrintEndToEnd, DrawerPulseAndTestPageArriveByteForByte) {
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
+  const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
+  const Bridge bridge{host, handlers, locks};
+
+  auto drawer = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatch_command(
+      bridge, PageCall{"orv_open_drawer", {{"target", target}, {"pin", 1}}, false,
+                       WebViewRef{"main"}, drawer}));
+  ASSERT_TRUE(drawer->wait());
+  EXPECT_EQ(drawer->value(), Json({{"ok", true}}));
+  ASSERT_TRUE(printer.wait_closed(1));
+
+  auto page = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatch_command(
+      bridge, PageCall{"orv_test_print",
+                       {{"target", target}, {"width", 42}, {"stamp", "15/12/2026 04:00"}}, false,
+                       WebViewRef{"main"}, page}));
+  ASSERT_TRUE(page->wait());
+  EXPECT_EQ(page->value(), Json({{"ok", true}}));
+  ASSERT_TRUE(printer.wait_closed(2));
+
+  const auto connections = printer.connections();
+  EXPECT_EQ(connections[0].bytes, (std::vector<std::uint8_t>{0x1B, 0x70, 0x01, 0x19, 0xFA}));
+  const std::string received(connections[1].bytes.begin(), connections[1].bytes.end());
+  EXPECT_EQ(received.substr(0, 8), std::string("\x1B\x40\x1B\x74\x10\x1B\x61\x01", 8));
+  EXPECT_NE(received.find("\nNetwork printer 10.77.0.5:9100\n15/12/2026 04:00\nApp " +
+                          host.version() + "\n"),
+            std::string::npos);
+  EXPECT_NE(received.find("Paper width: 42 characters\n"), std::string::npos);
+  EXPECT_EQ(received.substr(received.size() - 4), std::string("\x1D\x56\x42\x00", 4));
+}
+
 TEST_F(PrintEndToEnd, AddressWithoutARouteCannotBeReached) {
   // Nothing in this namespace routes 10.77.0.9: the system reports it unreachable.
   auto responder = print("10.77.0.9", receipt(7));
