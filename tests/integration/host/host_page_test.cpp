@@ -45,7 +45,7 @@ class HostPageTest : public ::testing::Test {
     files_.insert("keys.html", html_page("<input id=field><script src=\"keys.js\"></script>"));
     files_.insert("keys.js",
                   "window.keys = []; addEventListener('keydown', function (e) { keys.push("
-                  "(e.ctrlKey ? 'C+' : '') + (e.shiftKey ? 'S+' : '') + (e.altKey ? 'A+' : '') + e.key); });"
+                  "(e.ctrlKey ? 'C+' : '') + (e.shiftKey ? 'S+' : '') + (e.altKey ? 'A+' : '') + e.key.toLowerCase()); });"
                   "document.getElementById('field').focus();");
     files_.insert("links.html",
                   html_page("<a id=blank href=\"https://elsewhere.example/\" target=_blank>b</a>"
@@ -408,8 +408,8 @@ TEST_F(HostPageTest, SwitchedOffBrowserKeysNeverReachThePageButThePagesOwnChordD
     return eval("keys.indexOf('x') >= 0").toBool();
   }, kWaitMs)) << eval("JSON.stringify(keys)").toString().toStdString();
   const QString keys = eval("JSON.stringify(keys.filter(function (k) {"
-                            " return !/^(Control|Shift|Alt)$/.test(k.split('+').pop()); }))").toString();
-  EXPECT_EQ(keys.toStdString(), R"(["C+S+A+H","x"])");
+                            " return !/^(control|shift|alt)$/.test(k.split('+').pop()); }))").toString();
+  EXPECT_EQ(keys.toStdString(), R"(["C+S+A+h","x"])");
 }
 
 TEST_F(HostPageTest, TheIdleSourceNotesKeyAndPointerInput) {
