@@ -141,7 +141,7 @@ class HostPageTest : public ::testing::Test {
                         " catch (e) { window.%1 = JSON.stringify({ok: false, value: e}); } })(); 0")
              .arg(key, expression));
     QString text;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
       const QVariant value = eval(QStringLiteral("window.%1 || ''").arg(key));
       text = value.toString();
       return !text.isEmpty();
@@ -275,7 +275,9 @@ TEST_F(HostPageTest, TheNavigationHookCancels) {
   ASSERT_TRUE(wait_finished("frame.html"));
   for (const auto& url : finished_) EXPECT_EQ(url.find("blocked"), std::string::npos) << url;
   for (const auto& [ok, status] : completions_) {
-    if (!ok) EXPECT_EQ(status, 14);
+    if (!ok) {
+      EXPECT_EQ(status, 14);
+    }
   }
   auto url = host_->current_url({"main"});
   ASSERT_TRUE(url.ok());
