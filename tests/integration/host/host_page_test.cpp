@@ -308,6 +308,9 @@ TEST_F(HostPageTest, InitScriptRunsInTheMainFrameOnlyBeforePageScripts) {
   EXPECT_EQ(eval("window.__initMark").toString(), "main");
   EXPECT_TRUE(eval("frames[0].__initMark === undefined").toBool());
   EXPECT_TRUE(eval("frames[0].__ORV_IPC__ === undefined").toBool());
+  // Nor can a frame reach the channel behind it, which the main frame holds.
+  EXPECT_TRUE(eval("!!(window.qt && window.qt.webChannelTransport)").toBool());
+  EXPECT_TRUE(eval("!(frames[0].qt && frames[0].qt.webChannelTransport)").toBool());
   ASSERT_TRUE(host_->navigate({"main"}, "orvtill://localhost/index.html").ok());
   ASSERT_TRUE(wait_finished("index.html"));
   EXPECT_EQ(eval("window.seenInit").toString(), "main");
