@@ -11,20 +11,23 @@ scripts/deps.sh
 jobs=$(nproc)
 werror=OFF
 [[ ${CI:-} == true ]] && werror=ON
+# Optimised, without debug information: a third of the compile time of
+# -O2 -g on these small machines, and still a realistic program.
+build_type=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_C_FLAGS_RELEASE=-O1)
 
 # The Windows test binary first: the Linux build's wine test runs it.
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build-win -G Ninja "${build_type[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DORV_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build build-win -j "$jobs"
 
 # The end-to-end tests run the program built with its site URL at their fake
 # till site on loopback (the site URL is a build setting).
-cmake -S . -B build-e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-e2e -G Ninja "${build_type[@]}" \
   -DORV_SITE_URL=http://127.0.0.1:18123/ -DORV_BUILD_TESTS=OFF >/dev/null
 cmake --build build-e2e -j "$jobs" --target orvane-till
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build -G Ninja "${build_type[@]}" \
   -DORV_E2E_BINARY="$root/build-e2e/src/host/qt/orvane-till" \
   -DORV_WARNINGS_AS_ERRORS=$werror -DORV_WINDOWS_TEST_DIR="$root/build-win" >/dev/null
 cmake --build build -j "$jobs"
