@@ -46,6 +46,8 @@ void Application::second_start() {
   (void)host_.set_focus(kMainWindow);
 }
 
+void Application::shut_down() { supervisor_.shut_down(); }
+
 CommandHandlers Application::make_handlers() {
   CommandHandlers handlers;
   add_print_handlers(handlers);

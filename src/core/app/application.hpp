@@ -45,6 +45,8 @@ class Application {
   bool dispatch(PageCall call);
   // A second start of the program: bring the window to the front.
   void second_start();
+  // The program is ending: stops the recoveries before the host goes away.
+  void shut_down();
 
   Supervisor& supervisor() { return supervisor_; }
 

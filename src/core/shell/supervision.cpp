@@ -1,5 +1,8 @@
 #include "core/shell/supervision.hpp"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -13,14 +16,49 @@ namespace {
 
 std::string main_view_label() { return std::string(kMainWindow); }
 
+// The recovery threads of a running program: counted so that the end of the
+// program can wait for them, and woken early from their sleeps by it.
+struct RecoveryThreads {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  bool stopping = false;
+};
+
 }  // namespace
 
 SupervisionRuntime SupervisionRuntime::real() {
+  auto threads = std::make_shared<RecoveryThreads>();
   SupervisionRuntime runtime;
-  runtime.start_thread = [](std::function<void()> work) {
-    std::thread(std::move(work)).detach();
+  runtime.start_thread = [threads](std::function<void()> work) {
+    {
+      std::lock_guard lock(threads->mutex);
+      if (threads->stopping) return;
+      ++threads->running;
+    }
+    std::thread([threads, work = std::move(work)] {
+      work();
+      std::lock_guard lock(threads->mutex);
+      --threads->running;
+      threads->changed.notify_all();
+    }).detach();
   };
-  runtime.sleep = [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); };
+  runtime.sleep = [threads](std::chrono::milliseconds delay) {
+    std::unique_lock lock(threads->mutex);
+    threads->changed.wait_for(lock, delay, [&] { return threads->stopping; });
+  };
+  runtime.stopping = [threads] {
+    std::lock_guard lock(threads->mutex);
+    return threads->stopping;
+  };
+  runtime.stop = [threads] {
+    std::unique_lock lock(threads->mutex);
+    threads->stopping = true;
+    threads->changed.notify_all();
+    // A recovery in the middle of a host call finishes it; none starts another.
+    threads->changed.wait_for(lock, std::chrono::seconds(5),
+                              [&] { return threads->running == 0; });
+  };
   runtime.monotonic_ms = [] {
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<std::uint64_t>(
@@ -42,6 +80,15 @@ void Supervisor::start_liveness_clock() { clock_zero_ = runtime_.monotonic_ms();
 
 std::uint64_t Supervisor::liveness_now() const {
   return runtime_.monotonic_ms() - clock_zero_.load();
+}
+
+void Supervisor::shut_down() {
+  if (runtime_.stop) runtime_.stop();
+}
+
+bool Supervisor::wait(std::chrono::milliseconds delay) {
+  runtime_.sleep(delay);
+  return !(runtime_.stopping && runtime_.stopping());
 }
 
 void Supervisor::hook_step(PlatformWebView& webview) {
@@ -71,6 +118,7 @@ void Supervisor::on_navigation_completed(bool is_success, int web_error_status) 
 }
 
 void Supervisor::recover_from_load_failure(int status) {
+  if (runtime_.stopping && runtime_.stopping()) return;
   WebViewRef view{main_view_label()};
   if (host_.has_window(kMainWindow)) {
     if (auto current = host_.current_url(view)) {
@@ -89,14 +137,14 @@ void Supervisor::on_process_failed(int kind) {
   switch (kind) {
     case kBrowserProcessExited:
       runtime_.start_thread([this] {
-        runtime_.sleep(timings_.browser_exit_wait);
+        if (!wait(timings_.browser_exit_wait)) return;
         log::error(log::kShell, "the web view's browser process exited; restarting the app");
         host_.restart();
       });
       break;
     case kRenderProcessExited:
       runtime_.start_thread([this] {
-        runtime_.sleep(timings_.render_exit_wait);
+        if (!wait(timings_.render_exit_wait)) return;
         restart_till_page("crash");
       });
       break;
@@ -114,14 +162,14 @@ void Supervisor::on_process_failed(int kind) {
 
 void Supervisor::run_liveness_probe() {
   const std::uint64_t t0 = liveness_now();
-  runtime_.sleep(timings_.probe_wait_before);
+  if (!wait(timings_.probe_wait_before)) return;
   if (host_.has_window(kMainWindow)) {
     // Only when the host's page-side IPC object exists; not awaited.
     (void)host_.run_script(
         WebViewRef{main_view_label()},
         "window.__ORV_IPC__&&window.__ORV_IPC__.invoke('orv_alive',{}).catch(function(){});");
   }
-  runtime_.sleep(timings_.probe_wait_for_answer);
+  if (!wait(timings_.probe_wait_for_answer)) return;
   if (last_answer_.load() > t0) {
     log::info(log::kShell, "the till page was slow but answered");
   } else {

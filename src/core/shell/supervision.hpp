@@ -36,8 +36,15 @@ struct SupervisionRuntime {
   // A monotonic clock in whole milliseconds; the liveness clock counts from
   // its value when the supervisor starts.
   std::function<std::uint64_t()> monotonic_ms;
+  // True once the program is ending: a recovery that wakes up then does
+  // nothing more. Optional.
+  std::function<bool()> stopping;
+  // Ends waiting recoveries early and waits (bounded) for running ones to
+  // finish, so none of them calls into a host that is going away. Optional.
+  std::function<void()> stop;
 
-  // Real threads (detached), real sleeps, the steady clock.
+  // Real threads (detached but counted), sleeps that the stop cuts short,
+  // the steady clock.
   static SupervisionRuntime real();
 };
 
@@ -65,6 +72,9 @@ class Supervisor {
   // orv_alive: the page answered.
   void alive();
 
+  // The program is ending: no recovery calls the host after this returns.
+  void shut_down();
+
   // The liveness probe's flag, for tests and for the process-failure handler.
   bool probe_running() const { return probe_running_.load(); }
 
@@ -72,6 +82,8 @@ class Supervisor {
   void recover_from_load_failure(int status);
   void run_liveness_probe();
   std::string choose_next();
+  // Sleeps on the recovery's thread; false when the program is ending.
+  bool wait(std::chrono::milliseconds delay);
 
   Host& host_;
   LastTillLocation& last_location_;

@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   application = std::make_unique<orv::core::Application>(host, std::move(parts));
 
   auto ran = host.run([&application] { return application->start_up(); });
+  application->shut_down();
   if (!ran) return fail_start(ran.error());
   return *ran;
 }

@@ -261,3 +261,31 @@ TEST_F(SupervisionTest, HookStepWithoutAcceleratorSettingStillRegistersTheHandle
 
 }  // namespace
 }  // namespace orv::core
+
+namespace orv::core {
+namespace {
+
+TEST(SupervisionShutDown, WaitingRecoveriesEndWithoutTouchingTheHost) {
+  testing::ShellHost host;
+  host.current = std::string(build::kSiteUrl) + "till";
+  LastTillLocation last;
+  SupervisionTimings hour;
+  hour.render_exit_wait = std::chrono::hours(1);
+  hour.probe_wait_before = std::chrono::hours(1);
+  Supervisor supervisor(host, last, SupervisionRuntime::real(), hour);
+  supervisor.on_process_failed(kRenderProcessExited);
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+
+  supervisor.shut_down();  // wakes both recoveries; they end without a host call
+  EXPECT_TRUE(host.navigations.empty());
+  EXPECT_TRUE(host.scripts.empty());
+
+  // Nothing new starts once the program is ending.
+  supervisor.on_process_failed(kRenderProcessExited);
+  supervisor.on_navigation_completed(false, 12);
+  supervisor.shut_down();
+  EXPECT_TRUE(host.navigations.empty());
+}
+
+}  // namespace
+}  // namespace orv::core
