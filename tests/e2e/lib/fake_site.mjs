@@ -24,12 +24,42 @@ const REPORT_SCRIPT = `
 })();
 </script>`;
 
-function page(title, body = '') {
-  return `<!doctype html><html><head><title>${title}</title></head><body>${body}${REPORT_SCRIPT}</body></html>`;
+// Opt-in (FakeSite({control: true})): every site page asks the server for
+// scripts to run and posts their outcome back, so a scenario can act inside
+// whichever site page the till shows now (see FakeSite.runInPage).
+const CONTROL_SCRIPT = `
+<script>
+(function () {
+  function poll() {
+    fetch('/poll', { cache: 'no-store' }).then(function (r) {
+      return r.status === 200 ? r.json() : null;
+    }).then(function (job) {
+      if (!job) return;
+      var run = new Function('return (async function () {' + job.code + '\\n})();');
+      Promise.resolve().then(run).then(function (value) {
+        return { id: job.id, ok: true, value: value === undefined ? null : value };
+      }, function (error) {
+        return { id: job.id, ok: false, error: error instanceof Error ? error.message : error };
+      }).then(function (result) {
+        fetch('/result', { method: 'POST', body: JSON.stringify(result) });
+      });
+    }).catch(function () {}).then(function () { setTimeout(poll, 200); });
+  }
+  poll();
+})();
+</script>`;
+
+function page(title, body = '', control = false) {
+  return `<!doctype html><html><head><title>${title}</title></head><body>${body}${REPORT_SCRIPT}${control ? CONTROL_SCRIPT : ''}</body></html>`;
 }
 
 export class FakeSite {
-  constructor() {
+  constructor({ control = false } = {}) {
+    this.control = control;
+    this.jobs = [];          // scripts waiting for a site page to take them
+    this.running = new Map(); // id -> {resolve, reject} of scripts taken by a page
+    this.nextJob = 1;
+    this.routes = new Map(); // path -> handler(req, res) added by a scenario
     this.reports = [];
     this.requests = [];
     this.waiters = [];
@@ -38,7 +68,41 @@ export class FakeSite {
 
   // Serves `body` (HTML with the report script added) at `path` on the site.
   addPage(path, title, body = '') {
-    this.extra.set(path, { status: 200, type: 'text/html', body: page(title, body) });
+    this.extra.set(path, { status: 200, type: 'text/html', body: page(title, body, this.control) });
+  }
+
+  // Hands requests for `path` on the site to `handler(req, res)`.
+  addRoute(path, handler) {
+    this.routes.set(path, handler);
+  }
+
+  // Runs `code` (the body of an async function) in the next site page that
+  // asks for work, and resolves with what it returns; rejects with what it
+  // throws, or when no page took and finished it in time.
+  runInPage(code, timeoutMs = 15000) {
+    const id = this.nextJob++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.jobs = this.jobs.filter((job) => job.id !== id);
+        this.running.delete(id);
+        reject(new Error(`the page script ${JSON.stringify(code)} did not finish within ${timeoutMs} ms`));
+      }, timeoutMs);
+      this.jobs.push({ id, code });
+      this.running.set(id, {
+        resolve: (v) => { clearTimeout(timer); resolve(v); },
+        reject: (e) => { clearTimeout(timer); reject(e); },
+      });
+    });
+  }
+
+  // Stops answering on the site port (connections are refused) until resume().
+  async pause() {
+    this.site.closeAllConnections?.();
+    await new Promise((resolve) => this.site.close(resolve));
+  }
+
+  async resume() {
+    await new Promise((resolve) => this.site.listen(SITE_PORT, '127.0.0.1', resolve));
   }
 
   async start() {
@@ -50,7 +114,7 @@ export class FakeSite {
 
   async stop() {
     for (const server of [this.site, this.foreign]) {
-      if (!server) continue;
+      if (!server || !server.listening) continue;
       server.closeAllConnections?.();
       await new Promise((resolve) => server.close(resolve));
     }
@@ -73,6 +137,30 @@ export class FakeSite {
       });
       return;
     }
+    if (which === 'site' && this.control && url.pathname === '/poll') {
+      const job = this.jobs.shift();
+      res.writeHead(job ? 200 : 204, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+      res.end(job ? JSON.stringify(job) : undefined);
+      return;
+    }
+    if (which === 'site' && this.control && req.method === 'POST' && url.pathname === '/result') {
+      let body = '';
+      req.on('data', (chunk) => { body += chunk; });
+      req.on('end', () => {
+        res.writeHead(204);
+        res.end();
+        let result;
+        try { result = JSON.parse(body); } catch { return; }
+        const waiter = this.running.get(result.id);
+        if (!waiter) return;
+        this.running.delete(result.id);
+        if (result.ok) waiter.resolve(result.value);
+        else waiter.reject(Object.assign(new Error(String(result.error)), { pageError: result.error }));
+      });
+      return;
+    }
+    const route = which === 'site' && this.routes.get(url.pathname);
+    if (route) return route(req, res);
     const send = (status, type, body) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
       res.end(body);
@@ -85,11 +173,11 @@ export class FakeSite {
         return send(200, 'application/json', '{"version":"test"}');
       case '/device':
         return send(200, 'text/html',
-          page('device', `<iframe src="${FOREIGN_ORIGIN}/framed"></iframe>`));
+          page('device', `<iframe src="${FOREIGN_ORIGIN}/framed"></iframe>`, this.control));
       case '/till':
-        return send(200, 'text/html', page('till'));
+        return send(200, 'text/html', page('till', '', this.control));
       default:
-        return send(404, 'text/html', page('not found'));
+        return send(404, 'text/html', page('not found', '', this.control));
     }
   }
 

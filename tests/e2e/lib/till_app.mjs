@@ -18,9 +18,12 @@ export class TillApp {
     this.waiters = [];
   }
 
-  start() {
+  // `extraEnv` is added to the program's environment (for example a PATH
+  // with stand-in helpers first).
+  start(extraEnv = {}) {
     const env = {
       ...process.env,
+      ...extraEnv,
       HOME: this.home,
       XDG_RUNTIME_DIR: this.home,
       XDG_DATA_HOME: path.join(this.home, 'data'),

@@ -1,0 +1,60 @@
+// The till control commands from a site page: reload brings the same till
+// page back through the start page, repair opens the pairing page, exit ends
+// the program with status 0.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
+import { TillApp, makeHome } from './lib/till_app.mjs';
+
+const site = new FakeSite({ control: true });
+let app;
+
+const onSite = (href, from) => site.waitForReport(
+  (r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}${href}`, 30000, from);
+
+// Leaves the current page after the script has answered.
+const go = (href) => site.runInPage(`setTimeout(function () { location.href = ${JSON.stringify(href)}; }, 100); return true;`);
+const invokeLater = (command) => site.runInPage(
+  `setTimeout(function () { window.__ORV_IPC__.invoke(${JSON.stringify(command)}, {}); }, 100); return true;`);
+
+before(async () => {
+  await site.start();
+  app = new TillApp(makeHome()).start();
+  await onSite('/device');
+});
+
+after(async () => {
+  await app?.stop();
+  await site.stop();
+});
+
+test('orv_reload on /till?table=4 goes through the start page back to the same till page', async () => {
+  let from = site.reports.length;
+  await go('/till?table=4');
+  await onSite('/till?table=4', from);
+  from = site.reports.length;
+  await invokeLater('orv_reload');
+  const line = await app.waitForLine('restarting the till page (reload) -> ');
+  assert.ok(line.endsWith('index.html?next=%2Ftill%3Ftable%3D4&why=reload'), line);
+  const back = await onSite('/till?table=4', from);
+  assert.equal(back.bridge, true);
+});
+
+test('orv_repair goes through the start page to /device?repair=1', async () => {
+  const from = site.reports.length;
+  await invokeLater('orv_repair');
+  const line = await app.waitForLine('restarting the till page (repair) -> ');
+  assert.ok(line.endsWith('index.html?next=%2Fdevice%3Frepair%3D1&why=repair'), line);
+  await onSite('/device?repair=1', from);
+});
+
+test('orv_exit ends the program with status 0', async () => {
+  await invokeLater('orv_exit');
+  await app.waitForLine('exit to Windows from the admin menu');
+  const timer = setTimeout(() => app.child.kill('SIGKILL'), 20000);
+  const { code, signal } = await app.exited;
+  clearTimeout(timer);
+  assert.equal(signal, null, 'the program did not end by itself');
+  assert.equal(code, 0);
+});

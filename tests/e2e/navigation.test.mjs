@@ -1,0 +1,88 @@
+// Where the till window may go: https pages of other hosts open in the
+// default browser instead, other addresses are blocked, and the till stays
+// on its page either way.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
+import { TillApp, makeHome } from './lib/till_app.mjs';
+
+const site = new FakeSite({ control: true });
+const home = makeHome();
+const bin = path.join(home, 'bin');
+const opened = path.join(home, 'opened.txt');
+let app;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Follows a link the way a user would (a click on an anchor), after the
+// script has answered.
+const follow = (href) => site.runInPage(`
+  var a = document.createElement('a');
+  a.href = ${JSON.stringify(href)};
+  a.textContent = 'link';
+  document.body.appendChild(a);
+  setTimeout(function () { a.click(); }, 100);
+  return true;`);
+
+before(async () => {
+  // A stand-in default-browser opener that records what it was asked to open.
+  fs.mkdirSync(bin);
+  fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  await site.start();
+  app = new TillApp(home).start({ PATH: `${bin}:${process.env.PATH}` });
+  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`);
+});
+
+after(async () => {
+  await app?.stop();
+  await site.stop();
+});
+
+async function assertStillOnDevice() {
+  // Give a navigation that was wrongly let through time to happen.
+  await sleep(1500);
+  assert.equal(await site.runInPage('return location.href;'), `${SITE_ORIGIN}/device`);
+}
+
+test('a link to another https host opens in the default browser, not in the till', async () => {
+  const url = 'https://other.example/menu?x=1';
+  await follow(url);
+  await app.waitForLine(`opening ${url} in the default browser`);
+  await assertStillOnDevice();
+  const deadline = Date.now() + 10000;
+  while (!fs.existsSync(opened) && Date.now() < deadline) await sleep(100);
+  assert.deepEqual(fs.readFileSync(opened, 'utf8').trim().split('\n'), [url]);
+  assert.ok(!app.lines.some((line) => line.includes('restarting the till page')), app.lines.join('\n'));
+});
+
+const blocked = [
+  ['http on another host', 'http://other.example/page'],
+  ['http on the site host, another port', 'http://127.0.0.1:18125/till'],
+];
+for (const [name, url] of blocked) {
+  test(`${name} is blocked and the till stays on its page`, async () => {
+    await follow(url);
+    await app.waitForLine(`blocked navigation to ${url}`);
+    await assertStillOnDevice();
+  });
+}
+
+test('a file address is not loaded and the till stays on its page', async () => {
+  // The web engine itself refuses file addresses from a web page before the
+  // program is asked, so either refusal may be the one in the log.
+  const url = 'file:///etc/hostname';
+  await follow(url);
+  await Promise.race([
+    app.waitForLine(`blocked navigation to ${url}`),
+    app.waitForLine(`Not allowed to load local resource: ${url}`),
+  ]);
+  await assertStillOnDevice();
+  assert.ok(!app.lines.some((line) => line.includes('page loaded: file:')), app.lines.join('\n'));
+});
+
+test('nothing but the https link reached the default browser', () => {
+  assert.deepEqual(fs.readFileSync(opened, 'utf8').trim().split('\n'), ['https://other.example/menu?x=1']);
+});
