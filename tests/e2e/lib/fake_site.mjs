@@ -64,11 +64,17 @@ export class FakeSite {
     this.requests = [];
     this.waiters = [];
     this.extra = new Map();  // path -> {status, type, body} added by a scenario
+    this.foreignExtra = new Map();  // the same on the other origin
   }
 
   // Serves `body` (HTML with the report script added) at `path` on the site.
   addPage(path, title, body = '') {
     this.extra.set(path, { status: 200, type: 'text/html', body: page(title, body, this.control) });
+  }
+
+  // Serves `body` (HTML with the report script added) at `path` on the other origin.
+  addForeignPage(path, title, body = '') {
+    this.foreignExtra.set(path, { status: 200, type: 'text/html', body: page(title, body) });
   }
 
   // Hands requests for `path` on the site to `handler(req, res)`.
@@ -165,7 +171,10 @@ export class FakeSite {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
       res.end(body);
     };
-    if (which === 'foreign') return send(200, 'text/html', page('foreign'));
+    if (which === 'foreign') {
+      const extra = this.foreignExtra.get(url.pathname);
+      return extra ? send(extra.status, extra.type, extra.body) : send(200, 'text/html', page('foreign'));
+    }
     const extra = this.extra.get(url.pathname);
     if (extra) return send(extra.status, extra.type, extra.body);
     switch (url.pathname) {
