@@ -1,0 +1,111 @@
+// Real keyboard input for the till page. The program draws off screen, so
+// there is no window to type into; the web engine's remote debugging port
+// (QTWEBENGINE_REMOTE_DEBUGGING, set by the scenario for the program under
+// test) delivers key events through the same input path as a keyboard:
+// pages see them as trusted events. It also sees into closed shadow roots,
+// so a scenario can read what the till draws there.
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+function loadWebSocket() {
+  if (typeof globalThis.WebSocket === 'function') return null;
+  try {
+    return require(path.join(here, '../../../node_modules/playwright-core/lib/utilsBundle.js')).ws;
+  } catch {
+    return undefined;
+  }
+}
+
+export const DEVTOOLS_PORT = 9333;
+
+// Connects to the page target whose URL starts with `urlPrefix`.
+export async function connectPage(urlPrefix, timeoutMs = 15000) {
+  const WS = loadWebSocket();
+  if (WS === undefined) throw new Error('no WebSocket client: run scripts/deps.sh (playwright-core)');
+  const deadline = Date.now() + timeoutMs;
+  let target;
+  while (!target && Date.now() < deadline) {
+    try {
+      const list = await (await fetch(`http://127.0.0.1:${DEVTOOLS_PORT}/json/list`)).json();
+      target = list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
+    } catch { /* not listening yet */ }
+    if (!target) await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  if (!target) throw new Error(`no page at ${urlPrefix} on the debugging port within ${timeoutMs} ms`);
+  const socket = WS ? new WS(target.webSocketDebuggerUrl) : new WebSocket(target.webSocketDebuggerUrl);
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('the debugging connection did not open')), timeoutMs);
+    socket.onopen = () => { clearTimeout(timer); resolve(); };
+    socket.onerror = (e) => { clearTimeout(timer); reject(new Error(`debugging connection: ${e.message || e}`)); };
+  });
+  return new PageSession(socket);
+}
+
+class PageSession {
+  constructor(socket) {
+    this.socket = socket;
+    this.nextId = 1;
+    this.pending = new Map();
+    socket.onmessage = (event) => {
+      const message = JSON.parse(typeof event.data === 'string' ? event.data : event.data.toString());
+      const waiter = message.id && this.pending.get(message.id);
+      if (!waiter) return;
+      this.pending.delete(message.id);
+      if (message.error) waiter.reject(new Error(`${message.error.message} (${message.error.code})`));
+      else waiter.resolve(message.result);
+    };
+  }
+
+  send(method, params = {}, timeoutMs = 10000) {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method} got no answer within ${timeoutMs} ms`));
+      }, timeoutMs);
+      this.pending.set(id, {
+        resolve: (v) => { clearTimeout(timer); resolve(v); },
+        reject: (e) => { clearTimeout(timer); reject(e); },
+      });
+      this.socket.send(JSON.stringify({ id, method, params }));
+    });
+  }
+
+  // One key press (down and up). `modifiers`: any of alt, ctrl, meta, shift.
+  async press({ key, code, keyCode, text, modifiers = [] }) {
+    const bits = { alt: 1, ctrl: 2, meta: 4, shift: 8 };
+    const mask = modifiers.reduce((sum, m) => sum + bits[m], 0);
+    const common = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers: mask };
+    await this.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...common });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+  }
+
+  async typeDigit(digit) {
+    await this.press({ key: digit, code: `Digit${digit}`, keyCode: 48 + Number(digit), text: digit });
+  }
+
+  async evaluate(expression) {
+    const { result, exceptionDetails } = await this.send('Runtime.evaluate', { expression, returnByValue: true });
+    if (exceptionDetails) throw new Error(exceptionDetails.text);
+    return result.value;
+  }
+
+  // The text of the page, shadow roots (closed ones too) included.
+  async text() {
+    const { root } = await this.send('DOM.getDocument', { depth: -1, pierce: true });
+    const parts = [];
+    const walk = (node) => {
+      if (node.nodeType === 3) parts.push(node.nodeValue);
+      if (node.nodeName === 'STYLE' || node.nodeName === 'SCRIPT') return;
+      for (const child of [...(node.shadowRoots || []), ...(node.children || [])]) walk(child);
+    };
+    walk(root);
+    return parts.join(' ').replace(/\s+/g, ' ');
+  }
+
+  close() { this.socket.close(); }
+}

@@ -1,0 +1,90 @@
+// The hidden manager menu: Ctrl+Shift+Alt+H typed on a till page opens the
+// Till settings menu, which asks for a manager PIN that the till site's page
+// hook checks. Keys come through the web engine's input path, as from a
+// keyboard.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { DEVTOOLS_PORT, connectPage } from './lib/devtools.mjs';
+import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
+import { TillApp, makeHome } from './lib/till_app.mjs';
+
+const site = new FakeSite({ control: true });
+let app;
+let page;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until the page's text (shadow roots included) holds `text`.
+async function waitForText(text, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  let seen = '';
+  while (Date.now() < deadline) {
+    seen = await page.text();
+    if (seen.includes(text)) return seen;
+    await sleep(200);
+  }
+  throw new Error(`"${text}" did not appear within ${timeoutMs} ms; the page shows: ${seen}`);
+}
+
+const hasMenu = () => page.evaluate("document.querySelector('orv-till-admin') !== null");
+
+before(async () => {
+  // A paired till page: its hook accepts 2468 and reports every PIN it is asked.
+  site.addPage('/till', 'till', `<p>Table 4</p><script>
+    window.keysSeenByPage = [];
+    window.addEventListener('keydown', function (e) { window.keysSeenByPage.push(e.key); });
+    window.__orvAdmin = {
+      verifyManagerPin: function (pin) {
+        fetch('/report', { method: 'POST', body: JSON.stringify({ pinAsked: pin }) });
+        return pin === '2468' ? { ok: true, name: 'Sam' } : { ok: false };
+      }
+    };
+  </script>`);
+  await site.start();
+  app = new TillApp(makeHome()).start({ QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}` });
+  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`);
+  const from = site.reports.length;
+  await site.runInPage("setTimeout(function () { location.href = '/till?table=4'; }, 100); return true;");
+  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/till?table=4`, 30000, from);
+  page = await connectPage(`${SITE_ORIGIN}/till`);
+});
+
+after(async () => {
+  page?.close();
+  await app?.stop();
+  await site.stop();
+});
+
+const CTRL_SHIFT_ALT_H = { key: 'H', code: 'KeyH', keyCode: 72, modifiers: ['ctrl', 'shift', 'alt'] };
+
+test('Ctrl+Shift+Alt+H opens the Till settings menu on the PIN screen; the page never sees the key', async () => {
+  assert.equal(await hasMenu(), false);
+  await page.press(CTRL_SHIFT_ALT_H);
+  await waitForText('A manager PIN is needed');
+  assert.equal(await hasMenu(), true);
+  assert.ok(!(await page.evaluate('window.keysSeenByPage')).some((k) => k.toLowerCase() === 'h'));
+});
+
+test('a wrong PIN is refused and the right one opens the menu', async () => {
+  let from = site.reports.length;
+  for (const digit of '1111') await page.typeDigit(digit);
+  await site.waitForReport((r) => r.pinAsked === '1111', 10000, from);
+  await waitForText('That PIN is not right.');
+  from = site.reports.length;
+  for (const digit of '2468') await page.typeDigit(digit);
+  await site.waitForReport((r) => r.pinAsked === '2468', 10000, from);
+  const shown = await waitForText('Unlocked by Sam');
+  for (const card of ['Printers', 'Reload the till', 'Pair again', 'Exit to Windows']) {
+    assert.ok(shown.includes(card), `the menu lacks "${card}": ${shown}`);
+  }
+  // The digits went to the menu, not to the page.
+  assert.deepEqual((await page.evaluate('window.keysSeenByPage')).filter((k) => /^\d$/.test(k)), []);
+});
+
+test('Escape closes the menu', async () => {
+  await page.press({ key: 'Escape', code: 'Escape', keyCode: 27 });
+  const deadline = Date.now() + 5000;
+  while ((await hasMenu()) && Date.now() < deadline) await sleep(100);
+  assert.equal(await hasMenu(), false);
+});
