@@ -77,7 +77,8 @@ export class FakeSite {
     this.foreignExtra.set(path, { status: 200, type: 'text/html', body: page(title, body) });
   }
 
-  // Hands requests for `path` on the site to `handler(req, res)`.
+  // Hands requests for `path` on the site to `handler(req, res)` first; when
+  // it returns false the request is served as usual.
   addRoute(path, handler) {
     this.routes.set(path, handler);
   }
@@ -166,7 +167,7 @@ export class FakeSite {
       return;
     }
     const route = which === 'site' && this.routes.get(url.pathname);
-    if (route) return route(req, res);
+    if (route && route(req, res) !== false) return;
     const send = (status, type, body) => {
       res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' });
       res.end(body);
