@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { DEVTOOLS_PORT, connectPage } from './lib/devtools.mjs';
 import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
 import { TillApp, makeHome } from './lib/till_app.mjs';
 
@@ -14,29 +15,35 @@ const home = makeHome();
 const bin = path.join(home, 'bin');
 const opened = path.join(home, 'opened.txt');
 let app;
+let page;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Follows a link the way a user would (a click on an anchor), after the
-// script has answered.
-const follow = (href) => site.runInPage(`
+// Follows a link the way a user would: a click on an anchor, as part of a
+// user gesture (without one the engine drops mail and phone links itself).
+const follow = (href) => page.evaluate(`
   var a = document.createElement('a');
   a.href = ${JSON.stringify(href)};
   a.textContent = 'link';
   document.body.appendChild(a);
-  setTimeout(function () { a.click(); }, 100);
-  return true;`);
+  a.click();
+  true`, { userGesture: true });
 
 before(async () => {
   // A stand-in default-browser opener that records what it was asked to open.
   fs.mkdirSync(bin);
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
   await site.start();
-  app = new TillApp(home).start({ PATH: `${bin}:${process.env.PATH}` });
+  app = new TillApp(home).start({
+    PATH: `${bin}:${process.env.PATH}`,
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}`,
+  });
   await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`);
+  page = await connectPage(`${SITE_ORIGIN}/device`);
 });
 
 after(async () => {
+  page?.close();
   await app?.stop();
   await site.stop();
 });
@@ -61,6 +68,8 @@ test('a link to another https host opens in the default browser, not in the till
 const blocked = [
   ['http on another host', 'http://other.example/page'],
   ['http on the site host, another port', 'http://127.0.0.1:18125/till'],
+  ['a mail address', 'mailto:manager@other.example'],
+  ['a phone number', 'tel:+441234567890'],
 ];
 for (const [name, url] of blocked) {
   test(`${name} is blocked and the till stays on its page`, async () => {

@@ -88,8 +88,10 @@ class PageSession {
     await this.press({ key: digit, code: `Digit${digit}`, keyCode: 48 + Number(digit), text: digit });
   }
 
-  async evaluate(expression) {
-    const { result, exceptionDetails } = await this.send('Runtime.evaluate', { expression, returnByValue: true });
+  // `userGesture`: run it as if the user had just clicked or typed (what a
+  // page needs for some actions, such as opening a mail address).
+  async evaluate(expression, { userGesture = false } = {}) {
+    const { result, exceptionDetails } = await this.send('Runtime.evaluate', { expression, returnByValue: true, userGesture });
     if (exceptionDetails) throw new Error(exceptionDetails.text);
     return result.value;
   }
