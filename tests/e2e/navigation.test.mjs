@@ -33,6 +33,11 @@ before(async () => {
   // A stand-in default-browser opener that records what it was asked to open.
   fs.mkdirSync(bin);
   fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  // A site address that redirects to a page of the other origin.
+  site.addRoute('/elsewhere', (req, res) => {
+    res.writeHead(302, { Location: 'http://127.0.0.1:18124/landed' });
+    res.end();
+  });
   await site.start();
   app = new TillApp(home).start({
     PATH: `${bin}:${process.env.PATH}`,
@@ -78,6 +83,14 @@ for (const [name, url] of blocked) {
     await assertStillOnDevice();
   });
 }
+
+test('a site redirect to the other origin is blocked and the till stays on its page', async () => {
+  const from = site.reports.length;
+  await follow('/elsewhere');
+  await app.waitForLine('blocked navigation to http://127.0.0.1:18124/landed');
+  await assertStillOnDevice();
+  assert.ok(!site.reports.slice(from).some((r) => r.server === 'foreign' && r.top), JSON.stringify(site.reports));
+});
 
 test('a file address is not loaded and the till stays on its page', async () => {
   // The web engine itself refuses file addresses from a web page before the
