@@ -4,6 +4,7 @@
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -305,6 +306,27 @@ export class Pages {
     for (const t of this.shared.values()) await t.close().catch(() => {});
     this.shared.clear();
   }
+}
+
+// The set-up the page test files share: servers, one browser and a pool of
+// pages for the whole file, all closed when the file ends. `use` receives
+// { env, browser, pages } once they are up; nothing starts without Chromium.
+export function useBrowserPages(use) {
+  let env;
+  let browser;
+  let pages;
+  before(async () => {
+    if (chromiumMissing) return;
+    env = await startServers();
+    browser = await launchBrowser();
+    pages = new Pages(browser, env);
+    use({ env, browser, pages });
+  });
+  after(async () => {
+    if (pages) await pages.closeAll();
+    if (browser) await browser.close();
+    if (env) await env.stop();
+  });
 }
 
 // ------------------------------------------------------------- menu access

@@ -1,26 +1,13 @@
 // The Till settings menu: host element and look, PIN pad, screens, keys,
 // idle close, focus, and what every command failure shows.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import * as h from './harness.mjs';
 
 const skip = h.chromiumMissing;
 let env;
-let browser;
 let pages;
-
-before(async () => {
-  if (skip) return;
-  env = await h.startServers();
-  browser = await h.launchBrowser();
-  pages = new h.Pages(browser, env);
-});
-
-after(async () => {
-  if (pages) await pages.closeAll();
-  if (browser) await browser.close();
-  if (env) await env.stop();
-});
+h.useBrowserPages((suite) => ({ env, pages } = suite));
 
 const NO_PIN = 'This screen is not a paired till, so no PIN is needed';
 const NETWORK = "Couldn't check the PIN. Check the internet connection and try again.";

@@ -1,26 +1,13 @@
 // The printers screen of the Till settings menu: the choice rules, typing in
 // the network fields, tests, save and remove, and every failure text.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import * as h from './harness.mjs';
 
 const skip = h.chromiumMissing;
 let env;
-let browser;
 let pages;
-
-before(async () => {
-  if (skip) return;
-  env = await h.startServers();
-  browser = await h.launchBrowser();
-  pages = new h.Pages(browser, env);
-});
-
-after(async () => {
-  if (pages) await pages.closeAll();
-  if (browser) await browser.close();
-  if (env) await env.stop();
-});
+h.useBrowserPages((suite) => ({ env, pages } = suite));
 
 const NONE_INSTALLED = 'No printers are installed on this PC. A USB printer needs its Windows driver installed first.';
 const entry = (name, extra = {}) => ({ id: name, name, kind: 'windows', port: 'USB001', ...extra });

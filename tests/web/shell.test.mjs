@@ -1,26 +1,13 @@
 // The page shell script: what it publishes, where, the bridge's calls and
 // replies, the sign-in redirect and the three ways to open the menu.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import * as h from './harness.mjs';
 
 const skip = h.chromiumMissing;
 let env;
-let browser;
 let pages;
-
-before(async () => {
-  if (skip) return;
-  env = await h.startServers();
-  browser = await h.launchBrowser();
-  pages = new h.Pages(browser, env);
-});
-
-after(async () => {
-  if (pages) await pages.closeAll();
-  if (browser) await browser.close();
-  if (env) await env.stop();
-});
+h.useBrowserPages((suite) => ({ env, pages } = suite));
 
 // Listeners the page's window holds, as the browser's debugger reports them.
 async function windowListeners(page) {
