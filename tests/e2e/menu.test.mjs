@@ -27,6 +27,12 @@ async function waitForText(text, timeoutMs = 10000) {
   throw new Error(`"${text}" did not appear within ${timeoutMs} ms; the page shows: ${seen}`);
 }
 
+// The till page after a reload: the debugging target may be a new one.
+async function connectAgain() {
+  page?.close();
+  page = await connectPage(`${SITE_ORIGIN}/till`);
+}
+
 const hasMenu = () => page.evaluate("document.querySelector('orv-till-admin') !== null");
 
 before(async () => {
@@ -87,4 +93,35 @@ test('Escape closes the menu', async () => {
   const deadline = Date.now() + 5000;
   while ((await hasMenu()) && Date.now() < deadline) await sleep(100);
   assert.equal(await hasMenu(), false);
+});
+
+test('"Reload the till" clicked in the menu brings the same till page back through the start page', async () => {
+  await page.press(CTRL_SHIFT_ALT_H);
+  await waitForText('A manager PIN is needed');
+  for (const digit of '2468') await page.typeDigit(digit);
+  await waitForText('Unlocked by Sam');
+  const from = site.reports.length;
+  await page.clickText('Reload the till');
+  const line = await app.waitForLine('restarting the till page (reload) -> ');
+  assert.ok(line.endsWith('index.html?next=%2Ftill%3Ftable%3D4&why=reload'), line);
+  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/till?table=4`, 30000, from);
+});
+
+test('"Exit to Windows" confirmed in the menu ends the program with status 0', async () => {
+  await connectAgain();
+  await page.press(CTRL_SHIFT_ALT_H);
+  await waitForText('A manager PIN is needed');
+  for (const digit of '2468') await page.typeDigit(digit);
+  await waitForText('Unlocked by Sam');
+  await page.clickText('Exit to Windows');
+  await waitForText('Exit to Windows?');
+  assert.ok(app.running(), 'the program ended before the exit was confirmed');
+  // The program may end before the click's own answer arrives.
+  page.clickText('Exit to Windows').catch(() => {});
+  await app.waitForLine('exit to Windows from the admin menu');
+  const timer = setTimeout(() => app.child.kill('SIGKILL'), 20000);
+  const { code, signal } = await app.exited;
+  clearTimeout(timer);
+  assert.equal(signal, null, 'the program did not end by itself');
+  assert.equal(code, 0);
 });

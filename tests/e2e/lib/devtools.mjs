@@ -58,6 +58,11 @@ class PageSession {
       if (message.error) waiter.reject(new Error(`${message.error.message} (${message.error.code})`));
       else waiter.resolve(message.result);
     };
+    // The program may end in the middle of a call (an exit from the page).
+    socket.onclose = () => {
+      for (const waiter of this.pending.values()) waiter.reject(new Error('the debugging connection closed'));
+      this.pending.clear();
+    };
   }
 
   send(method, params = {}, timeoutMs = 10000) {
@@ -107,6 +112,32 @@ class PageSession {
     };
     walk(root);
     return parts.join(' ').replace(/\s+/g, ' ');
+  }
+
+  // Clicks with the primary mouse button in the middle of the element that
+  // shows `text` (its nearest ancestor with a `data-act` attribute, when it
+  // has one), shadow roots included.
+  async clickText(text) {
+    const { root } = await this.send('DOM.getDocument', { depth: -1, pierce: true });
+    let found = null;
+    const walk = (node, ancestors) => {
+      if (found) return;
+      if (node.nodeType === 3 && node.nodeValue.trim() === text) {
+        const acting = [...ancestors].reverse().find((a) => (a.attributes || []).includes('data-act'));
+        found = acting || ancestors[ancestors.length - 1];
+        return;
+      }
+      for (const child of [...(node.shadowRoots || []), ...(node.children || [])]) walk(child, [...ancestors, node]);
+    };
+    walk(root, []);
+    if (!found) throw new Error(`nothing on the page shows "${text}"`);
+    const { model } = await this.send('DOM.getBoxModel', { nodeId: found.nodeId });
+    const q = model.border;
+    const x = (q[0] + q[2] + q[4] + q[6]) / 4;
+    const y = (q[1] + q[3] + q[5] + q[7]) / 4;
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+    }
   }
 
   close() { this.socket.close(); }
