@@ -13,6 +13,7 @@
 #include "core/util/log.hpp"
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
+#include "support/log_capture.hpp"
 
 namespace orv::testing {
 
@@ -20,31 +21,7 @@ inline std::string site_page(const std::string& path = "device") {
   return std::string(orv::build::kSiteUrl) + path;
 }
 
-// Collects the log records written while it exists.
-class LogRecorder {
- public:
-  struct Record {
-    core::log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogRecorder() {
-    core::log::set_capture(
-        [this](core::log::Level level, std::string_view target, std::string_view message) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          records_.push_back({level, std::string(target), std::string(message)});
-        });
-  }
-  ~LogRecorder() { core::log::set_capture(nullptr); }
-  std::vector<Record> records() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Record> records_;
-};
+using LogRecorder = ::orv::test::LogCapture;
 
 struct Outcome {
   bool answered = false;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings/settings_files.hpp"
-#include "../settings/temp_folder.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::core {
 namespace {
@@ -37,8 +38,8 @@ class AutostartCommand : public ::testing::Test {
   RecordingAutostart facility;
   SettingsFolder where() const { return folder; }
 
-  std::vector<test::LogRecord> warnings(const test::LogRecorder& log) const {
-    std::vector<test::LogRecord> found;
+  std::vector<test::LogCapture::Record> warnings(const test::LogCapture& log) const {
+    std::vector<test::LogCapture::Record> found;
     for (const auto& r : log.records()) {
       if (r.level == log::Level::Warn) found.push_back(r);
     }
@@ -84,7 +85,7 @@ TEST_F(AutostartCommand, SettingKeepsTheReceiptPrinter) {
 
 TEST_F(AutostartCommand, AFailingFacilityIsLoggedAndTheSavedChoiceStillReplied) {
   facility.failure = "access denied";
-  test::LogRecorder log;
+  test::LogCapture log;
   auto reply = autostart_command(false, facility, where());
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(*reply, Json(false));
@@ -119,7 +120,7 @@ TEST(ApplyAutostart, AsksForTheChoiceAndWarnsWithTheValueWritten) {
   for (const bool enabled : {true, false}) {
     RecordingAutostart facility;
     facility.failure = "registry unavailable";
-    test::LogRecorder log;
+    test::LogCapture log;
     apply_autostart(facility, enabled);
     EXPECT_EQ(facility.calls, std::vector<std::string>{enabled ? "enable" : "disable"});
     const auto records = log.records();
@@ -129,7 +130,7 @@ TEST(ApplyAutostart, AsksForTheChoiceAndWarnsWithTheValueWritten) {
                                       (enabled ? "true" : "false") + ": registry unavailable");
   }
   RecordingAutostart working;
-  test::LogRecorder log;
+  test::LogCapture log;
   apply_autostart(working, true);
   EXPECT_TRUE(log.records().empty());
 }

@@ -5,36 +5,13 @@
 #include "core/device/autostart.hpp"
 #include "core/device/device_info.hpp"
 #include "platform/device/os_autostart.hpp"
-#include "../settings/temp_folder.hpp"
+#include "support/scoped_env_posix.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::platform {
 namespace {
 
-// Sets an environment variable for the length of one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
   test::TempFolder config;

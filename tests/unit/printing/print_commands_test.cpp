@@ -11,6 +11,7 @@
 #include "core/util/log.hpp"
 #include "fake_socket_layer.hpp"
 #include "fake_spooler.hpp"
+#include "support/log_capture.hpp"
 
 namespace orv::core {
 namespace {
@@ -332,30 +333,7 @@ TEST_F(PrintCommands, ListPrintersResolvesWithTheListOrRejectsWithTheText) {
 namespace orv::core {
 namespace {
 
-// Collects the log records written while it exists.
-class LogRecorder {
- public:
-  struct Record {
-    log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogRecorder() {
-    log::set_capture([this](log::Level level, std::string_view target, std::string_view message) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      records_.push_back({level, std::string(target), std::string(message)});
-    });
-  }
-  ~LogRecorder() { log::set_capture(nullptr); }
-  std::vector<Record> records() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Record> records_;
-};
+using LogRecorder = ::orv::test::LogCapture;
 
 TEST_F(PrintCommands, OnlyFailedJobsAreLoggedOnceAsWarnings) {
   LogRecorder recorder;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings/settings_files.hpp"
-#include "temp_folder.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::core {
 namespace {
@@ -23,7 +24,7 @@ class SettingsCommands : public ::testing::Test {
     EXPECT_TRUE(decoded.ok()) << (decoded.ok() ? "" : decoded.error());
     return decoded.ok() ? *decoded : ReceiptPrinter{};
   }
-  std::vector<std::string> info_lines(const test::LogRecorder& log) const {
+  std::vector<std::string> info_lines(const test::LogCapture& log) const {
     std::vector<std::string> lines;
     for (const auto& r : log.records()) {
       if (r.level == log::Level::Info && r.target == "orv_till_lib::bridge") lines.push_back(r.message);
@@ -40,7 +41,7 @@ TEST_F(SettingsCommands, GetSettingsOnANewTillGivesTheDefaultsAndWritesNothing) 
 }
 
 TEST_F(SettingsCommands, SavingAPrinterStoresItCleanedAndLogsIt) {
-  test::LogRecorder log;
+  test::LogCapture log;
   const ReceiptPrinter given = printer_from(
       R"({"target":{"kind":"windows","name":"  EPSON  TM-T20  "},"label":"  Front   bar\tprinter ","width":42})");
   auto reply = save_receipt_printer_command(given, where());
@@ -60,7 +61,7 @@ TEST_F(SettingsCommands, SavingNoneRemovesThePrinterAndKeepsAutostart) {
                 s.autostart = false;
                 s.receipt = ReceiptPrinter{NetworkTarget{"10.0.0.5", 9100}, "Bar", 48, DrawerPin::Pin2};
               }).ok());
-  test::LogRecorder log;
+  test::LogCapture log;
   auto decoded = receipt_argument_from_json(std::nullopt);
   ASSERT_TRUE(decoded.ok());
   auto reply = save_receipt_printer_command(*decoded, where());
@@ -73,7 +74,7 @@ TEST_F(SettingsCommands, SavingNoneRemovesThePrinterAndKeepsAutostart) {
 TEST_F(SettingsCommands, APrinterThatFailsItsCheckIsRefusedWithoutLogOrWrite) {
   ASSERT_TRUE(update_settings(where(), [](LocalSettings& s) { s.autostart = false; }).ok());
   const std::string before = read_bytes(file);
-  test::LogRecorder log;
+  test::LogCapture log;
   auto reply = save_receipt_printer_command(
       printer_from(R"({"target":{"kind":"network","host":"192.168.1.50","port":9099},"width":48})"), where());
   ASSERT_FALSE(reply.ok());
@@ -89,7 +90,7 @@ TEST_F(SettingsCommands, APrinterThatFailsItsCheckIsRefusedWithoutLogOrWrite) {
 }
 
 TEST_F(SettingsCommands, AFailedSaveIsLoggedFirstAndReportedWithTheSettingsText) {
-  test::LogRecorder log;
+  test::LogCapture log;
   const SettingsFolder unknown = fail(std::string("roaming folder unavailable"));
   auto reply = save_receipt_printer_command(std::nullopt, unknown);
   ASSERT_FALSE(reply.ok());

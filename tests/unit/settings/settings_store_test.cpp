@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/settings/settings_files.hpp"
-#include "temp_folder.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::core {
 namespace {
@@ -34,8 +35,8 @@ class SettingsStore : public ::testing::Test {
     write_bytes(file, bytes);
   }
   SettingsFolder where() const { return folder; }
-  std::vector<test::LogRecord> warnings(const test::LogRecorder& log) const {
-    std::vector<test::LogRecord> found;
+  std::vector<test::LogCapture::Record> warnings(const test::LogCapture& log) const {
+    std::vector<test::LogCapture::Record> found;
     for (const auto& record : log.records()) {
       if (record.level == log::Level::Warn) found.push_back(record);
     }
@@ -44,7 +45,7 @@ class SettingsStore : public ::testing::Test {
 };
 
 TEST_F(SettingsStore, NoFileReadsTheDefaultsAndCreatesNothing) {
-  test::LogRecorder log;
+  test::LogCapture log;
   const LocalSettings settings = read_settings(where());
   EXPECT_EQ(settings, LocalSettings{});
   EXPECT_EQ(settings.version, 1u);
@@ -66,7 +67,7 @@ TEST_F(SettingsStore, UnparsableFilesAreMovedAsideWithOneWarning) {
   for (const auto& [name, text] : cases) {
     put(text);
     write_bytes(bad, "an older damaged file");  // replaced by the newer one
-    test::LogRecorder log;
+    test::LogCapture log;
     EXPECT_EQ(read_settings(where()), LocalSettings{}) << name;
     EXPECT_FALSE(exists(file)) << name;
     EXPECT_EQ(read_bytes(bad), text) << name;
@@ -83,7 +84,7 @@ TEST_F(SettingsStore, UnparsableFilesAreMovedAsideWithOneWarning) {
 TEST_F(SettingsStore, TextThatIsNotUtf8ReadsAsDefaultsQuietlyAndIsReplacedByTheNextSave) {
   const std::string invalid = "{\"version\":1,\"receipt\":null,\"autostart\":false,\"x\":\"\xC3\x28\"}";
   put(invalid);
-  test::LogRecorder log;
+  test::LogCapture log;
   EXPECT_EQ(read_settings(where()), LocalSettings{});
   EXPECT_TRUE(log.records().empty());
   EXPECT_EQ(read_bytes(file), invalid);
@@ -97,7 +98,7 @@ TEST_F(SettingsStore, TextThatIsNotUtf8ReadsAsDefaultsQuietlyAndIsReplacedByTheN
 TEST_F(SettingsStore, ASettingsFileThatCannotBeReadGivesTheDefaultsQuietly) {
   // A folder in place of the file cannot be read as one.
   ASSERT_TRUE(platform::create_folders(file).ok());
-  test::LogRecorder log;
+  test::LogCapture log;
   EXPECT_EQ(read_settings(where()), LocalSettings{});
   EXPECT_TRUE(log.records().empty());
   EXPECT_FALSE(exists(bad));
@@ -130,7 +131,7 @@ TEST_F(SettingsStore, AStoredPrinterThatFailsItsCheckReadsAsNoneUntilTheNextSave
       R"({"version":1,"receipt":{"target":{"kind":"network","host":"8.8.8.8","port":9100},"width":48},)"
       R"("autostart":false})";
   put(stored);
-  test::LogRecorder log;
+  test::LogCapture log;
   const LocalSettings settings = read_settings(where());
   EXPECT_FALSE(settings.receipt.has_value());
   EXPECT_FALSE(settings.autostart);

@@ -14,6 +14,7 @@
 #include "core/host/host.hpp"
 #include "core/shell/supervision.hpp"
 #include "core/util/log.hpp"
+#include "support/log_capture.hpp"
 
 namespace orv::core::testing {
 
@@ -101,35 +102,7 @@ class ShellHost : public Host {
   NoAutostart autostart_;
 };
 
-// Captures log records for the lifetime of the object.
-class LogCapture {
- public:
-  struct Record {
-    log::Level level;
-    std::string target;
-    std::string message;
-  };
-  LogCapture() {
-    log::set_capture([this](log::Level level, std::string_view target, std::string_view message) {
-      std::lock_guard lock(mutex_);
-      records_.push_back({level, std::string(target), std::string(message)});
-    });
-  }
-  ~LogCapture() { log::set_capture({}); }
-  std::vector<Record> records() {
-    std::lock_guard lock(mutex_);
-    return records_;
-  }
-  std::vector<std::string> messages() {
-    std::vector<std::string> out;
-    for (auto& record : records()) out.push_back(record.message);
-    return out;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Record> records_;
-};
+using LogCapture = ::orv::test::LogCapture;
 
 // Recovery threads are queued and run by the test; sleeps advance a fake
 // clock and can run a callback at a chosen point, so a 10 s + 20 s probe runs

@@ -10,35 +10,16 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "log_test_folder.hpp"
+#include "support/log_capture.hpp"
 
 namespace orv::core::log {
 namespace {
 
-using Record = std::tuple<Level, std::string, std::string>;
-
-// Records what the log hands to the capture seam while it is alive.
-class Recorder {
- public:
-  Recorder() {
-    set_capture([this](Level level, std::string_view target, std::string_view message) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      records_.emplace_back(level, std::string(target), std::string(message));
-    });
-  }
-  ~Recorder() { set_capture({}); }
-  std::vector<Record> records() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Record> records_;
-};
+using Recorder = orv::test::LogCapture;
+using Record = Recorder::Record;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

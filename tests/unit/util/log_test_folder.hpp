@@ -8,44 +8,29 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "support/temp_folder.hpp"
 
 namespace orv::test {
 
-class LogFolder {
+class LogFolder : public TempFolder {
  public:
-  LogFolder() {
-    std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-      path_ = base / ("orv-log-" + std::to_string(random()) + std::to_string(random()));
-      if (std::filesystem::create_directory(path_)) break;
-    }
-  }
-  ~LogFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  LogFolder(const LogFolder&) = delete;
-  LogFolder& operator=(const LogFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
+  LogFolder() : TempFolder("orv-log-") {}
 
   std::string read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
+    std::ifstream in(path() / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(path() / name, std::ios::binary | std::ios::trunc);
     out << bytes;
   }
   // Names of the plain files in the folder, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> result;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path())) {
       result.push_back(entry.path().filename().string());
     }
     std::sort(result.begin(), result.end());
@@ -61,9 +46,6 @@ class LogFolder {
     }
     return result;
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 // The time point of a local date and time (as a till's clock shows it).
