@@ -46,6 +46,23 @@ test('a till page that fails to load goes to the start page with why=offline and
   assert.equal(back.bridge, true);
 });
 
+test('with the site down the start page waits, then opens the till page it was sent from', async () => {
+  const from = site.reports.length;
+  await site.runInPage("setTimeout(function () { location.href = '/till?table=9'; }, 500); return true;");
+  await site.pause();
+  try {
+    const line = await app.waitForLine('index.html?next=%2Ftill%3Ftable%3D9&why=offline', 15000);
+    assert.ok(line.includes('restarting the till page (offline) -> '), line);
+    // The start page keeps trying while nothing answers.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    assert.ok(!site.reports.slice(from).some((r) => r.top && r.server === 'site'));
+  } finally {
+    await site.resume();
+  }
+  const back = await onSite('/till?table=9', from, 30000);
+  assert.equal(back.bridge, true);
+});
+
 test('a till page that loops forever goes to the start page with why=unresponsive and comes back', async () => {
   let from = site.reports.length;
   await go('/busy?table=4');
