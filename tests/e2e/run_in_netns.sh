@@ -18,5 +18,5 @@ exec unshare --net bash -c '
   set -e
   ip link set lo up
   ip addr add 10.77.0.5/32 dev lo
-  exec "$0" --test --test-reporter=spec "$1"
+  exec "$0" --test --test-reporter=tap "$1"
 ' "$node" "$scenario"

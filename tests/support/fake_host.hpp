@@ -206,10 +206,10 @@ class FakeHost final : public core::Host {
   core::Status show(std::string_view) override { return core::success(); }
   core::Status set_focus(std::string_view) override { return core::success(); }
 
-  core::Status create_window(const core::WindowSpec& spec) override {
+  core::Status create_window(const core::WindowSpec& window_spec) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    windows_.push_back(spec);
-    urls_[spec.label] = spec.url;
+    windows_.push_back(window_spec);
+    urls_[window_spec.label] = window_spec.url;
     return core::success();
   }
 

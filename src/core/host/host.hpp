@@ -130,7 +130,7 @@ class Host {
   virtual Status set_focus(std::string_view label) = 0;
 
   // Creates a window; fails with the host's error text.
-  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual Status create_window(const WindowSpec& window_spec) = 0;
   // Runs `step` on the UI thread with the window's web view. Fails when the
   // request cannot be placed.
   virtual Status with_platform_webview(std::string_view label,

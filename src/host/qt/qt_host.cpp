@@ -325,13 +325,13 @@ void QtHost::second_start() {
   (void)set_focus(orv::core::kMainWindow);
 }
 
-Status QtHost::create_window(const orv::core::WindowSpec& spec) {
-  auto created = call_on_ui<bool>([this, spec]() -> Result<bool> {
-    if (spec.label != orv::core::kMainWindow) return fail("the host has one window, main, not " + spec.label);
+Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
+  auto created = call_on_ui<bool>([this, window_spec]() -> Result<bool> {
+    if (window_spec.label != orv::core::kMainWindow) return fail("the host has one window, main, not " + window_spec.label);
     if (view_) return fail(std::string("the window main exists already"));
     if (stopping_.load()) return fail(std::string("the program is ending"));
-    const QUrl first(qstr(spec.url), QUrl::StrictMode);
-    if (!first.isValid() || first.scheme().isEmpty()) return fail("not a URL: " + spec.url);
+    const QUrl first(qstr(window_spec.url), QUrl::StrictMode);
+    if (!first.isValid() || first.scheme().isEmpty()) return fail("not a URL: " + window_spec.url);
 
     // A named profile keeps the till site's cookies and storage across
     // restarts (the default profile forgets them).
@@ -345,18 +345,18 @@ Status QtHost::create_window(const orv::core::WindowSpec& spec) {
                                              qstr(config_.content_security_policy), profile_.get());
     profile_->installUrlSchemeHandler(local.scheme().toLatin1(), scheme_handler_);
 
-    window_spec_ = spec;
-    auto* page = new TillPage(profile_.get(), spec, config_.watchdog);
+    window_spec_ = window_spec;
+    auto* page = new TillPage(profile_.get(), window_spec, config_.watchdog);
     page_ = page;
     // The IPC bootstrap first, then the program's script, both main frame
     // only and before any page script; the link-click guard in every frame.
     page->scripts().insert(make_script(QStringLiteral("orv-ipc"), ipc_bootstrap_script(), false));
-    if (!spec.init_script.empty()) {
-      page->scripts().insert(make_script(QStringLiteral("orv-init"), qstr(spec.init_script), false));
+    if (!window_spec.init_script.empty()) {
+      page->scripts().insert(make_script(QStringLiteral("orv-init"), qstr(window_spec.init_script), false));
     }
     page->scripts().insert(make_script(QStringLiteral("orv-opener"), opener_script(), true));
 
-    bridge_ = new PageBridge(spec.label, page, &access_, config_.command_handler);
+    bridge_ = new PageBridge(window_spec.label, page, &access_, config_.command_handler);
     channel_ = new QWebChannel();
     channel_->registerObject(QStringLiteral("__orvHost"), bridge_);
     page->setWebChannel(channel_, QWebEngineScript::MainWorld);
@@ -364,20 +364,20 @@ Status QtHost::create_window(const orv::core::WindowSpec& spec) {
     auto* view = new QWebEngineView();
     view_ = view;
     view->setPage(page);
-    view->setWindowTitle(qstr(spec.title));
-    view->setMinimumSize(spec.min_width, spec.min_height);
-    view->resize(spec.width, spec.height);
-    if (!spec.decorations) view->setWindowFlag(Qt::FramelessWindowHint, true);
+    view->setWindowTitle(qstr(window_spec.title));
+    view->setMinimumSize(window_spec.min_width, window_spec.min_height);
+    view->resize(window_spec.width, window_spec.height);
+    if (!window_spec.decorations) view->setWindowFlag(Qt::FramelessWindowHint, true);
     platform_webview_ = std::make_unique<QtPlatformWebView>(page, view, input_watch_.get());
     window_exists_.store(true);
 
     page->setUrl(first);
-    if (spec.fullscreen) {
+    if (window_spec.fullscreen) {
       view->showFullScreen();
     } else {
       view->show();
     }
-    if (spec.focus) {
+    if (window_spec.focus) {
       view->raise();
       view->activateWindow();
       view->setFocus(Qt::ActiveWindowFocusReason);

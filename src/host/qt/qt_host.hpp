@@ -81,7 +81,7 @@ class QtHost final : public orv::core::Host {
   orv::core::Status unminimize(std::string_view label) override;
   orv::core::Status show(std::string_view label) override;
   orv::core::Status set_focus(std::string_view label) override;
-  orv::core::Status create_window(const orv::core::WindowSpec& spec) override;
+  orv::core::Status create_window(const orv::core::WindowSpec& window_spec) override;
   orv::core::Status with_platform_webview(
       std::string_view label, std::function<void(orv::core::PlatformWebView&)> step) override;
   void exit(int code) override;

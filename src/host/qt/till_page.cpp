@@ -106,12 +106,12 @@ int web_error_status_for(QWebEngineLoadingInfo::ErrorDomain domain, int error_co
   return kUnknown;
 }
 
-TillPage::TillPage(QWebEngineProfile* profile, const orv::core::WindowSpec& spec,
+TillPage::TillPage(QWebEngineProfile* profile, const orv::core::WindowSpec& window_spec,
                    WatchdogTimings watchdog, QObject* parent)
     : QWebEnginePage(profile, parent),
-      on_navigation_(spec.on_navigation),
-      on_new_window_(spec.on_new_window),
-      on_page_load_(spec.on_page_load),
+      on_navigation_(window_spec.on_navigation),
+      on_new_window_(window_spec.on_new_window),
+      on_page_load_(window_spec.on_page_load),
       watchdog_(watchdog) {
   connect(this, &QWebEnginePage::loadingChanged, this, &TillPage::on_loading_changed);
   connect(this, &QWebEnginePage::renderProcessTerminated, this,

@@ -26,7 +26,7 @@ int web_error_status_for(QWebEngineLoadingInfo::ErrorDomain domain, int error_co
 class TillPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  TillPage(QWebEngineProfile* profile, const orv::core::WindowSpec& spec, WatchdogTimings watchdog,
+  TillPage(QWebEngineProfile* profile, const orv::core::WindowSpec& window_spec, WatchdogTimings watchdog,
            QObject* parent = nullptr);
 
   void add_process_failed_handler(std::function<void(int)> handler);

@@ -69,21 +69,21 @@ class HostPageTest : public ::testing::Test {
     config.command_handler = [this](orv::core::PageCall call) { return handle(std::move(call)); };
     host_ = std::make_unique<QtHost>(config);
 
-    orv::core::WindowSpec spec;
-    spec.label = "main";
-    spec.url = first_page;
-    spec.title = "Orvane Till";
-    spec.fullscreen = false;
-    spec.init_script = "window.__initMark = 'main';";
-    spec.on_navigation = [this](const std::string& url) {
+    orv::core::WindowSpec window_spec;
+    window_spec.label = "main";
+    window_spec.url = first_page;
+    window_spec.title = "Orvane Till";
+    window_spec.fullscreen = false;
+    window_spec.init_script = "window.__initMark = 'main';";
+    window_spec.on_navigation = [this](const std::string& url) {
       navigations_.push_back(url);
       return url.find("blocked") == std::string::npos;
     };
-    spec.on_new_window = [this](const std::string& url) { new_windows_.push_back(url); };
-    spec.on_page_load = [this](const std::string& url, PageLoadEvent event) {
+    window_spec.on_new_window = [this](const std::string& url) { new_windows_.push_back(url); };
+    window_spec.on_page_load = [this](const std::string& url, PageLoadEvent event) {
       if (event == PageLoadEvent::Finished) finished_.push_back(url);
     };
-    ASSERT_TRUE(host_->create_window(spec).ok());
+    ASSERT_TRUE(host_->create_window(window_spec).ok());
     ASSERT_TRUE(host_->with_platform_webview("main", [this](orv::core::PlatformWebView& webview) {
       ASSERT_TRUE(webview.add_process_failed_handler([this](int kind) { kinds_.push_back(kind); }).ok());
       ASSERT_TRUE(webview.add_navigation_completed_handler([this](bool ok, int status) {

@@ -33,7 +33,7 @@ const mixedDirectionLabels = ['xy\u0638', 'till\u00C9\u05E1', '\u77BB\u05DF', 'a
 const mixedDirectionHosts = mixedDirectionLabels.map((label) => `${label}.example`);
 
 const schemes = ['http', 'https', 'ws', 'wss', 'ftp', 'file', 'HTTP', 'hTTps', 'blob', 'data',
-  'about', 'mailto', 'tel', 'foo', 'non-spec', 'a+b-c.d', 'javascript', 'orvtill'];
+  'about', 'mailto', 'tel', 'foo', 'non-special', 'a+b-c.d', 'javascript', 'orvtill'];
 const hosts = [
   'example.com', 'EXAMPLE.Com', 'till.orvane.example', 'localhost', 'a.b.c.d.e', 'x_y.example',
   'example.com.', '.example', 'a..b',

@@ -55,11 +55,11 @@ class ShellHost : public Host {
   Status unminimize(std::string_view label) override { return window_request("unminimize", label); }
   Status show(std::string_view label) override { return window_request("show", label); }
   Status set_focus(std::string_view label) override { return window_request("focus", label); }
-  Status create_window(const WindowSpec& spec) override {
+  Status create_window(const WindowSpec& window_spec) override {
     if (create_window_error) return fail(std::string(*create_window_error));
-    created = spec;
+    created = window_spec;
     window = true;
-    current = spec.url;
+    current = window_spec.url;
     return success();
   }
   Status with_platform_webview(std::string_view,

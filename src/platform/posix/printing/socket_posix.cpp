@@ -114,7 +114,7 @@ class PosixSockets final : public SocketLayer {
     const ssize_t sent = ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
     if (sent < 0) return fail(errno);
     // Winsock's blocking send either takes everything or fails with a time-out;
-    // Linux hands back the part that fitted when SO_SNDTIMEO runs out. Report
+    // Linux hands back only what fitted when SO_SNDTIMEO runs out. Report
     // that as the time-out too, so a printer that stops reading ends the job
     // after one send time-out on both systems.
     if (static_cast<std::size_t>(sent) < size) {
