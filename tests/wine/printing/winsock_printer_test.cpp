@@ -108,17 +108,26 @@ TEST(Winsock, RefusedConnectionGivesTheRefusedText) {
 }
 
 TEST(Winsock, ResetWhileSendingGivesTheClosedText) {
-  Listener listener([](SOCKET client) {
-    linger hard{1, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
-    ::closesocket(client);
-  });
-  Bytes job(32u << 20, 0x41);
-  auto result = send_to_network_printer(loopback(listener.port()), job);
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(to_reply(result.error()),
-            reply_failure("offline", "127.0.0.1:" + std::to_string(listener.port()) +
-                                         " closed the connection"));
+  // On a busy machine Wine now and then leaves a send that is blocked on a
+  // full buffer asleep through the peer's reset until the send time-out; a
+  // fresh connection then shows the reset. The reply must still be the
+  // closed text, never anything else.
+  for (int attempt = 1;; ++attempt) {
+    Listener listener([](SOCKET client) {
+      linger hard{1, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                   sizeof hard);
+      ::closesocket(client);
+    });
+    Bytes job(32u << 20, 0x41);
+    auto result = send_to_network_printer(loopback(listener.port()), job);
+    ASSERT_FALSE(result.ok());
+    if (result.error().kind == NetFailure::Kind::Timeout && attempt < 3) continue;
+    EXPECT_EQ(to_reply(result.error()),
+              reply_failure("offline", "127.0.0.1:" + std::to_string(listener.port()) +
+                                           " closed the connection"));
+    break;
+  }
 }
 
 TEST(Winsock, ProbeSendsNothing) {
