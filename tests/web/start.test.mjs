@@ -48,6 +48,15 @@ const START_LOG = `(() => {
 async function start(site, query = '', opts = {}) {
   env.localState.siteOrigin = site;
   const t = await h.openPage(browser, env, { before: START_LOG, cfg: { origin: site }, ...opts });
+  // Everything the browser reports as an error from the first moment on,
+  // except the refused connection a probe of a dead site is meant to meet.
+  t.consoleErrors = [];
+  t.page.on('console', (m) => {
+    if (m.type() === 'error' && m.text() !== 'Failed to load resource: net::ERR_CONNECTION_REFUSED') t.consoleErrors.push(m.text());
+  });
+  await t.page.addInitScript({
+    content: `document.addEventListener('securitypolicyviolation', (e) => window.__orvTestLog(['policy', e.violatedDirective, e.blockedURI]));`,
+  });
   await t.page.goto(env.local + '/index.html' + query);
   return t;
 }
@@ -295,8 +304,6 @@ describe('start page files and looks', { skip }, () => {
   test('the page structure, under the page policy, with no policy violations', async () => {
     const t = await start(env.dead, '');
     try {
-      const violations = [];
-      t.page.on('console', (m) => { if (m.type() === 'error') violations.push(m.text()); });
       await waitDetail(t, wait(5));
       const got = await t.page.evaluate(() => {
         const main = document.querySelector('main');
@@ -331,7 +338,8 @@ describe('start page files and looks', { skip }, () => {
         lastScript: 'start.js',
         hiddenDisplay: 'block',
       });
-      assert.deepEqual(violations, []);
+      assert.deepEqual(t.log.filter((e) => e[0] === 'policy'), []);
+      assert.deepEqual(t.consoleErrors, []);
     } finally {
       await t.close();
     }
