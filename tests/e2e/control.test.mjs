@@ -2,32 +2,15 @@
 // page back through the start page, repair opens the pairing page, exit ends
 // the program with status 0.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
-import { TillApp, makeHome } from './lib/till_app.mjs';
+import { useTill } from './lib/use_till.mjs';
 
-const site = new FakeSite({ control: true });
-let app;
+const till = useTill({ control: true });
+const { site, onSite, go } = till;
 
-const onSite = (href, from) => site.waitForReport(
-  (r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}${href}`, 30000, from);
-
-// Leaves the current page after the script has answered.
-const go = (href) => site.runInPage(`setTimeout(function () { location.href = ${JSON.stringify(href)}; }, 100); return true;`);
 const invokeLater = (command) => site.runInPage(
   `setTimeout(function () { window.__ORV_IPC__.invoke(${JSON.stringify(command)}, {}); }, 100); return true;`);
-
-before(async () => {
-  await site.start();
-  app = new TillApp(makeHome()).start();
-  await onSite('/device');
-});
-
-after(async () => {
-  await app?.stop();
-  await site.stop();
-});
 
 test('orv_reload on /till?table=4 goes through the start page back to the same till page', async () => {
   let from = site.reports.length;
@@ -35,7 +18,7 @@ test('orv_reload on /till?table=4 goes through the start page back to the same t
   await onSite('/till?table=4', from);
   from = site.reports.length;
   await invokeLater('orv_reload');
-  const line = await app.waitForLine('restarting the till page (reload) -> ');
+  const line = await till.app.waitForLine('restarting the till page (reload) -> ');
   assert.ok(line.endsWith('index.html?next=%2Ftill%3Ftable%3D4&why=reload'), line);
   const back = await onSite('/till?table=4', from);
   assert.equal(back.bridge, true);
@@ -44,16 +27,16 @@ test('orv_reload on /till?table=4 goes through the start page back to the same t
 test('orv_repair goes through the start page to /device?repair=1', async () => {
   const from = site.reports.length;
   await invokeLater('orv_repair');
-  const line = await app.waitForLine('restarting the till page (repair) -> ');
+  const line = await till.app.waitForLine('restarting the till page (repair) -> ');
   assert.ok(line.endsWith('index.html?next=%2Fdevice%3Frepair%3D1&why=repair'), line);
   await onSite('/device?repair=1', from);
 });
 
 test('orv_exit ends the program with status 0', async () => {
   await invokeLater('orv_exit');
-  await app.waitForLine('exit to Windows from the admin menu');
-  const timer = setTimeout(() => app.child.kill('SIGKILL'), 20000);
-  const { code, signal } = await app.exited;
+  await till.app.waitForLine('exit to Windows from the admin menu');
+  const timer = setTimeout(() => till.app.child.kill('SIGKILL'), 20000);
+  const { code, signal } = await till.app.exited;
   clearTimeout(timer);
   assert.equal(signal, null, 'the program did not end by itself');
   assert.equal(code, 0);

@@ -3,36 +3,31 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { FakeSite } from './lib/fake_site.mjs';
-import { TillApp, makeHome } from './lib/till_app.mjs';
+import { TillApp } from './lib/till_app.mjs';
+import { useTill } from './lib/use_till.mjs';
 
-const site = new FakeSite();
-const home = makeHome();
-let first;
+const till = useTill();
+const { site } = till;
 let second;
 
 before(async () => {
-  await site.start();
-  first = new TillApp(home).start();
-  await site.waitForReport((r) => r.server === 'site' && r.top);
+  // The till page is complete once its framed page of the other origin reported.
   await site.waitForReport((r) => r.server === 'foreign');
 });
 
 after(async () => {
   await second?.stop();
-  await first?.stop();
-  await site.stop();
 });
 
 test('a second start ends with status 0 and the first keeps running', async () => {
   const reportsBefore = site.reports.length;
-  second = new TillApp(home).start();
+  second = new TillApp(till.home).start();
   const timer = setTimeout(() => second.child.kill('SIGKILL'), 30000);
   const { code, signal } = await second.exited;
   clearTimeout(timer);
   assert.equal(signal, null, 'the second start was killed: it never ended by itself');
   assert.equal(code, 0);
-  assert.ok(first.running(), 'the running till ended');
+  assert.ok(till.app.running(), 'the running till ended');
   // The second start made no window: no page of it reported.
   await new Promise((resolve) => setTimeout(resolve, 1000));
   assert.equal(site.reports.length, reportsBefore);

@@ -6,11 +6,9 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { DEVTOOLS_PORT, connectPage } from './lib/devtools.mjs';
-import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
-import { TillApp, makeHome } from './lib/till_app.mjs';
+import { SITE_ORIGIN } from './lib/fake_site.mjs';
+import { useTill } from './lib/use_till.mjs';
 
-const site = new FakeSite({ control: true });
-let app;
 let page;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -35,32 +33,33 @@ async function connectAgain() {
 
 const hasMenu = () => page.evaluate("document.querySelector('orv-till-admin') !== null");
 
+const till = useTill({
+  control: true,
+  env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}` },
+  prepare: ({ site }) => {
+    // A paired till page: its hook accepts 2468 and reports every PIN it is asked.
+    site.addPage('/till', 'till', `<p>Table 4</p><script>
+      window.keysSeenByPage = [];
+      window.addEventListener('keydown', function (e) { window.keysSeenByPage.push(e.key); });
+      window.__orvAdmin = {
+        verifyManagerPin: function (pin) {
+          fetch('/report', { method: 'POST', body: JSON.stringify({ pinAsked: pin }) });
+          return pin === '2468' ? { ok: true, name: 'Sam' } : { ok: false };
+        }
+      };
+    </script>`);
+  },
+});
+const { site } = till;
+
 before(async () => {
-  // A paired till page: its hook accepts 2468 and reports every PIN it is asked.
-  site.addPage('/till', 'till', `<p>Table 4</p><script>
-    window.keysSeenByPage = [];
-    window.addEventListener('keydown', function (e) { window.keysSeenByPage.push(e.key); });
-    window.__orvAdmin = {
-      verifyManagerPin: function (pin) {
-        fetch('/report', { method: 'POST', body: JSON.stringify({ pinAsked: pin }) });
-        return pin === '2468' ? { ok: true, name: 'Sam' } : { ok: false };
-      }
-    };
-  </script>`);
-  await site.start();
-  app = new TillApp(makeHome()).start({ QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}` });
-  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`);
   const from = site.reports.length;
-  await site.runInPage("setTimeout(function () { location.href = '/till?table=4'; }, 100); return true;");
-  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/till?table=4`, 30000, from);
+  await till.go('/till?table=4');
+  await till.onSite('/till?table=4', from);
   page = await connectPage(`${SITE_ORIGIN}/till`);
 });
 
-after(async () => {
-  page?.close();
-  await app?.stop();
-  await site.stop();
-});
+after(() => page?.close());
 
 const CTRL_SHIFT_ALT_H = { key: 'H', code: 'KeyH', keyCode: 72, modifiers: ['ctrl', 'shift', 'alt'] };
 
@@ -102,9 +101,9 @@ test('"Reload the till" clicked in the menu brings the same till page back throu
   await waitForText('Unlocked by Sam');
   const from = site.reports.length;
   await page.clickText('Reload the till');
-  const line = await app.waitForLine('restarting the till page (reload) -> ');
+  const line = await till.app.waitForLine('restarting the till page (reload) -> ');
   assert.ok(line.endsWith('index.html?next=%2Ftill%3Ftable%3D4&why=reload'), line);
-  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/till?table=4`, 30000, from);
+  await till.onSite('/till?table=4', from);
 });
 
 test('"Exit to Windows" confirmed in the menu ends the program with status 0', async () => {
@@ -115,12 +114,12 @@ test('"Exit to Windows" confirmed in the menu ends the program with status 0', a
   await waitForText('Unlocked by Sam');
   await page.clickText('Exit to Windows');
   await waitForText('Exit to Windows?');
-  assert.ok(app.running(), 'the program ended before the exit was confirmed');
+  assert.ok(till.app.running(), 'the program ended before the exit was confirmed');
   // The program may end before the click's own answer arrives.
   page.clickText('Exit to Windows').catch(() => {});
-  await app.waitForLine('exit to Windows from the admin menu');
-  const timer = setTimeout(() => app.child.kill('SIGKILL'), 20000);
-  const { code, signal } = await app.exited;
+  await till.app.waitForLine('exit to Windows from the admin menu');
+  const timer = setTimeout(() => till.app.child.kill('SIGKILL'), 20000);
+  const { code, signal } = await till.app.exited;
   clearTimeout(timer);
   assert.equal(signal, null, 'the program did not end by itself');
   assert.equal(code, 0);

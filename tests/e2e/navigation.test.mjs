@@ -7,14 +7,13 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { DEVTOOLS_PORT, connectPage } from './lib/devtools.mjs';
-import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
-import { TillApp, makeHome } from './lib/till_app.mjs';
+import { SITE_ORIGIN } from './lib/fake_site.mjs';
+import { makeHome } from './lib/till_app.mjs';
+import { useTill } from './lib/use_till.mjs';
 
-const site = new FakeSite({ control: true });
 const home = makeHome();
 const bin = path.join(home, 'bin');
 const opened = path.join(home, 'opened.txt');
-let app;
 let page;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -29,29 +28,28 @@ const follow = (href) => page.evaluate(`
   a.click();
   true`, { userGesture: true });
 
+const till = useTill({
+  control: true,
+  home,
+  env: { PATH: `${bin}:${process.env.PATH}`, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}` },
+  prepare: ({ site }) => {
+    // A stand-in default-browser opener that records what it was asked to open.
+    fs.mkdirSync(bin);
+    fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+    // A site address that redirects to a page of the other origin.
+    site.addRoute('/elsewhere', (req, res) => {
+      res.writeHead(302, { Location: 'http://127.0.0.1:18124/landed' });
+      res.end();
+    });
+  },
+});
+const { site } = till;
+
 before(async () => {
-  // A stand-in default-browser opener that records what it was asked to open.
-  fs.mkdirSync(bin);
-  fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
-  // A site address that redirects to a page of the other origin.
-  site.addRoute('/elsewhere', (req, res) => {
-    res.writeHead(302, { Location: 'http://127.0.0.1:18124/landed' });
-    res.end();
-  });
-  await site.start();
-  app = new TillApp(home).start({
-    PATH: `${bin}:${process.env.PATH}`,
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}`,
-  });
-  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`);
   page = await connectPage(`${SITE_ORIGIN}/device`);
 });
 
-after(async () => {
-  page?.close();
-  await app?.stop();
-  await site.stop();
-});
+after(() => page?.close());
 
 async function assertStillOnDevice() {
   // Give a navigation that was wrongly let through time to happen.
@@ -62,12 +60,12 @@ async function assertStillOnDevice() {
 test('a link to another https host opens in the default browser, not in the till', async () => {
   const url = 'https://other.example/menu?x=1';
   await follow(url);
-  await app.waitForLine(`opening ${url} in the default browser`);
+  await till.app.waitForLine(`opening ${url} in the default browser`);
   await assertStillOnDevice();
   const deadline = Date.now() + 10000;
   while (!fs.existsSync(opened) && Date.now() < deadline) await sleep(100);
   assert.deepEqual(fs.readFileSync(opened, 'utf8').trim().split('\n'), [url]);
-  assert.ok(!app.lines.some((line) => line.includes('restarting the till page')), app.lines.join('\n'));
+  assert.ok(!till.app.lines.some((line) => line.includes('restarting the till page')), till.app.lines.join('\n'));
 });
 
 const blocked = [
@@ -79,7 +77,7 @@ const blocked = [
 for (const [name, url] of blocked) {
   test(`${name} is blocked and the till stays on its page`, async () => {
     await follow(url);
-    await app.waitForLine(`blocked navigation to ${url}`);
+    await till.app.waitForLine(`blocked navigation to ${url}`);
     await assertStillOnDevice();
   });
 }
@@ -87,7 +85,7 @@ for (const [name, url] of blocked) {
 test('a site redirect to the other origin is blocked and the till stays on its page', async () => {
   const from = site.reports.length;
   await follow('/elsewhere');
-  await app.waitForLine('blocked navigation to http://127.0.0.1:18124/landed');
+  await till.app.waitForLine('blocked navigation to http://127.0.0.1:18124/landed');
   await assertStillOnDevice();
   assert.ok(!site.reports.slice(from).some((r) => r.server === 'foreign' && r.top), JSON.stringify(site.reports));
 });
@@ -98,11 +96,11 @@ test('a file address is not loaded and the till stays on its page', async () => 
   const url = 'file:///etc/hostname';
   await follow(url);
   await Promise.race([
-    app.waitForLine(`blocked navigation to ${url}`),
-    app.waitForLine(`Not allowed to load local resource: ${url}`),
+    till.app.waitForLine(`blocked navigation to ${url}`),
+    till.app.waitForLine(`Not allowed to load local resource: ${url}`),
   ]);
   await assertStillOnDevice();
-  assert.ok(!app.lines.some((line) => line.includes('page loaded: file:')), app.lines.join('\n'));
+  assert.ok(!till.app.lines.some((line) => line.includes('page loaded: file:')), till.app.lines.join('\n'));
 });
 
 test('nothing but the https link reached the default browser', () => {

@@ -2,37 +2,32 @@
 // pages outside the till site cannot print.
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 
-import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
-import { TillApp, makeHome } from './lib/till_app.mjs';
+import { useTill } from './lib/use_till.mjs';
 
 const PRINTER = { kind: 'network', host: '10.77.0.5', port: 9100 };
-const site = new FakeSite({ control: true });
-let app;
 let printer;
 const jobs = [];  // the bytes of each connection to the fake printer
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-before(async () => {
-  printer = net.createServer((socket) => {
-    const job = { chunks: [], done: false };
-    jobs.push(job);
-    socket.on('data', (chunk) => job.chunks.push(chunk));
-    socket.on('end', () => { job.done = true; socket.end(); });
-    socket.on('error', () => { job.done = true; });
-  });
-  await new Promise((resolve) => printer.listen(PRINTER.port, PRINTER.host, resolve));
-  await site.start();
-  app = new TillApp(makeHome()).start();
-  await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`);
+const { site } = useTill({
+  control: true,
+  prepare: async () => {
+    printer = net.createServer((socket) => {
+      const job = { chunks: [], done: false };
+      jobs.push(job);
+      socket.on('data', (chunk) => job.chunks.push(chunk));
+      socket.on('end', () => { job.done = true; socket.end(); });
+      socket.on('error', () => { job.done = true; });
+    });
+    await new Promise((resolve) => printer.listen(PRINTER.port, PRINTER.host, resolve));
+  },
 });
 
 after(async () => {
-  await app?.stop();
-  await site.stop();
-  await new Promise((resolve) => printer.close(resolve));
+  if (printer) await new Promise((resolve) => printer.close(resolve));
 });
 
 test('a print from the site page reaches the network printer byte for byte', async () => {

@@ -1,23 +1,14 @@
 // The till opens on its start page, which finds the site and opens /device;
 // the program's page objects exist on the site and nowhere else.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
-import { TillApp, makeHome } from './lib/till_app.mjs';
+import { SITE_ORIGIN } from './lib/fake_site.mjs';
+import { useTill } from './lib/use_till.mjs';
 
-const site = new FakeSite();
-let app;
-
-before(async () => {
-  await site.start();
-  app = new TillApp(makeHome()).start();
-});
-
-after(async () => {
-  await app?.stop();
-  await site.stop();
-});
+// The first test watches the start: nothing is awaited before it.
+const till = useTill({ waitForDevice: false });
+const { site } = till;
 
 test('the start page probes the site and opens /device with the shell and bridge', async () => {
   const device = await site.waitForReport((r) => r.server === 'site' && r.top);
@@ -27,7 +18,7 @@ test('the start page probes the site and opens /device with the shell and bridge
   assert.equal(device.shellOrigin, SITE_ORIGIN);
   assert.ok(site.requests.some((r) => r.path === '/build.json' && r.search.startsWith('?shell-check=')),
     'the start page never probed /build.json');
-  await app.waitForLine(`page loaded: ${SITE_ORIGIN}/device`);
+  await till.app.waitForLine(`page loaded: ${SITE_ORIGIN}/device`);
 });
 
 test('a page of another origin inside the till page sees none of the program objects', async () => {
