@@ -1,15 +1,26 @@
 // The baseline for the start-up benchmark: a bare Qt WebEngine window that
 // loads one URL and does nothing else. Prints "loaded <ms since process
-// start> <url>" for each finished load, then quits after the page named by
-// the second argument (a text in the URL) has loaded.
+// start> <url>" for each finished load and runs until it is ended.
+//
+// With --echo-channel it also carries the till's own page-side invoke script
+// and a web channel object that answers every call at once with `null`, as
+// `orv_alive` does: the least a page-to-host round trip can cost in Qt
+// WebEngine, against which the till's checked and dispatched `orv_alive` is
+// measured.
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QObject>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <ctime>
+#include <unistd.h>
+
+#include "host/qt/page_scripts.hpp"
 
 namespace {
 
@@ -33,23 +44,47 @@ double ms_since_process_start() {
 
 }  // namespace
 
+// Same slot and signal as the till's page bridge, with no checks and no work.
+class EchoHost : public QObject {
+  Q_OBJECT
+ public slots:
+  void call(const QString& id, const QString&, const QString&, bool) {
+    emit reply(id, true, QStringLiteral("null"));
+  }
+ signals:
+  void reply(const QString& id, bool ok, const QString& json);
+};
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: bare_webengine URL TEXT-OF-LAST-URL\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bare_webengine URL [--echo-channel]\n");
     return 2;
   }
+  const bool echo = argc > 2 && std::strcmp(argv[2], "--echo-channel") == 0;
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
-  const QString last = QString::fromUtf8(argv[2]);
   QWebEngineView view;
+  EchoHost host;
+  QWebChannel channel;
+  if (echo) {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("orv-ipc"));
+    script.setSourceCode(orv::host::ipc_bootstrap_script());
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    view.page()->scripts().insert(script);
+    channel.registerObject(QStringLiteral("__orvHost"), &host);
+    view.page()->setWebChannel(&channel, QWebEngineScript::MainWorld);
+  }
   QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) {
-    const QString url = view.url().toString();
-    std::printf("loaded %.1f %s\n", ms_since_process_start(), url.toUtf8().constData());
+    std::printf("loaded %.1f %s\n", ms_since_process_start(), view.url().toString().toUtf8().constData());
     std::fflush(stdout);
-    if (url.contains(last)) QCoreApplication::quit();
   });
   view.resize(1280, 800);
   view.show();
   view.setUrl(QUrl(QString::fromUtf8(argv[1])));
   return QApplication::exec();
 }
+
+#include "bare_webengine.moc"
