@@ -10,12 +10,10 @@
 //   script and a web channel object that answers at once.
 // Prints medians and the ratios orvane-till / bare. Run inside a network
 // namespace (see CMakeLists.txt).
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 
 import { FakeSite, SITE_ORIGIN } from '../../tests/e2e/lib/fake_site.mjs';
+import { TillApp, makeHome, processTable } from '../../tests/e2e/lib/till_app.mjs';
 
 const bare = process.argv[2];
 const till = process.env.ORV_E2E_BINARY;
@@ -26,17 +24,9 @@ if (!bare || !till) {
   process.exit(2);
 }
 
+// Resident memory of `pid` and every process below it.
 function treeRssKb(pid) {
-  const children = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch { /* ended */ }
-  }
+  const { children } = processTable();
   let total = 0;
   const walk = (id) => {
     try {
@@ -63,65 +53,39 @@ const ALIVE_LOOP = `
   }
   return (performance.now() - began) / ${calls};`;
 
-// Starts `command`, waits for `firstPage(from)` (a promise) and the till
-// page, samples memory, optionally runs the orv_alive loop, then ends it.
+// Starts `command`, waits for its first page (`firstPage` gives the promise)
+// and the till page, samples memory, optionally runs the orv_alive loop,
+// then ends it.
 async function measure(site, command, args, firstPage, withAlive) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-bench-'));
-  fs.chmodSync(home, 0o700);
-  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: home,
-                XDG_DATA_HOME: path.join(home, 'data'), XDG_CONFIG_HOME: path.join(home, 'config') };
+  const home = makeHome();
   const reportsFrom = site.reports.length;
   const requestsFrom = site.requests.length;
   const started = performance.now();
-  const child = spawn(command, args, { env, stdio: 'ignore' });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const app = new TillApp(home, { command, args }).start();
   try {
     const first = firstPage({ reportsFrom, requestsFrom }).then(() => performance.now() - started);
     await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, reportsFrom);
     const tillMs = performance.now() - started;
-    const result = { firstMs: await first, tillMs, rssKb: treeRssKb(child.pid) };
+    const result = { firstMs: await first, tillMs, rssKb: treeRssKb(app.pid) };
     if (withAlive) result.alive = await site.runInPage(ALIVE_LOOP, 60000);
     return result;
   } finally {
-    child.kill('SIGTERM');
-    const timer = setTimeout(() => child.kill('SIGKILL'), 10000);
-    await exited;
-    clearTimeout(timer);
+    await app.stop();
     fs.rmSync(home, { recursive: true, force: true });
   }
-}
-
-// Resolves when a request for `pathname` reached the site after `from`.
-function waitForRequest(site, pathname, from, timeoutMs = 60000) {
-  return new Promise((resolve, reject) => {
-    const check = () => {
-      if (!site.requests.slice(from).some((r) => r.which === 'site' && r.path === pathname)) return false;
-      clearTimeout(timer);
-      site.waiters = site.waiters.filter((w) => w !== check);
-      resolve();
-      return true;
-    };
-    const timer = setTimeout(() => {
-      site.waiters = site.waiters.filter((w) => w !== check);
-      reject(new Error(`no request for ${pathname} within ${timeoutMs} ms`));
-    }, timeoutMs);
-    if (!check()) site.waiters.push(check);
-  });
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const site = new FakeSite({ control: true });
-// Every request wakes the waiters, so a probe of /build.json is seen at once.
-const handle = site.handle.bind(site);
-site.handle = (req, res, which) => { handle(req, res, which); site.notify(); };
 // The bare window's first page: it reports, then opens the till page the way
 // the start page does.
 site.addPage('/first', 'first', `<script>setTimeout(function () { location.replace('/device'); }, 0);</script>`);
 
 const bareFirst = ({ reportsFrom }) =>
   site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/first`, 60000, reportsFrom);
-const tillFirst = ({ requestsFrom }) => waitForRequest(site, '/build.json', requestsFrom);
+const tillFirst = ({ requestsFrom }) =>
+  site.waitForRequest((r) => r.which === 'site' && r.path === '/build.json', 60000, requestsFrom);
 
 await site.start();
 const results = { bare: [], till: [], bareAlive: [], tillAlive: [] };

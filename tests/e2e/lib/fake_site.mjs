@@ -130,6 +130,7 @@ export class FakeSite {
   handle(req, res, which) {
     const url = new URL(req.url, which === 'site' ? SITE_ORIGIN : FOREIGN_ORIGIN);
     this.requests.push({ which, path: url.pathname, search: url.search });
+    this.notify();
     if (req.method === 'POST' && url.pathname === '/report') {
       let body = '';
       req.on('data', (chunk) => { body += chunk; });
@@ -195,11 +196,21 @@ export class FakeSite {
     for (const waiter of [...this.waiters]) waiter();
   }
 
-  // Resolves with the first report (old or new) that `match` accepts.
+  // Resolves with the first report (old or new) after number `from` that
+  // `match` accepts.
   waitForReport(match, timeoutMs = 30000, from = 0) {
+    return this.waitIn('reports', match, timeoutMs, from);
+  }
+
+  // The same for requests ({which, path, search}) the two servers received.
+  waitForRequest(match, timeoutMs = 30000, from = 0) {
+    return this.waitIn('requests', match, timeoutMs, from);
+  }
+
+  waitIn(list, match, timeoutMs, from) {
     return new Promise((resolve, reject) => {
       const check = () => {
-        const found = this.reports.slice(from).find(match);
+        const found = this[list].slice(from).find(match);
         if (!found) return false;
         clearTimeout(timer);
         this.waiters = this.waiters.filter((w) => w !== check);
@@ -208,7 +219,7 @@ export class FakeSite {
       };
       const timer = setTimeout(() => {
         this.waiters = this.waiters.filter((w) => w !== check);
-        reject(new Error(`no matching report within ${timeoutMs} ms; reports: ${JSON.stringify(this.reports)}`));
+        reject(new Error(`no matching ${list.slice(0, -1)} within ${timeoutMs} ms; ${list}: ${JSON.stringify(this[list])}`));
       }, timeoutMs);
       if (!check()) this.waiters.push(check);
     });

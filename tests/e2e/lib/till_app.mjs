@@ -12,8 +12,12 @@ export function makeHome() {
 }
 
 export class TillApp {
-  constructor(home) {
+  // `command` and `args` name another program to run the same way (the
+  // start-up benchmark runs its baseline window with them).
+  constructor(home, { command = process.env.ORV_E2E_BINARY, args = [] } = {}) {
     this.home = home;
+    this.command = command;
+    this.args = args;
     this.lines = [];
     this.waiters = [];
   }
@@ -29,7 +33,7 @@ export class TillApp {
       XDG_DATA_HOME: path.join(this.home, 'data'),
       XDG_CONFIG_HOME: path.join(this.home, 'config'),
     };
-    this.child = spawn(process.env.ORV_E2E_BINARY, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.child = spawn(this.command, this.args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
     this.exited = new Promise((resolve) => {
       this.child.on('exit', (code, signal) => resolve({ code, signal }));
     });
@@ -80,11 +84,8 @@ export class TillApp {
   }
 }
 
-// Process ids of the web engine's renderer processes below `pid`. Renderers
-// are forked by the zygote and keep its command line (--type=zygote), so a
-// renderer is an engine process whose parent is an engine process too; one
-// started directly says --type=renderer.
-export function rendererPids(pid) {
+// The running processes: each one's children and command line.
+export function processTable() {
   const children = new Map();
   const cmdlines = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -97,6 +98,15 @@ export function rendererPids(pid) {
       children.get(ppid).push(Number(entry));
     } catch { /* the process ended meanwhile */ }
   }
+  return { children, cmdlines };
+}
+
+// Process ids of the web engine's renderer processes below `pid`. Renderers
+// are forked by the zygote and keep its command line (--type=zygote), so a
+// renderer is an engine process whose parent is an engine process too; one
+// started directly says --type=renderer.
+export function rendererPids(pid) {
+  const { children, cmdlines } = processTable();
   const isEngine = (id) => (cmdlines.get(id) || []).some((arg) => arg.startsWith('--type='));
   const found = [];
   const walk = (parent) => {
