@@ -26,11 +26,13 @@
 #include "core/util/runtime.hpp"
 #include "integration/printing/fake_printer.hpp"
 #include "orv_build_settings.hpp"
+#include "support/base64.hpp"
 #include "support/fake_host.hpp"
 
 namespace {
 
 using namespace orv::core;
+using orv::testing::base64;
 using orv::testing::FakeHost;
 using orv::testing::FakePrinter;
 using orv::testing::RecordingResponder;
@@ -61,24 +63,6 @@ bool inside_own_namespace() {
     if (!found.count(address(i))) return false;
   }
   return true;
-}
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
-  }
-  if (bytes.size() - i == 1) {
-    const unsigned v = bytes[i] << 16;
-    out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], '=', '='};
-  } else if (bytes.size() - i == 2) {
-    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], '='};
-  }
-  return out;
 }
 
 // The program's own runtime under a host that shows one site page, so the

@@ -18,44 +18,19 @@
 #include "core/bridge/command_bridge.hpp"
 #include "integration/printing/fake_printer.hpp"
 #include "orv_build_settings.hpp"
+#include "support/base64.hpp"
 #include "support/fake_host.hpp"
 
 namespace orv::core {
 namespace {
 
+using orv::testing::base64;
 using orv::testing::FakeHost;
 using orv::testing::FakePrinter;
 using orv::testing::RecordingResponder;
 
 constexpr const char* kPrinterA = "10.77.0.5";
 constexpr const char* kPrinterB = "10.77.0.6";
-
-// Base64 of bytes, for the page's dataB64.
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += alphabet[v & 63];
-  }
-  if (bytes.size() - i == 1) {
-    const unsigned v = bytes[i] << 16;
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (bytes.size() - i == 2) {
-    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
 
 std::vector<std::uint8_t> receipt(unsigned seed) {
   std::mt19937 generator(seed);

@@ -1,80 +1,19 @@
-// Helpers for the updater's integration tests: a temporary folder, files,
-// base64, and key pairs and signatures made by the real minisign tool.
+// Helpers for the updater's integration tests: key pairs and signatures made
+// by the real minisign tool, on top of the shared folder and base64 helpers.
 #pragma once
 
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "support/base64.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "orv-update-test.XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) path_ = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void write_file(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::string base64(const std::string& data) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    unsigned v = (static_cast<unsigned char>(data[i]) << 16) |
-                 (static_cast<unsigned char>(data[i + 1]) << 8) |
-                 static_cast<unsigned char>(data[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i + 1 == data.size()) {
-    unsigned v = static_cast<unsigned char>(data[i]) << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == data.size()) {
-    unsigned v = (static_cast<unsigned char>(data[i]) << 16) |
-                 (static_cast<unsigned char>(data[i + 1]) << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
+using orv::testing::base64;
 
 inline std::string shell_quote(const std::string& text) {
   std::string out = "'";
@@ -102,7 +41,7 @@ struct MinisignKeys {
   std::string public_path;
   std::string secret_path;
 
-  static std::optional<MinisignKeys> make(const TempDir& dir, const std::string& name) {
+  static std::optional<MinisignKeys> make(const TempFolder& dir, const std::string& name) {
     MinisignKeys keys{dir.file(name + ".pub"), dir.file(name + ".key")};
     if (!run_quietly("minisign -G -W -p " + shell_quote(keys.public_path) + " -s " +
                      shell_quote(keys.secret_path))) {
@@ -112,7 +51,7 @@ struct MinisignKeys {
   }
 
   // The public key as the build setting carries it: the key file, base64-encoded.
-  std::string setting() const { return base64(read_file(public_path)); }
+  std::string setting() const { return base64(read_bytes(public_path)); }
 
   // The signature file's text for `path`; `legacy` signs the file itself
   // instead of its hash.
@@ -124,7 +63,7 @@ struct MinisignKeys {
                      shell_quote(signature_path) + " -t " + shell_quote(trusted_comment))) {
       return std::nullopt;
     }
-    return read_file(signature_path);
+    return read_bytes(signature_path);
   }
 };
 

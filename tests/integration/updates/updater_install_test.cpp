@@ -34,7 +34,7 @@ class UpdaterInstallTest : public ::testing::Test {
     keys = *made;
     marker = dir.file("installer-ran");
     installer = "#!/bin/sh\necho ran > " + test::shell_quote(marker) + "\n";
-    test::write_file(dir.file("installer.sh"), installer);
+    test::write_bytes(dir.file("installer.sh"), installer);
     auto signed_file = keys.sign(dir.file("installer.sh"), "timestamp:1 file:installer.sh");
     ASSERT_TRUE(signed_file) << "minisign could not sign";
     signature_file = *signed_file;
@@ -93,7 +93,7 @@ class UpdaterInstallTest : public ::testing::Test {
     }
   }
 
-  test::TempDir dir;
+  test::TempFolder dir{"orv-update-test-"};
   TestHttpServer server;
   test::RecordingLog log;
   MinisignKeys keys;
@@ -144,7 +144,7 @@ std::string flip_in_line(const std::string& file, int line, std::size_t index) {
 TEST_F(UpdaterInstallTest, AnythingAlteredOrForeignIsRefusedAndNothingRuns) {
   auto other = MinisignKeys::make(dir, "stranger");
   ASSERT_TRUE(other);
-  test::write_file(dir.file("other.sh"), installer);
+  test::write_bytes(dir.file("other.sh"), installer);
   auto foreign = other->sign(dir.file("other.sh"), "timestamp:1 file:installer.sh");
   ASSERT_TRUE(foreign);
 
@@ -253,7 +253,7 @@ TEST_F(UpdaterInstallTest, CheckCommandReportsTheOfferOverHttp) {
 
 TEST_F(UpdaterInstallTest, FailingInstallerIsReportedWithItsStatus) {
   std::string failing = "#!/bin/sh\nexit 3\n";
-  test::write_file(dir.file("failing.sh"), failing);
+  test::write_bytes(dir.file("failing.sh"), failing);
   auto signature = keys.sign(dir.file("failing.sh"), "failing");
   ASSERT_TRUE(signature);
   publish(failing, *signature);
