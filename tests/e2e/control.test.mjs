@@ -35,9 +35,7 @@ test('orv_repair goes through the start page to /device?repair=1', async () => {
 test('orv_exit ends the program with status 0', async () => {
   await invokeLater('orv_exit');
   await till.app.waitForLine('exit to Windows from the admin menu');
-  const timer = setTimeout(() => till.app.child.kill('SIGKILL'), 20000);
-  const { code, signal } = await till.app.exited;
-  clearTimeout(timer);
+  const { code, signal } = await till.app.waitForExit(20000);
   assert.equal(signal, null, 'the program did not end by itself');
   assert.equal(code, 0);
 });

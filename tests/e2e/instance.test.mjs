@@ -22,9 +22,7 @@ after(async () => {
 test('a second start ends with status 0 and the first keeps running', async () => {
   const reportsBefore = site.reports.length;
   second = new TillApp(till.home).start();
-  const timer = setTimeout(() => second.child.kill('SIGKILL'), 30000);
-  const { code, signal } = await second.exited;
-  clearTimeout(timer);
+  const { code, signal } = await second.waitForExit(30000);
   assert.equal(signal, null, 'the second start was killed: it never ended by itself');
   assert.equal(code, 0);
   assert.ok(till.app.running(), 'the running till ended');

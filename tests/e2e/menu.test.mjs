@@ -118,9 +118,7 @@ test('"Exit to Windows" confirmed in the menu ends the program with status 0', a
   // The program may end before the click's own answer arrives.
   page.clickText('Exit to Windows').catch(() => {});
   await till.app.waitForLine('exit to Windows from the admin menu');
-  const timer = setTimeout(() => till.app.child.kill('SIGKILL'), 20000);
-  const { code, signal } = await till.app.exited;
-  clearTimeout(timer);
+  const { code, signal } = await till.app.waitForExit(20000);
   assert.equal(signal, null, 'the program did not end by itself');
   assert.equal(code, 0);
 });

@@ -3,6 +3,8 @@
 // server, so a scenario can wait for what a page in the till window saw.
 import http from 'node:http';
 
+import { waitUntil } from './wait.mjs';
+
 export const SITE_PORT = 18123;
 export const SITE_ORIGIN = `http://127.0.0.1:${SITE_PORT}`;
 export const FOREIGN_PORT = 18124;
@@ -208,20 +210,7 @@ export class FakeSite {
   }
 
   waitIn(list, match, timeoutMs, from) {
-    return new Promise((resolve, reject) => {
-      const check = () => {
-        const found = this[list].slice(from).find(match);
-        if (!found) return false;
-        clearTimeout(timer);
-        this.waiters = this.waiters.filter((w) => w !== check);
-        resolve(found);
-        return true;
-      };
-      const timer = setTimeout(() => {
-        this.waiters = this.waiters.filter((w) => w !== check);
-        reject(new Error(`no matching ${list.slice(0, -1)} within ${timeoutMs} ms; ${list}: ${JSON.stringify(this[list])}`));
-      }, timeoutMs);
-      if (!check()) this.waiters.push(check);
-    });
+    return waitUntil(this, () => this[list].slice(from).find(match), timeoutMs,
+      () => `no matching ${list.slice(0, -1)} within ${timeoutMs} ms; ${list}: ${JSON.stringify(this[list])}`);
   }
 }

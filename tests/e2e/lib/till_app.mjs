@@ -5,6 +5,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import { waitUntil } from './wait.mjs';
+
 export function makeHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-e2e-'));
   fs.chmodSync(home, 0o700);
@@ -58,29 +60,23 @@ export class TillApp {
 
   // Resolves with the first log line containing `text`.
   waitForLine(text, timeoutMs = 30000) {
-    return new Promise((resolve, reject) => {
-      const check = () => {
-        const found = this.lines.find((line) => line.includes(text));
-        if (!found) return false;
-        clearTimeout(timer);
-        this.waiters = this.waiters.filter((w) => w !== check);
-        resolve(found);
-        return true;
-      };
-      const timer = setTimeout(() => {
-        this.waiters = this.waiters.filter((w) => w !== check);
-        reject(new Error(`no log line with "${text}" within ${timeoutMs} ms:\n${this.lines.join('\n')}`));
-      }, timeoutMs);
-      if (!check()) this.waiters.push(check);
-    });
+    return waitUntil(this, () => this.lines.find((line) => line.includes(text)), timeoutMs,
+      () => `no log line with "${text}" within ${timeoutMs} ms:\n${this.lines.join('\n')}`);
+  }
+
+  // Resolves with {code, signal} once the program ends by itself; after
+  // `timeoutMs` it is killed, which the signal then shows.
+  async waitForExit(timeoutMs) {
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), timeoutMs);
+    const result = await this.exited;
+    clearTimeout(timer);
+    return result;
   }
 
   async stop() {
     if (!this.child || !this.running()) return;
     this.child.kill('SIGTERM');
-    const timer = setTimeout(() => this.child.kill('SIGKILL'), 10000);
-    await this.exited;
-    clearTimeout(timer);
+    await this.waitForExit(10000);
   }
 }
 
