@@ -25,14 +25,21 @@ const std::string kNoValidRelease = "Could not fetch a valid release JSON from t
 
 class UpdaterCheckTest : public ::testing::Test {
  protected:
+  // A check of 0.1.0 against the test server's `endpoint_path`.
   Result<std::optional<AvailableUpdate>> check(const std::string& endpoint_path,
                                                HttpHeaders headers = {}) {
+    return check_url(server.url(endpoint_path), HttpLimits{2s, 1s, 1}, std::move(headers));
+  }
+
+  // A check of 0.1.0 against any address, with the given transfer limits.
+  Result<std::optional<AvailableUpdate>> check_url(const std::string& url, HttpLimits limits,
+                                                   HttpHeaders headers = {}) {
     UpdaterConfig config;
-    config.endpoints = {server.url(endpoint_path)};
+    config.endpoints = {url};
     config.public_key = kKeySetting;
     config.current_version = "0.1.0";
     config.headers = std::move(headers);
-    auto http = std::make_shared<CurlHttpClient>(HttpLimits{2s, 1s, 1});
+    auto http = std::make_shared<CurlHttpClient>(limits);
     auto updater = build_updater(config, http, log.sink(), system_installer_steps());
     if (!updater) return fail(updater.error());
     return (*updater)->check();
@@ -165,14 +172,8 @@ TEST_F(UpdaterCheckTest, RefusedConnectionFailsTheCheck) {
     TestHttpServer gone;  // a port that was just free and is closed again
     port = std::stoi(gone.url("").substr(std::string("http://127.0.0.1:").size()));
   }
-  UpdaterConfig config;
-  config.endpoints = {"http://127.0.0.1:" + std::to_string(port) + kManifestPath};
-  config.public_key = kKeySetting;
-  config.current_version = "0.1.0";
-  auto updater = build_updater(config, std::make_shared<CurlHttpClient>(HttpLimits{2s, 1s, 1}),
-                               log.sink(), system_installer_steps());
-  ASSERT_TRUE(updater.ok()) << updater.error();
-  auto result = (*updater)->check();
+  auto result =
+      check_url("http://127.0.0.1:" + std::to_string(port) + kManifestPath, HttpLimits{2s, 1s, 1});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), kNoValidRelease);
   ASSERT_EQ(log.records().size(), 1u);
@@ -213,14 +214,8 @@ class FullListener {
 
 TEST_F(UpdaterCheckTest, ConnectionThatIsNeverAcceptedHitsTheConnectLimit) {
   FullListener listener;
-  UpdaterConfig config;
-  config.endpoints = {"http://127.0.0.1:" + std::to_string(listener.port()) + kManifestPath};
-  config.public_key = kKeySetting;
-  config.current_version = "0.1.0";
-  auto updater = build_updater(config, std::make_shared<CurlHttpClient>(HttpLimits{1s, 5s, 1}),
-                               log.sink(), system_installer_steps());
-  ASSERT_TRUE(updater.ok()) << updater.error();
-  auto result = (*updater)->check();
+  auto result = check_url("http://127.0.0.1:" + std::to_string(listener.port()) + kManifestPath,
+                          HttpLimits{1s, 5s, 1});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), kNoValidRelease);
   ASSERT_EQ(log.records().size(), 1u);

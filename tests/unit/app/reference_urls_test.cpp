@@ -6,15 +6,12 @@
 
 #include "core/app/reference_urls.hpp"
 #include "orv_build_settings.hpp"
+#include "support/url_of.hpp"
 
 namespace orv::core {
 namespace {
 
-Url url_of(std::string_view text) {
-  auto parsed = parse_url(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? parsed.value() : Url{};
-}
+using orv::test::url_of;
 
 struct OriginCase {
   const char* reference;

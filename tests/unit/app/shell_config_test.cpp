@@ -5,15 +5,12 @@
 #include "core/app/reference_urls.hpp"
 #include "core/app/shell_config.hpp"
 #include "orv_build_settings.hpp"
+#include "support/url_of.hpp"
 
 namespace orv::core {
 namespace {
 
-Url url_of(std::string_view text) {
-  auto parsed = parse_url(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? parsed.value() : Url{};
-}
+using orv::test::url_of;
 
 TEST(ShellConfig, IsCompactJsonWithItsMembersInOrder) {
   const auto config = make_shell_config(url_of("orvtill://localhost/"),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/url/url.hpp"
+#include "support/url_of.hpp"
 
 namespace orv::core {
 namespace {
@@ -70,11 +71,7 @@ TEST(UrlFailures, EachKindHasItsOwnText) {
   }
 }
 
-Url url_of(std::string_view text) {
-  auto parsed = parse_url(text);
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() ? parsed.value() : Url{};
-}
+using orv::test::url_of;
 
 struct OriginCase {
   const char* a;
