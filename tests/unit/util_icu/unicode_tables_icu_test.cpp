@@ -20,6 +20,13 @@ namespace {
 constexpr UChar32 kLastCodePoint = 0x10FFFF;
 constexpr std::size_t kMismatchesShown = 20;
 
+// How many mismatches there are, and the first few of them.
+std::string first_mismatches(const std::vector<std::string>& mismatches) {
+  const auto shown = static_cast<std::ptrdiff_t>(std::min(mismatches.size(), kMismatchesShown));
+  return std::to_string(mismatches.size()) + " mismatches, first: " +
+         ::testing::PrintToString(std::vector<std::string>(mismatches.begin(), mismatches.begin() + shown));
+}
+
 bool is_surrogate(UChar32 code_point) { return code_point >= 0xD800 && code_point <= 0xDFFF; }
 
 std::u16string utf16_of(UChar32 code_point) {
@@ -96,12 +103,7 @@ TEST_F(UnicodeTablesAgainstIcu, WhiteSpaceMatchesForEveryCodePoint) {
   }
   // ICU must have reported some White_Space, or the comparison proved nothing.
   EXPECT_GT(white_space_seen, 20U);
-  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches, first: "
-                                  << ::testing::PrintToString(std::vector<std::string>(
-                                         mismatches.begin(),
-                                         mismatches.begin() +
-                                             static_cast<std::ptrdiff_t>(std::min(
-                                                 mismatches.size(), kMismatchesShown))));
+  EXPECT_TRUE(mismatches.empty()) << first_mismatches(mismatches);
 }
 
 TEST_F(UnicodeTablesAgainstIcu, FullLowerCaseMatchesForEveryCodePoint) {
@@ -122,12 +124,7 @@ TEST_F(UnicodeTablesAgainstIcu, FullLowerCaseMatchesForEveryCodePoint) {
     }
   }
   EXPECT_GT(changed_by_icu, 1000U);
-  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches, first: "
-                                  << ::testing::PrintToString(std::vector<std::string>(
-                                         mismatches.begin(),
-                                         mismatches.begin() +
-                                             static_cast<std::ptrdiff_t>(std::min(
-                                                 mismatches.size(), kMismatchesShown))));
+  EXPECT_TRUE(mismatches.empty()) << first_mismatches(mismatches);
 }
 
 // Lower-casing a whole text is the same as lower-casing its code points one
