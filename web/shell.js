@@ -75,12 +75,16 @@
     }
   }
 
+  function errorText(e) {
+    return e && e.message ? text(e.message) : text(e);
+  }
+
   // Print-type calls always resolve, so a till page has one shape to handle.
   function outcome(p) {
     return Promise.resolve(p).then(function (reply) {
       return reply ? reply : { ok: false, error: 'bridge', detail: 'No reply' };
     }, function (e) {
-      return { ok: false, error: 'bridge', detail: e && e.message ? text(e.message) : text(e) };
+      return { ok: false, error: 'bridge', detail: errorText(e) };
     });
   }
 
@@ -685,37 +689,70 @@
     return detail && detail !== base ? base + '. ' + detail : base;
   }
 
+  // A promise of { ok, value } or { ok: false, error } that never rejects.
+  function settled(p) {
+    return Promise.resolve(p).then(function (value) {
+      return { ok: true, value: value };
+    }, function (error) {
+      return { ok: false, error: error };
+    });
+  }
+
+  function useSaved(saved) {
+    admin.saved = saved || null;
+    var t = admin.saved && admin.saved.target;
+    if (!t) return;
+    if (t.kind === 'network') {
+      admin.choice = 'network';
+      admin.net = { host: text(t.host == null ? '' : t.host), port: text(t.port == null ? '' : t.port) };
+    } else {
+      admin.choice = 'win:' + text(t.name);
+    }
+    if (typeof admin.saved.width === 'number') admin.width = admin.saved.width;
+    if (typeof admin.saved.drawer === 'string') admin.drawer = admin.saved.drawer;
+  }
+
+  // Without a saved printer: the Windows default, else the first installed
+  // printer, else the network row.
+  function firstChoice(list) {
+    var pick = null;
+    for (var i = 0; i < list.length && !pick; i++) {
+      if (list[i] && list[i]['default']) pick = list[i];
+    }
+    if (!pick && list.length) pick = list[0];
+    return pick ? 'win:' + text(pick.name) : 'network';
+  }
+
+  // The saved printer and the installed list are read side by side and do
+  // not wait for each other: listing can fail (Linux has no spooler, a
+  // Windows spooler may be stopped) or take long, and the saved printer must
+  // show all the same. A failed list only puts its text where the installed
+  // printers would be.
   function loadPrinters() {
     admin.printers = null;
     admin.printersError = '';
     render();
-    Promise.all([bridge.listPrinters(), bridge.receiptPrinter()]).then(function (both) {
-      var list = Array.isArray(both[0]) ? both[0] : [];
-      var saved = both[1] || null;
-      admin.printers = list;
-      admin.saved = saved;
-      var t = saved && saved.target;
-      if (t) {
-        if (t.kind === 'network') {
-          admin.choice = 'network';
-          admin.net = { host: text(t.host == null ? '' : t.host), port: text(t.port == null ? '' : t.port) };
-        } else {
-          admin.choice = 'win:' + text(t.name);
-        }
-        if (typeof saved.width === 'number') admin.width = saved.width;
-        if (typeof saved.drawer === 'string') admin.drawer = saved.drawer;
-      } else {
-        var pick = null;
-        for (var i = 0; i < list.length && !pick; i++) {
-          if (list[i] && list[i]['default']) pick = list[i];
-        }
-        if (!pick && list.length) pick = list[0];
-        admin.choice = pick ? 'win:' + text(pick.name) : 'network';
+    var listed = settled(bridge.listPrinters());
+    var saved = settled(bridge.receiptPrinter()).then(function (r) {
+      if (r.ok) {
+        useSaved(r.value);
+        render();
       }
-    }, function (e) {
-      admin.printers = [];
-      admin.printersError = e && e.message ? text(e.message) : text(e);
-    }).then(render);
+      return r;
+    });
+    Promise.all([listed, saved]).then(function (both) {
+      var list = both[0];
+      var read = both[1];
+      if (!read.ok) {
+        admin.printers = [];
+        admin.printersError = errorText(read.error);
+      } else {
+        admin.printers = list.ok && Array.isArray(list.value) ? list.value : [];
+        admin.printersError = list.ok ? '' : errorText(list.error);
+        if (!admin.saved || !admin.saved.target) admin.choice = firstChoice(admin.printers);
+      }
+      render();
+    });
   }
 
   function runTest(kind, value) {
@@ -883,6 +920,13 @@
       (small ? '<small>' + esc(small) + '</small>' : '') + '</label>';
   }
 
+  function listed(name) {
+    for (var i = 0; i < admin.printers.length; i++) {
+      if (admin.printers[i] && text(admin.printers[i].name) === name) return true;
+    }
+    return false;
+  }
+
   function printersScreen() {
     var saved = admin.saved;
     var sub = saved
@@ -905,6 +949,11 @@
         html += '<p class="muted">' + esc(admin.printersError ||
           'No printers are installed on this PC. A USB printer needs its Windows driver installed first.') + '</p>';
       }
+      // A chosen printer the list does not hold (the list failed, or the
+      // printer was removed from Windows) still gets its row, so the choice
+      // stays visible and can be tested.
+      var chosen = admin.choice && admin.choice.indexOf('win:') === 0 ? admin.choice.slice(4) : null;
+      if (chosen !== null && !listed(chosen)) html += printerRow(admin.choice, chosen, '');
       html += printerRow('network', 'Network printer', 'By IP address, port 9100',
         '<div class="fields">' +
         '<label class="field">Printer IP address<input id="net-host" type="text" inputmode="decimal"' +

@@ -56,6 +56,10 @@ describe('choosing a printer', { skip }, () => {
       { target: { kind: 'windows', name: 'Bar' }, label: 'Bar till', width: 32, drawer: 'none' },
       { rows: ['win:Kitchen', 'win:Bar*(x)', 'network'], width: '32', drawer: 'none', host: '', port: '9100',
         sub: 'Receipts print to Bar till' }],
+    ['a saved installed printer that Windows no longer lists', [entry('Kitchen', { default: true })],
+      { target: { kind: 'windows', name: 'Bar' }, label: 'Bar', width: 48, drawer: 'pin2' },
+      { rows: ['win:Kitchen', 'win:Bar*(x)', 'network'], width: '48', drawer: 'pin2', host: '', port: '9100',
+        sub: 'Receipts print to Bar' }],
     ['a saved network printer', [entry('Kitchen', { default: true })],
       { target: { kind: 'network', host: '192.168.1.80', port: 9101 }, label: '', width: 42, drawer: 'pin5' },
       { rows: ['win:Kitchen', 'network*(x)'], width: '42', drawer: 'pin5', host: '192.168.1.80', port: '9101',
@@ -122,11 +126,13 @@ describe('choosing a printer', { skip }, () => {
     }
   });
 
+  // A failed list reads like an empty one, so nothing saved selects the
+  // network row; a saved printer that cannot be read leaves the choice alone.
   const failures = [
-    ['the list', 'orv_list_printers', 'EnumPrintersW failed (1722)'],
-    ['the saved printer', 'orv_get_settings', 'This page can\'t use the till bridge'],
+    ['the list', 'orv_list_printers', 'EnumPrintersW failed (1722)', ['network*(x)']],
+    ['the saved printer', 'orv_get_settings', 'This page can\'t use the till bridge', ['network']],
   ];
-  for (const [name, cmd, text] of failures) {
+  for (const [name, cmd, text, rows] of failures) {
     test(`${name} cannot be read: the error in place of the rows, the network row stays`, async () => {
       const t = await pages.open({ url: env.site + '/device' });
       try {
@@ -139,12 +145,79 @@ describe('choosing a printer', { skip }, () => {
         const txt = await h.panelText(t.page);
         assert.ok(txt.includes(`${text} <b>`), txt);
         assert.ok(!txt.includes(NONE_INSTALLED));
-        assert.deepEqual((await state(t)).rows, ['network']);
+        assert.deepEqual((await state(t)).rows, rows);
       } finally {
         await t.close();
       }
     });
   }
+
+  // Installed printers may not be listable at all (Linux has no spooler, a
+  // Windows spooler may be stopped): the saved printer must still show.
+  const UNLISTED = 'Installed printers only work on Windows';
+  const unlisted = [
+    ['a saved network printer', { target: { kind: 'network', host: '192.168.1.80', port: 9101 }, label: '', width: 42, drawer: 'pin5' },
+      { rows: ['network*(x)'], width: '42', drawer: 'pin5', host: '192.168.1.80', port: '9101',
+        sub: 'Receipts print to Network printer 192.168.1.80' },
+      ['network', { kind: 'network', host: '192.168.1.80', port: 9101 }]],
+    ['a saved installed printer', { target: { kind: 'windows', name: 'Bar' }, label: 'Bar till', width: 32, drawer: 'none' },
+      { rows: ['win:Bar*(x)', 'network'], width: '32', drawer: 'none', host: '', port: '9100', sub: 'Receipts print to Bar till' },
+      ['win:Bar', { kind: 'windows', name: 'Bar' }]],
+    ['nothing saved', null,
+      { rows: ['network*(x)'], width: '48', drawer: 'pin2', host: '', port: '9100', sub: 'No receipt printer chosen on this till yet' },
+      null],
+  ];
+  for (const [name, saved, want, row] of unlisted) {
+    test(`the list cannot be read, ${name}: the saved choice is shown and can be tested and removed`, async () => {
+      const t = await pages.open({ url: env.site + '/device' });
+      try {
+        t.ipc.fail('orv_list_printers', UNLISTED);
+        t.ipc.set('orv_get_settings', settings(saved));
+        t.ipc.set('orv_test_print', { ok: true });
+        t.ipc.set('orv_save_receipt_printer', () => settings(null));
+        await t.page.evaluate(() => window.orvBridge.openAdmin());
+        await h.waitText(t.page, 'Printers');
+        await h.act(t.page, 'printers');
+        await h.waitText(t.page, 'Look again');
+        assert.deepEqual(await state(t), want);
+        // The failure reads where the installed printers would be, and nowhere else.
+        const texts = await h.inMenu(t.page, (root) => [...root.querySelectorAll('.rows > p')].map((p) => p.textContent));
+        assert.deepEqual(texts, [UNLISTED]);
+        assert.equal(await message(t), '');
+        assert.equal(await h.isDisabled(t.page, '[data-act=save]'), false);
+        assert.equal(await h.inMenu(t.page, (root) => !!root.querySelector('[data-act=forget]')), !!saved);
+        if (!row) return;
+        await h.act(t.page, 'test', row[0]);
+        await h.waitFor('the test', async () => /Test page sent/.test(await message(t)));
+        assert.deepEqual(t.ipc.of('orv_test_print')[0].args.target, row[1]);
+        await h.act(t.page, 'forget');
+        await h.waitFor('removed', async () => /no longer/.test(await message(t)));
+        assert.equal((await state(t)).sub, 'No receipt printer chosen on this till yet');
+      } finally {
+        await t.close();
+      }
+    });
+  }
+
+  test('a slow list does not hold back the saved printer', async () => {
+    const saved = { target: { kind: 'network', host: '10.0.0.7', port: 9100 }, label: 'Kitchen', width: 48, drawer: 'pin2' };
+    const t = await pages.open({ url: env.site + '/device' });
+    try {
+      const held = t.ipc.hold('orv_list_printers');
+      t.ipc.set('orv_get_settings', settings(saved));
+      await t.page.evaluate(() => window.orvBridge.openAdmin());
+      await h.waitText(t.page, 'Printers');
+      await h.act(t.page, 'printers');
+      await h.waitFor('the saved printer', async () => (await state(t)).sub === 'Receipts print to Kitchen');
+      assert.ok((await h.panelText(t.page)).includes('Looking for printers\u2026'));
+      assert.equal(await h.inMenu(t.page, (root) => !!root.querySelector('[data-act=forget]')), true);
+      (await held.next()).reject('The spooler is not running');
+      await h.waitText(t.page, 'The spooler is not running');
+      assert.deepEqual((await state(t)).rows, ['network*(x)']);
+    } finally {
+      await t.close();
+    }
+  });
 
   test('the bridge missing while looking shows the error message text', async () => {
     const t = await openPrinters({ list: [entry('Bar')] });
@@ -372,12 +445,12 @@ describe('tests, save and remove', { skip }, () => {
   test('"Open the drawer" is disabled with "No drawer" and without a target', async () => {
     const t = await pages.open({ url: env.site + '/device' });
     try {
-      t.ipc.fail('orv_list_printers', 'no list');
+      t.ipc.fail('orv_get_settings', 'no settings');
       await t.page.evaluate(() => window.orvBridge.openAdmin());
       await h.waitText(t.page, 'Printers');
       await h.act(t.page, 'printers');
       await h.waitText(t.page, 'Look again');
-      // A failed first look leaves no choice: nothing to test or save yet.
+      // An unread saved printer leaves no choice: nothing to test or save yet.
       assert.deepEqual([await h.isDisabled(t.page, '[data-act=test-drawer]'), await h.isDisabled(t.page, '[data-act=save]')],
         [true, true]);
       await (await h.menuElement(t.page, '#net-host')).fill('192.168.1.9');
