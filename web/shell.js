@@ -338,25 +338,30 @@
     admin.idleTimer = setTimeout(closeAdmin, IDLE_CLOSE_MS);
   }
 
-  function openAdmin() {
-    if (admin.host) return;
-    var host = document.createElement('orv-till-admin');
-    var inline = 'position:fixed;inset:0;z-index:2147483647;display:block;';
-    host.setAttribute('style', inline);
-    // A page whose policy refuses style attributes still lets script set them.
-    if (host.style.position !== 'fixed') host.style.cssText = inline;
-    var root = host.attachShadow({ mode: 'closed' });
-
-    var style = document.createElement('style');
-    style.textContent = STYLE;
-    root.appendChild(style);
-    // The start page's policy allows no inline style element; a constructed
-    // sheet is not subject to it, so the menu keeps its look there too.
+  // The menu's sheet as a constructed style sheet, which a page policy does
+  // not govern; a style element, which such a policy refuses, only where
+  // the engine cannot construct sheets.
+  function adoptStyle(root) {
     try {
       var sheet = new CSSStyleSheet();
       sheet.replaceSync(STYLE);
       root.adoptedStyleSheets = [sheet];
-    } catch (e) { /* the style element above serves */ }
+      return;
+    } catch (e) { /* older engine: fall back to a style element */ }
+    var style = document.createElement('style');
+    style.textContent = STYLE;
+    root.appendChild(style);
+  }
+
+  function openAdmin() {
+    if (admin.host) return;
+    var host = document.createElement('orv-till-admin');
+    // Set through the style object, never as a style attribute: a page
+    // policy without inline styles (the start page has one) refuses the
+    // attribute and reports a violation, but lets script set the style.
+    host.style.cssText = 'position:fixed;inset:0;z-index:2147483647;display:block;';
+    var root = host.attachShadow({ mode: 'closed' });
+    adoptStyle(root);
 
     var scrim = document.createElement('div');
     scrim.className = 'scrim';
@@ -992,29 +997,14 @@
     }
   }
 
-  // The control in the new content that stands where el stood in the old.
-  function sameControl(panel, el) {
-    if (!el || el === panel) return null;
-    var attrs = ['id', 'class', 'data-act', 'data-arg', 'name', 'value', 'type', 'tabindex'];
-    var all = panel.querySelectorAll(el.tagName);
-    for (var i = 0; i < all.length; i++) {
-      var same = true;
-      for (var j = 0; j < attrs.length && same; j++) {
-        same = all[i].getAttribute(attrs[j]) === el.getAttribute(attrs[j]);
-      }
-      if (same) return all[i].disabled ? null : all[i];
-    }
-    return null;
-  }
-
   // Redraws the panel in full. Focus moves only when the screen changes, so
-  // typing in a field is never interrupted; a redraw of the same screen puts
-  // the focus back on the control that had it, or else on the panel, so keys
-  // keep coming to the menu.
+  // typing in a field is never interrupted. A redraw of the same screen that
+  // replaced the focused control leaves the focus on the panel: keys keep
+  // coming to the menu, and a key still arriving for the old control (a
+  // Space that toggled "Start with Windows") cannot act on its new copy.
   function render() {
     if (!admin.host) return;
     var panel = admin.panel;
-    var had = admin.root.activeElement;
     panel.innerHTML = screenHtml();
     var key = admin.screen + ':' + (admin.screen === 'confirm' && admin.confirm ? admin.confirm : '');
     if (key !== admin.shown) {
@@ -1022,9 +1012,7 @@
       var first = panel.querySelector('[autofocus]');
       (first || panel).focus({ preventScroll: true });
     } else if (!admin.root.activeElement) {
-      var again = sameControl(panel, had);
-      if (again) again.focus({ preventScroll: true });
-      if (!again || admin.root.activeElement !== again) panel.focus({ preventScroll: true });
+      panel.focus({ preventScroll: true });
     }
   }
 

@@ -99,6 +99,16 @@ function tillSite(state) {
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.png': 'image/png' };
 
+// The start page's content security policy as the build sets it, with the
+// build's IPC origin and the given till site filled in.
+export function startPagePolicy(siteOrigin) {
+  const cmake = fs.readFileSync(path.join(ROOT, 'cmake', 'build_settings.cmake'), 'utf8');
+  const policy = /set\(ORV_CONTENT_SECURITY_POLICY\s+"([^"]*)"\)/.exec(cmake);
+  const ipc = /set\(ORV_IPC_ORIGIN\s+"([^"]*)"/.exec(cmake);
+  if (!policy || !ipc) throw new Error('cmake/build_settings.cmake no longer sets the start page policy as expected');
+  return policy[1].replace('${ORV_IPC_ORIGIN}', ipc[1]).replace('${ORV_SITE_ORIGIN}', siteOrigin);
+}
+
 // The local origin serves the start page files under the program's policy.
 function localSite(state) {
   return (req, res) => {
@@ -106,8 +116,7 @@ function localSite(state) {
     state.requests.push(url.pathname + url.search);
     const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
     const file = path.join(UI_DIR, name);
-    const csp = `default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; ` +
-      `connect-src 'self' ipc: http://ipc.localhost ${state.siteOrigin}`;
+    const csp = startPagePolicy(state.siteOrigin);
     if (/^[a-z]+\.(html|js|css|png)$/.test(name) && fs.existsSync(file)) {
       res.writeHead(200, { 'content-type': TYPES[path.extname(name)], 'content-security-policy': csp });
       res.end(fs.readFileSync(file));

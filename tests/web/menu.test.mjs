@@ -23,6 +23,13 @@ async function openMenu(opts = {}) {
   return t;
 }
 
+// The same, once the start-with-Windows state ("On") has been read and drawn.
+async function openMenuRead() {
+  const t = await openMenu();
+  await h.waitFor('the state read', async () => /starts\s+On/.test(await h.panelText(t.page)));
+  return t;
+}
+
 // Opens a till page whose hook answers from a queue, and the PIN screen.
 async function openPin(opts = {}) {
   const t = await pages.open({ url: env.site + '/bills', ...opts });
@@ -66,24 +73,25 @@ describe('menu frame', { skip }, () => {
         return {
           count: hosts.length,
           parent: host.parentNode === document.body,
-          style: host.getAttribute('style'),
+          // Inline declarations, set without a style attribute in the markup.
+          style: [host.style.position, host.style.inset, host.style.zIndex, host.style.display],
           shadowRoot: host.shadowRoot,
           mode: entry.mode,
           computed: [cs.position, cs.zIndex, cs.display, cs.top, cs.left, cs.right, cs.bottom],
           panel: [panel.getAttribute('role'), panel.getAttribute('aria-modal'), panel.getAttribute('aria-label'),
             panel.tabIndex],
-          firstChild: entry.root.firstElementChild.tagName,
+          children: [...entry.root.children].map((e) => `${e.tagName}.${e.className}`),
         };
       });
       assert.deepEqual(got, {
         count: 1,
         parent: true,
-        style: 'position:fixed;inset:0;z-index:2147483647;display:block;',
+        style: ['fixed', '0px', '2147483647', 'block'],
         shadowRoot: null,
         mode: 'closed',
         computed: ['fixed', '2147483647', 'block', '0px', '0px', '0px', '0px'],
         panel: ['dialog', 'true', 'Till settings', -1],
-        firstChild: 'STYLE',
+        children: ['DIV.scrim'],
       });
     } finally {
       await t.close();
@@ -140,6 +148,20 @@ describe('menu frame', { skip }, () => {
     }
   });
 
+  test('an engine that cannot construct style sheets still gets the look, from a style element', async () => {
+    const old = 'window.CSSStyleSheet = function () { throw new TypeError("Illegal constructor"); };';
+    const t = await pages.open({ url: env.site + '/device', before: old });
+    try {
+      await t.page.evaluate(() => window.orvBridge.openAdmin());
+      await h.waitText(t.page, NO_PIN);
+      const got = await h.inMenu(t.page, (root) => [root.firstElementChild.tagName,
+        getComputedStyle(root.querySelector('.panel')).backgroundColor, getComputedStyle(root.querySelector('.card')).minHeight]);
+      assert.deepEqual(got, ['STYLE', 'rgb(250, 247, 241)', '60px']);
+    } finally {
+      await t.close();
+    }
+  });
+
   const motions = [['no-preference', true], ['reduce', false]];
   for (const [motion, animates] of motions) {
     test(`with ${motion} motion the panel ${animates ? 'rises into view' : 'appears without animation'}`, async () => {
@@ -155,16 +177,40 @@ describe('menu frame', { skip }, () => {
     });
   }
 
-  test('on the start page the menu keeps its look under the page policy', async () => {
-    const t = await pages.open({ url: env.local + '/index.html', cfg: { origin: env.dead } });
+  test('on the start page the menu keeps its look under the page policy, with no policy violations', async () => {
+    const violations = `window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => {
+        window.__violations.push([e.violatedDirective, e.blockedURI, e.sample].join(' '));
+      });`;
+    // The start page probes its till site, which the policy names.
+    env.localState.siteOrigin = env.dead;
+    const t = await pages.open({ url: env.local + '/index.html', cfg: { origin: env.dead }, before: violations });
+    const settle = () => t.page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
     try {
+      t.ipc.set('orv_update_check', { current: '0.1.0', available: '0.2.0', notes: 'Faster receipts' });
+      t.ipc.set('orv_list_printers', [{ id: 'Bar', name: 'Bar', kind: 'windows', port: 'USB001', default: true }]);
+      await settle();
+      assert.deepEqual(await t.page.evaluate(() => window.__violations), []);
       await t.page.keyboard.press('Control+Shift+Alt+KeyH');
       await h.waitText(t.page, NO_PIN);
+      await settle();
       const got = await h.inMenu(t.page, (root) => [getComputedStyle(root.querySelector('.panel')).backgroundColor,
-        getComputedStyle(root.host).position, getComputedStyle(root.host).zIndex]);
-      assert.deepEqual(got, ['rgb(250, 247, 241)', 'fixed', '2147483647']);
+        getComputedStyle(root.host).position, getComputedStyle(root.host).zIndex,
+        getComputedStyle(root.host).top, getComputedStyle(root.host).bottom, getComputedStyle(root.host).display]);
+      assert.deepEqual(got, ['rgb(250, 247, 241)', 'fixed', '2147483647', '0px', '0px', 'block']);
       await h.shot(t.page, 'menu-on-start-page');
+      // Every screen draws without breaking the policy either.
+      for (const [name, arg, shows] of [['printers', undefined, 'Look again'], ['update', undefined, 'Install now'],
+        ['confirm', 'exit', 'Exit to Windows?'], ['confirm', 'repair', 'Pair this till again?']]) {
+        await h.act(t.page, name, arg);
+        await h.waitText(t.page, shows);
+        await h.act(t.page, 'back');
+        await h.waitText(t.page, NO_PIN);
+      }
+      await settle();
+      assert.deepEqual(await t.page.evaluate(() => window.__violations), []);
     } finally {
+      env.localState.siteOrigin = env.site;
       await t.close();
     }
   });
@@ -407,23 +453,49 @@ describe('keys, idle close and focus', { skip }, () => {
     }
   });
 
-  test('focus goes to each new screen and stays put on redraws of the same screen', async () => {
-    const t = await openMenu();
+  test('focus goes to each new screen; a redraw of the same screen leaves it on the panel', async () => {
+    const t = await openMenuRead();
     try {
-      assert.equal(await focused(t), 'printers:');
       await h.act(t.page, 'confirm', 'repair');
       await h.waitText(t.page, 'Pair this till again?');
       assert.equal(await focused(t), 'back:');
       await h.act(t.page, 'back');
       await h.waitText(t.page, NO_PIN);
       assert.equal(await focused(t), 'printers:');
-      // A redraw of the same screen (the start-with-Windows reply) moves no focus.
       await t.page.keyboard.press('Tab');
       assert.equal(await focused(t), 'reload:');
+      // The start-with-Windows reply replaces the pressed card: the panel
+      // takes the focus, and the menu still hears Escape.
       t.ipc.fail('orv_autostart', 'Settings are locked');
       await h.act(t.page, 'autostart');
       await h.waitFor('the error', async () => (await message(t)) === 'Settings are locked');
+      assert.equal(await focused(t), '.panel');
+      await t.page.keyboard.press('Escape');
+      assert.equal(await h.menuOpen(t.page), 0);
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('Space on "Start with Windows" toggles it once', async () => {
+    const t = await openMenuRead();
+    try {
+      const shown = [];
+      t.ipc.set('orv_autostart', (args) => {
+        shown.push(args.enabled);
+        return args.enabled;
+      });
+      for (let i = 0; i < 8 && (await focused(t)) !== 'autostart:'; i++) await t.page.keyboard.press('Tab');
       assert.equal(await focused(t), 'autostart:');
+      await t.page.keyboard.press('Space');
+      await h.waitFor('Off', async () => /starts\s+Off/.test(await h.panelText(t.page)));
+      // The redraw put the focus on the panel, not on the new card, so the
+      // key cannot reach the toggle a second time.
+      assert.equal(await focused(t), '.panel');
+      await t.page.keyboard.press('Space');
+      await t.page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+      assert.deepEqual(shown, [false]);
+      assert.match(await h.panelText(t.page), /starts\s+Off/);
     } finally {
       await t.close();
     }
@@ -452,8 +524,8 @@ describe('menu screens and their failures', { skip }, () => {
       (await held.next()).resolve(false);
       await h.waitFor('Off', async () => /starts\s+Off/.test(await h.panelText(t.page)));
       await h.waitText(t.page, 'Till settings\n\nTILL-1 \u00b7 App 0.1.0 \u00b7 ' + NO_PIN);
-      // The redraw kept the focus on the first card.
-      assert.equal(await focused(t), 'printers:');
+      // The redraw replaced the focused card: the panel holds the focus.
+      assert.equal(await focused(t), '.panel');
       await h.shot(t.page, 'menu-main');
     } finally {
       await t.close();
