@@ -179,8 +179,7 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       // A new document: a probe to the old one may never be answered.
       renderer_alive_ = true;
-      probe_sequence_ = 0;
-      hang_reported_ = false;
+      new_document();
       if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Started);
       return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -207,13 +206,58 @@ void TillPage::on_render_process_terminated(RenderProcessTerminationStatus statu
   (void)exit_code;
   // Nothing answers until the next document: the watchdog rests meanwhile.
   renderer_alive_ = false;
-  probe_sequence_ = 0;
-  hang_reported_ = false;
+  new_document();
   raise_process_failed(1);
 }
 
+void TillPage::new_document() {
+  ++document_;
+  probe_sequence_ = 0;
+  hang_reported_ = false;
+}
+
+bool TillPage::dialog_holds_page() const {
+  return !open_dialogs_.empty() && open_dialogs_.back() == document_;
+}
+
+template <typename Show>
+auto TillPage::with_dialog_open(Show show) {
+  // The page's script stands still until the dialog closes, so a probe sent
+  // before it cannot be answered meanwhile: it is dropped, not counted.
+  open_dialogs_.push_back(document_);
+  probe_sequence_ = 0;
+  hang_reported_ = false;
+  // The dialog runs an event loop of its own, in which the window may go.
+  QPointer<TillPage> self = this;
+  struct Closed {
+    QPointer<TillPage>& page;
+    ~Closed() {
+      if (!page) return;
+      const quint64 document = page->open_dialogs_.back();
+      page->open_dialogs_.pop_back();
+      // Back from its user: the next probe comes a full interval later.
+      if (document == page->document_) page->last_answer_ms_ = monotonic_ms();
+    }
+  } closed{self};
+  return show();
+}
+
+void TillPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+  with_dialog_open([&] { QWebEnginePage::javaScriptAlert(origin, message); });
+}
+
+bool TillPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+  return with_dialog_open([&] { return QWebEnginePage::javaScriptConfirm(origin, message); });
+}
+
+bool TillPage::javaScriptPrompt(const QUrl& origin, const QString& message,
+                                const QString& default_value, QString* result) {
+  return with_dialog_open(
+      [&] { return QWebEnginePage::javaScriptPrompt(origin, message, default_value, result); });
+}
+
 void TillPage::probe_renderer() {
-  if (!renderer_alive_) return;
+  if (!renderer_alive_ || dialog_holds_page()) return;
   const qint64 now = monotonic_ms();
   if (probe_sequence_ != 0) {
     if (!hang_reported_ && now - probe_sent_ms_ >= watchdog_.timeout_ms) {
