@@ -17,6 +17,7 @@
 
 #include "core/util/log.hpp"
 #include "host/qt/embedded_files.hpp"
+#include "host/qt/full_screen.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/single_instance.hpp"
@@ -298,7 +299,7 @@ Status QtHost::unminimize(std::string_view label) {
 Status QtHost::show(std::string_view label) {
   return with_window(label, [this] {
     if (window_spec_.fullscreen) {
-      view_->showFullScreen();
+      show_full_screen(view_);
     } else {
       view_->showNormal();
     }
@@ -373,7 +374,7 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
 
     page->setUrl(first);
     if (window_spec.fullscreen) {
-      view->showFullScreen();
+      show_full_screen(view);
     } else {
       view->show();
     }
