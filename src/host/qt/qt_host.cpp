@@ -68,8 +68,7 @@ class NoAutostart : public orv::core::Autostart {
 // The web view's own settings and events, for the program's hook step.
 class QtPlatformWebView : public orv::core::PlatformWebView {
  public:
-  QtPlatformWebView(TillPage* page, QWebEngineView* view, InputWatch* input)
-      : page_(page), view_(view), input_(input) {}
+  QtPlatformWebView(TillPage* page, QWebEngineView* view) : page_(page), view_(view) {}
   Status disable_default_context_menus() override {
     if (!view_) return fail(std::string("the web view is gone"));
     view_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -77,7 +76,11 @@ class QtPlatformWebView : public orv::core::PlatformWebView {
   }
   Result<bool> disable_browser_accelerator_keys() override {
     if (!view_) return fail(std::string("the web view is gone"));
-    input_->block_browser_shortcuts_in(view_);
+    // Nothing to switch: the engine has no browser shortcuts of its own
+    // (reload, find, print, zoom, source, developer tools and history keys
+    // belong to a browser application, not to the engine), and a key the
+    // page leaves unhandled goes on to the view's parent widget only, which
+    // the till window does not have. The page's handlers get every key.
     return true;
   }
   Status add_process_failed_handler(std::function<void(int)> handler) override {
@@ -94,7 +97,6 @@ class QtPlatformWebView : public orv::core::PlatformWebView {
  private:
   QPointer<TillPage> page_;
   QPointer<QWebEngineView> view_;
-  InputWatch* input_;
 };
 
 HostConfig default_host_config() {
@@ -369,7 +371,7 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
     view->setMinimumSize(window_spec.min_width, window_spec.min_height);
     view->resize(window_spec.width, window_spec.height);
     if (!window_spec.decorations) view->setWindowFlag(Qt::FramelessWindowHint, true);
-    platform_webview_ = std::make_unique<QtPlatformWebView>(page, view, input_watch_.get());
+    platform_webview_ = std::make_unique<QtPlatformWebView>(page, view);
     window_exists_.store(true);
 
     page->setUrl(first);
