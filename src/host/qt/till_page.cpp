@@ -179,7 +179,8 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       // A new document: a probe to the old one may never be answered.
       renderer_alive_ = true;
-      new_document();
+      probe_sequence_ = 0;
+      hang_reported_ = false;
       if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Started);
       return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -206,25 +207,16 @@ void TillPage::on_render_process_terminated(RenderProcessTerminationStatus statu
   (void)exit_code;
   // Nothing answers until the next document: the watchdog rests meanwhile.
   renderer_alive_ = false;
-  new_document();
-  raise_process_failed(1);
-}
-
-void TillPage::new_document() {
-  ++document_;
   probe_sequence_ = 0;
   hang_reported_ = false;
-}
-
-bool TillPage::dialog_holds_page() const {
-  return !open_dialogs_.empty() && open_dialogs_.back() == document_;
+  raise_process_failed(1);
 }
 
 template <typename Show>
 auto TillPage::with_dialog_open(Show show) {
   // The page's script stands still until the dialog closes, so a probe sent
   // before it cannot be answered meanwhile: it is dropped, not counted.
-  open_dialogs_.push_back(document_);
+  ++open_dialogs_;
   probe_sequence_ = 0;
   hang_reported_ = false;
   // The dialog runs an event loop of its own, in which the window may go.
@@ -233,10 +225,9 @@ auto TillPage::with_dialog_open(Show show) {
     QPointer<TillPage>& page;
     ~Closed() {
       if (!page) return;
-      const quint64 document = page->open_dialogs_.back();
-      page->open_dialogs_.pop_back();
+      --page->open_dialogs_;
       // Back from its user: the next probe comes a full interval later.
-      if (document == page->document_) page->last_answer_ms_ = monotonic_ms();
+      page->last_answer_ms_ = monotonic_ms();
     }
   } closed{self};
   return show();
@@ -257,7 +248,7 @@ bool TillPage::javaScriptPrompt(const QUrl& origin, const QString& message,
 }
 
 void TillPage::probe_renderer() {
-  if (!renderer_alive_ || dialog_holds_page()) return;
+  if (!renderer_alive_ || open_dialogs_ > 0) return;
   const qint64 now = monotonic_ms();
   if (probe_sequence_ != 0) {
     if (!hang_reported_ && now - probe_sent_ms_ >= watchdog_.timeout_ms) {

@@ -55,8 +55,6 @@ class TillPage : public QWebEnginePage {
   // with the watchdog at rest meanwhile.
   template <typename Show>
   auto with_dialog_open(Show show);
-  void new_document();
-  bool dialog_holds_page() const;
   void navigation_completed(bool ok, int status);
 
   std::function<bool(const std::string&)> on_navigation_;
@@ -74,10 +72,9 @@ class TillPage : public QWebEnginePage {
   qint64 probe_sent_ms_ = 0;
   qint64 last_answer_ms_ = 0;
   bool hang_reported_ = false;
-  quint64 document_ = 0;  // counts documents (and renderer ends) in the window
-  // For each dialog still open, innermost last: the document that opened it.
-  // A dialog left behind by an earlier document holds nothing up.
-  std::vector<quint64> open_dialogs_;
+  // The engine's dialogs open now. While one is up the engine runs nothing
+  // else for the window (no load, no script, no answer) until it closes.
+  int open_dialogs_ = 0;
 };
 
 }  // namespace orv::host
