@@ -11,10 +11,11 @@ packages=(
   libqt6webenginecore6-bin libgl-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libasio-dev libicu-dev
   libcurl4-openssl-dev libsodium-dev unicode-data
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libxcb1-dev
   g++-mingw-w64-x86-64-posix wine64
   minisign chromium
   iproute2 util-linux xdg-utils dbus curl ca-certificates
+  xvfb
 )
 
 missing=()

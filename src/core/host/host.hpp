@@ -92,7 +92,7 @@ struct WindowSpec {
 };
 
 // The web view's own settings and events, as the engine offers them. On the
-// Qt host: context menu policy, swallowed browser shortcuts, render process
+// Qt host: context menu policy, no browser shortcuts of its own, render process
 // termination (kind 1), the host's hang watchdog (kind 2), and load results
 // mapped to the web error status numbers (14 for a cancelled navigation).
 class PlatformWebView {

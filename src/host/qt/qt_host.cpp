@@ -17,6 +17,7 @@
 
 #include "core/util/log.hpp"
 #include "host/qt/embedded_files.hpp"
+#include "host/qt/full_screen.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/single_instance.hpp"
@@ -67,8 +68,7 @@ class NoAutostart : public orv::core::Autostart {
 // The web view's own settings and events, for the program's hook step.
 class QtPlatformWebView : public orv::core::PlatformWebView {
  public:
-  QtPlatformWebView(TillPage* page, QWebEngineView* view, InputWatch* input)
-      : page_(page), view_(view), input_(input) {}
+  QtPlatformWebView(TillPage* page, QWebEngineView* view) : page_(page), view_(view) {}
   Status disable_default_context_menus() override {
     if (!view_) return fail(std::string("the web view is gone"));
     view_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -76,7 +76,11 @@ class QtPlatformWebView : public orv::core::PlatformWebView {
   }
   Result<bool> disable_browser_accelerator_keys() override {
     if (!view_) return fail(std::string("the web view is gone"));
-    input_->block_browser_shortcuts_in(view_);
+    // Nothing to switch: the engine has no browser shortcuts of its own
+    // (reload, find, print, zoom, source, developer tools and history keys
+    // belong to a browser application, not to the engine), and a key the
+    // page leaves unhandled goes on to the view's parent widget only, which
+    // the till window does not have. The page's handlers get every key.
     return true;
   }
   Status add_process_failed_handler(std::function<void(int)> handler) override {
@@ -93,7 +97,6 @@ class QtPlatformWebView : public orv::core::PlatformWebView {
  private:
   QPointer<TillPage> page_;
   QPointer<QWebEngineView> view_;
-  InputWatch* input_;
 };
 
 HostConfig default_host_config() {
@@ -298,7 +301,7 @@ Status QtHost::unminimize(std::string_view label) {
 Status QtHost::show(std::string_view label) {
   return with_window(label, [this] {
     if (window_spec_.fullscreen) {
-      view_->showFullScreen();
+      show_full_screen(view_);
     } else {
       view_->showNormal();
     }
@@ -368,12 +371,12 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
     view->setMinimumSize(window_spec.min_width, window_spec.min_height);
     view->resize(window_spec.width, window_spec.height);
     if (!window_spec.decorations) view->setWindowFlag(Qt::FramelessWindowHint, true);
-    platform_webview_ = std::make_unique<QtPlatformWebView>(page, view, input_watch_.get());
+    platform_webview_ = std::make_unique<QtPlatformWebView>(page, view);
     window_exists_.store(true);
 
     page->setUrl(first);
     if (window_spec.fullscreen) {
-      view->showFullScreen();
+      show_full_screen(view);
     } else {
       view->show();
     }

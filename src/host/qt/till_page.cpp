@@ -212,8 +212,43 @@ void TillPage::on_render_process_terminated(RenderProcessTerminationStatus statu
   raise_process_failed(1);
 }
 
+template <typename Show>
+auto TillPage::with_dialog_open(Show show) {
+  // The page's script stands still until the dialog closes, so a probe sent
+  // before it cannot be answered meanwhile: it is dropped, not counted.
+  ++open_dialogs_;
+  probe_sequence_ = 0;
+  hang_reported_ = false;
+  // The dialog runs an event loop of its own, in which the window may go.
+  QPointer<TillPage> self = this;
+  struct Closed {
+    QPointer<TillPage>& page;
+    ~Closed() {
+      if (!page) return;
+      --page->open_dialogs_;
+      // Back from its user: the next probe comes a full interval later.
+      page->last_answer_ms_ = monotonic_ms();
+    }
+  } closed{self};
+  return show();
+}
+
+void TillPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+  with_dialog_open([&] { QWebEnginePage::javaScriptAlert(origin, message); });
+}
+
+bool TillPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+  return with_dialog_open([&] { return QWebEnginePage::javaScriptConfirm(origin, message); });
+}
+
+bool TillPage::javaScriptPrompt(const QUrl& origin, const QString& message,
+                                const QString& default_value, QString* result) {
+  return with_dialog_open(
+      [&] { return QWebEnginePage::javaScriptPrompt(origin, message, default_value, result); });
+}
+
 void TillPage::probe_renderer() {
-  if (!renderer_alive_) return;
+  if (!renderer_alive_ || open_dialogs_ > 0) return;
   const qint64 now = monotonic_ms();
   if (probe_sequence_ != 0) {
     if (!hang_reported_ && now - probe_sent_ms_ >= watchdog_.timeout_ms) {

@@ -3,6 +3,8 @@
 // hook, reports page loads, and turns the engine's events into the web view
 // events the program listens to (process failed kinds, navigation results as
 // web error status numbers), with a watchdog that notices a hung renderer.
+// A page waiting on its own dialog (alert, confirm, prompt, leave-page) waits
+// on its user, not on a hang: the watchdog rests while such a dialog is up.
 #pragma once
 
 #include <QTimer>
@@ -38,11 +40,21 @@ class TillPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
+  // The engine's own dialogs, shown with the watchdog at rest. The engine
+  // asks for the leave-page (beforeunload) dialog through the confirm one.
+  void javaScriptAlert(const QUrl& origin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& default_value,
+                        QString* result) override;
 
  private:
   void on_loading_changed(const QWebEngineLoadingInfo& info);
   void on_render_process_terminated(RenderProcessTerminationStatus status, int exit_code);
   void probe_renderer();
+  // Runs `show` (the engine's dialog, which returns once the user closed it)
+  // with the watchdog at rest meanwhile.
+  template <typename Show>
+  auto with_dialog_open(Show show);
   void navigation_completed(bool ok, int status);
 
   std::function<bool(const std::string&)> on_navigation_;
@@ -60,6 +72,9 @@ class TillPage : public QWebEnginePage {
   qint64 probe_sent_ms_ = 0;
   qint64 last_answer_ms_ = 0;
   bool hang_reported_ = false;
+  // The engine's dialogs open now. While one is up the engine runs nothing
+  // else for the window (no load, no script, no answer) until it closes.
+  int open_dialogs_ = 0;
 };
 
 }  // namespace orv::host

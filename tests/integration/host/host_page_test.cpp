@@ -2,9 +2,13 @@
 // and its policy, page calls and the access list, the window's hooks, and
 // the web view events.
 #include <QApplication>
+#include <QDialog>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -42,11 +46,18 @@ class HostPageTest : public ::testing::Test {
     files_.insert("inner.html", html_page("inner"));
     files_.insert("loop.html", html_page("<script src=\"loop.js\"></script>"));
     files_.insert("loop.js", "setTimeout(function () { for (;;) {} }, 200);");
-    files_.insert("keys.html", html_page("<input id=field><script src=\"keys.js\"></script>"));
+    files_.insert("keys.html", html_page("<p>till</p><script src=\"keys.js\"></script>"));
     files_.insert("keys.js",
-                  "window.keys = []; addEventListener('keydown', function (e) { keys.push("
-                  "(e.ctrlKey ? 'C+' : '') + (e.shiftKey ? 'S+' : '') + (e.altKey ? 'A+' : '') + e.key.toLowerCase()); });"
-                  "document.getElementById('field').focus();");
+                  "window.loadMark = Math.random(); window.downs = []; window.ups = [];"
+                  "function named(e) { return (e.ctrlKey ? 'C+' : '') + (e.shiftKey ? 'S+' : '') +"
+                  " (e.altKey ? 'A+' : '') + e.key.toLowerCase(); }"
+                  "function keep(list) { return function (e) {"
+                  " if (!/^(control|shift|alt)$/i.test(e.key)) list.push(named(e)); }; }"
+                  "addEventListener('keydown', keep(downs)); addEventListener('keyup', keep(ups));");
+    files_.insert("dialog.html", html_page("<p>table 4</p><script src=\"dialog.js\"></script>"));
+    files_.insert("dialog.js",
+                  "addEventListener('beforeunload', function (e) {"
+                  " if (window.holdOnLeave) { e.preventDefault(); e.returnValue = ''; } });");
     files_.insert("links.html",
                   html_page("<a id=blank href=\"https://elsewhere.example/\" target=_blank>b</a>"
                             "<a id=mail href=\"mailto:a@b.example\" target=_blank>m</a>"));
@@ -338,6 +349,65 @@ TEST_F(HostPageTest, AHungPageReportsKindTwoOnce) {
   EXPECT_EQ(kinds_, std::vector<int>{2});
 }
 
+// The engine's dialogs run an event loop of their own until they close, so
+// what happens while one is up is looked at from a timer inside that loop.
+struct DialogSeen {
+  bool shown = false;
+  std::vector<int> kinds;  // process failed kinds reported before it closed
+  bool closed = false;
+};
+
+TEST_F(HostPageTest, APageWaitingOnItsOwnDialogIsNotHungAndAHangAfterItIsStillCaught) {
+  // The watchdog would report a hang 1.8 s after the page stopped answering.
+  start_host("orvtill://localhost/dialog.html", WatchdogTimings{300, 1500});
+  ASSERT_TRUE(wait_finished("dialog.html"));
+  struct Case {
+    const char* kind;
+    QString open;  // a script that leaves a dialog open
+  };
+  const Case cases[] = {
+      {"alert", "setTimeout(function () { alert('Card declined'); }, 0); 0"},
+      {"confirm", "setTimeout(function () { window.answer = confirm('Void the bill?'); }, 0); 0"},
+      {"prompt", "setTimeout(function () { window.answer = prompt('Amount', '10'); }, 0); 0"},
+      // Leaving a page that asks first (it needs a click on the page before).
+      {"leave page",
+       "window.holdOnLeave = true;"
+       "setTimeout(function () { location.href = 'orvtill://localhost/index.html'; }, 0); 0"},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.kind) == "leave page") {
+      QTest::mouseClick(host_->view()->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        return eval("navigator.userActivation.hasBeenActive").toBool();
+      }, kWaitMs));
+    }
+    DialogSeen seen;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      seen.shown = dialog != nullptr;
+      seen.kinds = kinds_;
+      if (dialog) dialog->reject();  // the user dismisses it (stays on the page)
+      seen.closed = true;
+    });
+    closer.start(4000);
+    eval(c.open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.closed; }, kWaitMs)) << c.kind;
+    EXPECT_TRUE(seen.shown) << c.kind << ": no dialog came up";
+    EXPECT_TRUE(seen.kinds.empty()) << c.kind << ": reported as hung while its dialog was open";
+    // The page carries on where it was.
+    EXPECT_TRUE(eval("document.body.textContent === 'table 4'").toBool()) << c.kind;
+    eval("window.holdOnLeave = false; 0");
+  }
+  EXPECT_EQ(*host_->current_url({"main"}), "orvtill://localhost/dialog.html");
+  EXPECT_TRUE(kinds_.empty());
+  // The watchdog is back: a page that hangs now is reported.
+  eval("setTimeout(function () { for (;;) {} }, 0); 0");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds_.empty(); }, kWaitMs));
+  EXPECT_EQ(kinds_, std::vector<int>{2});
+}
+
 TEST_F(HostPageTest, AnAnsweringPageIsNotReportedAsHung) {
   start_host("orvtill://localhost/index.html", WatchdogTimings{100, 1000});
   ASSERT_TRUE(wait_finished("index.html"));
@@ -390,7 +460,7 @@ TEST_F(HostPageTest, HostCallsWorkFromAnotherThread) {
   EXPECT_TRUE(wait_finished("frame.html"));
 }
 
-TEST_F(HostPageTest, SwitchedOffBrowserKeysNeverReachThePageButThePagesOwnChordDoes) {
+TEST_F(HostPageTest, WithBrowserKeysOffThePageGetsEveryKeyAndTheBrowserDoesNothing) {
   start_host("orvtill://localhost/keys.html");
   ASSERT_TRUE(wait_finished("keys.html"));
   bool accelerators_off = false;
@@ -403,18 +473,85 @@ TEST_F(HostPageTest, SwitchedOffBrowserKeysNeverReachThePageButThePagesOwnChordD
   EXPECT_EQ(host_->view()->contextMenuPolicy(), Qt::NoContextMenu);
   ASSERT_TRUE(QTest::qWaitFor([&] { return host_->view()->focusProxy() != nullptr; }, kWaitMs));
   QWidget* target = host_->view()->focusProxy();
-  QTest::keyClick(target, Qt::Key_F5);
-  QTest::keyClick(target, Qt::Key_R, Qt::ControlModifier);
-  QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
-  QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
-  QTest::keyClick(target, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-  QTest::keyClick(target, Qt::Key_X);
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    return eval("keys.indexOf('x') >= 0").toBool();
-  }, kWaitMs)) << eval("JSON.stringify(keys)").toString().toStdString();
-  const QString keys = eval("JSON.stringify(keys.filter(function (k) {"
-                            " return !/^(control|shift|alt)$/.test(k.split('+').pop()); }))").toString();
-  EXPECT_EQ(keys.toStdString(), R"(["C+S+A+h","x"])");
+
+  int prints = 0, finds = 0, downloads = 0;
+  QObject::connect(host_->page(), &QWebEnginePage::printRequested, [&] { ++prints; });
+  QObject::connect(host_->page(), &QWebEnginePage::findTextFinished, [&] { ++finds; });
+  QObject::connect(host_->page()->profile(), &QWebEngineProfile::downloadRequested,
+                   [&] { ++downloads; });
+  const QString mark = eval("String(loadMark)").toString();
+  const int history = eval("history.length").toInt();
+  const double pixel_ratio = eval("devicePixelRatio").toDouble();
+  const auto windows = QApplication::topLevelWidgets().size();
+  const auto navigations = navigations_.size();
+
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Qt::KeyboardModifiers ctrl_shift = Qt::ControlModifier | Qt::ShiftModifier;
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;  // what the keyboard types with it
+    const char* seen;  // what the page's handlers see
+  };
+  const Key keys[] = {
+      {Qt::Key_F3, {}, "", "f3"},  // find next
+      {Qt::Key_F5, {}, "", "f5"},  // reload
+      {Qt::Key_F5, ctrl, "", "C+f5"},  // reload without the cache
+      {Qt::Key_F12, {}, "", "f12"},  // developer tools
+      {Qt::Key_R, ctrl, "r", "C+r"},
+      {Qt::Key_R, ctrl_shift, "R", "C+S+r"},
+      {Qt::Key_F, ctrl, "f", "C+f"},
+      {Qt::Key_G, ctrl, "g", "C+g"},
+      {Qt::Key_P, ctrl, "p", "C+p"},
+      {Qt::Key_S, ctrl, "s", "C+s"},
+      {Qt::Key_U, ctrl, "u", "C+u"},
+      {Qt::Key_0, ctrl, "0", "C+0"},
+      {Qt::Key_Plus, ctrl, "+", "C++"},
+      {Qt::Key_Equal, ctrl, "=", "C+="},
+      {Qt::Key_Minus, ctrl, "-", "C+-"},
+      {Qt::Key_I, ctrl_shift, "I", "C+S+i"},
+      {Qt::Key_J, ctrl_shift, "J", "C+S+j"},
+      {Qt::Key_C, ctrl_shift, "C", "C+S+c"},
+      {Qt::Key_Left, Qt::AltModifier, "", "A+arrowleft"},
+      {Qt::Key_Right, Qt::AltModifier, "", "A+arrowright"},
+      {Qt::Key_Back, {}, "", "browserback"},
+      {Qt::Key_Forward, {}, "", "browserforward"},
+      {Qt::Key_Refresh, {}, "", "browserrefresh"},
+      {Qt::Key_ZoomIn, {}, "", "zoomin"},
+      {Qt::Key_ZoomOut, {}, "", "zoomout"},
+      // The till's own settings chord.
+      {Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, "H", "C+S+A+h"},
+  };
+  for (const auto& k : keys) {
+    eval("downs.length = 0; ups.length = 0; 0");
+    // As a keyboard delivers it: the shortcut check first, then the key.
+    const QString text = QString::fromLatin1(k.text);
+    QKeyEvent shortcut(QEvent::ShortcutOverride, k.key, k.modifiers, text);
+    QApplication::sendEvent(target, &shortcut);
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, text);
+    QApplication::sendEvent(target, &release);
+    const bool both = QTest::qWaitFor([&] {
+      return eval("downs.length > 0 && ups.length > 0").toBool();
+    }, 3000);
+    const QString seen = eval("JSON.stringify([downs, ups])").toString();
+    EXPECT_TRUE(both) << k.seen << ": the page saw " << seen.toStdString();
+    EXPECT_EQ(seen.toStdString(), QStringLiteral("[[\"%1\"],[\"%1\"]]").arg(k.seen).toStdString());
+  }
+  // Whatever the engine would start takes a moment to show.
+  QTest::qWait(500);
+  EXPECT_EQ(eval("String(loadMark)").toString(), mark) << "the page was reloaded";
+  EXPECT_EQ(*host_->current_url({"main"}), "orvtill://localhost/keys.html");
+  EXPECT_EQ(eval("history.length").toInt(), history);
+  EXPECT_EQ(navigations_.size(), navigations);
+  EXPECT_EQ(host_->page()->zoomFactor(), 1.0);
+  EXPECT_EQ(eval("devicePixelRatio").toDouble(), pixel_ratio) << "the page was zoomed";
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "a window was opened";
+  EXPECT_TRUE(new_windows_.empty());
+  EXPECT_EQ(prints, 0);
+  EXPECT_EQ(finds, 0);
+  EXPECT_EQ(downloads, 0);
 }
 
 TEST_F(HostPageTest, TheIdleSourceNotesKeyAndPointerInput) {

@@ -1,7 +1,6 @@
 // The host's own decisions that need no web engine: the policy meta element,
-// web error status numbers, the access list and the switched-off shortcuts.
+// web error status numbers and the access list.
 #include <QFile>
-#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include "host/qt/embedded_files.hpp"
@@ -9,7 +8,6 @@
 #include "orv_build_settings.hpp"
 
 #include "host/qt/access_list.hpp"
-#include "host/qt/input_watch.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/till_page.hpp"
 
@@ -116,36 +114,6 @@ TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {
 TEST(AccessList, PermissionNames) {
   EXPECT_EQ(allow_permission("orv_print"), "allow-orv-print");
   EXPECT_EQ(allow_permission("orv_save_receipt_printer"), "allow-orv-save-receipt-printer");
-}
-
-TEST(BrowserShortcuts, SwallowsTheBrowsersKeysAndLeavesThePagesOwn) {
-  struct Case {
-    int key;
-    Qt::KeyboardModifiers mods;
-    bool swallowed;
-  };
-  const auto none = Qt::NoModifier;
-  const auto ctrl = Qt::ControlModifier;
-  const auto shift = Qt::ShiftModifier;
-  const auto alt = Qt::AltModifier;
-  const Case cases[] = {
-      {Qt::Key_F5, none, true},          {Qt::Key_F5, ctrl, true},
-      {Qt::Key_R, ctrl, true},           {Qt::Key_R, ctrl | shift, true},
-      {Qt::Key_Plus, ctrl, true},        {Qt::Key_Minus, ctrl, true},
-      {Qt::Key_0, ctrl, true},           {Qt::Key_F, ctrl, true},
-      {Qt::Key_F12, none, true},         {Qt::Key_I, ctrl | shift, true},
-      {Qt::Key_Left, alt, true},         {Qt::Key_Right, alt, true},
-      // The till settings menu's chord, typing, editing and copying stay.
-      {Qt::Key_H, ctrl | shift | alt, false},
-      {Qt::Key_R, none, false},          {Qt::Key_Backspace, none, false},
-      {Qt::Key_C, ctrl, false},          {Qt::Key_V, ctrl, false},
-      {Qt::Key_A, ctrl, false},          {Qt::Key_Left, none, false},
-      {Qt::Key_I, ctrl, false},
-  };
-  for (const auto& c : cases) {
-    QKeyEvent event(QEvent::KeyPress, c.key, c.mods);
-    EXPECT_EQ(is_browser_shortcut(event), c.swallowed) << c.key << " " << c.mods.toInt();
-  }
 }
 
 }  // namespace
