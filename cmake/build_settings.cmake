@@ -9,8 +9,9 @@ set(ORV_LOCAL_ORIGIN "orvtill://localhost" CACHE STRING "Origin under which the 
 set(ORV_IPC_ORIGIN "ipc://localhost" CACHE STRING "The host's IPC origin, named in the start page's content security policy")
 set(ORV_UPDATE_ENDPOINT "https://updates.orvane.example/storage/v1/object/public/till-windows/latest.json"
     CACHE STRING "Update manifest address")
-# minisign public key (base64 text of the key line). The default is a key of
-# the maker's; builds for testing pass their own.
+# minisign public key (base64 text of the public key file). Empty by default:
+# such a build says once at start that updates are off, and a release build
+# (ORV_RELEASE, cmake/release_check.cmake) refuses to configure without it.
 set(ORV_UPDATE_PUBKEY "" CACHE STRING "minisign public key, base64")
 set(ORV_INSTALL_MODE "passive" CACHE STRING "Installer mode (passive, basicUi, quiet)")
 

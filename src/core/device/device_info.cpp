@@ -15,10 +15,14 @@ Json device_info_to_json(const DeviceInfo& info) {
   return object;
 }
 
+std::string current_device_name() {
+  return device_name(platform::environment_variable, platform::system_host_name);
+}
+
 DeviceInfo current_device_info(std::string_view app_version) {
   DeviceInfo info;
   info.app_version = std::string(app_version);
-  info.device_name = device_name(platform::environment_variable);
+  info.device_name = current_device_name();
   info.os = platform::os_display_name();
   info.platform = std::string(platform::platform_name());
   return info;

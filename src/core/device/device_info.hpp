@@ -20,6 +20,10 @@ struct DeviceInfo {
 // Keys in this order: appVersion, deviceName, os, platform, release.
 Json device_info_to_json(const DeviceInfo& info);
 
+// The computer's name on the PC this runs on (environment, then the system's
+// host name), read afresh.
+std::string current_device_name();
+
 // The facts of the PC this runs on, with the given application version.
 DeviceInfo current_device_info(std::string_view app_version);
 

@@ -22,11 +22,12 @@ SpoolFailure unsupported() { return SpoolFailure{SpoolFailure::Kind::Unsupported
 
 }  // namespace
 
-std::int32_t hresult_from_win32(std::int64_t error) {
-  if (error <= 0) return static_cast<std::int32_t>(error);
-  const std::uint32_t value = (static_cast<std::uint32_t>(error) & 0xFFFFu) | (7u << 16) |
-                              0x80000000u;
-  return static_cast<std::int32_t>(value);
+std::int32_t hresult_from_win32(std::uint32_t error) {
+  // The sign test is on the 32-bit value, as Windows makes it: a value with
+  // the top bit set is already an HRESULT and passes through unchanged.
+  const auto as_signed = static_cast<std::int32_t>(error);
+  if (as_signed <= 0) return as_signed;
+  return static_cast<std::int32_t>((error & 0xFFFFu) | (7u << 16) | 0x80000000u);
 }
 
 std::string result_form_text(const SpoolerApi& api, std::uint32_t error) {

@@ -36,8 +36,9 @@ struct PrinterEntry {
   bool operator==(const PrinterEntry&) const = default;
 };
 
-// HRESULT_FROM_WIN32 as a signed 32-bit number.
-std::int32_t hresult_from_win32(std::int64_t error);
+// HRESULT_FROM_WIN32 as a signed 32-bit number. `error` is the 32-bit value
+// as Windows gives it (a DWORD error, or an HRESULT in the same bits).
+std::int32_t hresult_from_win32(std::uint32_t error);
 // "{message} ({hresult})", the form of open and listing failures.
 std::string result_form_text(const platform::SpoolerApi& api, std::uint32_t error);
 // "{message} ({error})", the form of job failures.

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -25,20 +27,51 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-std::size_t append_to_string(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+// "2 MB", "64 KB" or "1000 bytes": the size caps as people read them.
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kKilo = 1024;
+  if (bytes >= kKilo * kKilo && bytes % (kKilo * kKilo) == 0) {
+    return std::to_string(bytes / (kKilo * kKilo)) + " MB";
+  }
+  if (bytes >= kKilo && bytes % kKilo == 0) return std::to_string(bytes / kKilo) + " KB";
+  return std::to_string(bytes) + " bytes";
 }
 
-std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+// Where a body goes, and how much of it may come. The write callback stops
+// the transfer once the body would pass the cap, so a server that sends
+// without end costs at most the cap.
+struct BodySink {
+  std::string* text = nullptr;    // the body kept in memory, or
+  std::FILE* file = nullptr;      // the body written to a file
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;
+  bool too_large = false;
+  bool write_failed = false;
+};
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t length = size * count;
+  if (length > sink->max_bytes - sink->received) {
+    sink->too_large = true;
+    return 0;  // fewer bytes than given: libcurl ends the transfer with a write error
+  }
+  sink->received += length;
+  if (sink->text) {
+    sink->text->append(data, length);
+    return length;
+  }
+  const std::size_t written = std::fwrite(data, 1, length, sink->file);
+  if (written != length) sink->write_failed = true;
+  return written;
 }
 
 // One transfer's set-up, shared by both kinds of GET.
 class Transfer {
  public:
-  Transfer(const std::string& url, const HttpHeaders& headers, const HttpLimits& limits)
-      : easy_(curl_easy_init()), limits_(limits) {
+  Transfer(const std::string& url, const HttpHeaders& headers, const HttpLimits& limits,
+           std::chrono::seconds time_limit, BodySink& sink)
+      : easy_(curl_easy_init()), limits_(limits), time_limit_(time_limit), sink_(sink) {
     if (!easy_) return;
     error_[0] = '\0';
     curl_slist* list = nullptr;
@@ -59,12 +92,15 @@ class Transfer {
                      static_cast<long>(limits.connect_timeout.count() * 1000));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, limits.stall_bytes_per_second);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_time.count()));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit.count() * 1000));
+    // A declared length over the cap fails before any of the body comes.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max_bytes));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink_);
   }
 
-  CURL* handle() { return easy_.get(); }
-
   // Runs the transfer; gives the status code or a sentence saying why no
-  // response came.
+  // whole response came.
   Result<long> perform() {
     if (!easy_) return fail(std::string("could not start an HTTP transfer"));
     CURLcode code = curl_easy_perform(easy_.get());
@@ -77,12 +113,28 @@ class Transfer {
  private:
   std::string describe(CURLcode code) {
     std::string detail = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(code));
+    if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && sink_.too_large)) {
+      return "the server sent more than " + size_text(sink_.max_bytes) +
+             ", the most this download may be";
+    }
+    if (code == CURLE_WRITE_ERROR && sink_.write_failed) {
+      return "could not write the download to its file";
+    }
     if (code == CURLE_OPERATION_TIMEDOUT) {
       curl_off_t connected_after = 0;
       curl_easy_getinfo(easy_.get(), CURLINFO_CONNECT_TIME_T, &connected_after);
       if (connected_after == 0) {
         return "could not connect to the server within " +
                std::to_string(limits_.connect_timeout.count()) + " s (" + detail + ")";
+      }
+      // The stall check ends a transfer earlier than the time limit unless
+      // the server keeps sending just fast enough.
+      curl_off_t elapsed_us = 0;
+      curl_easy_getinfo(easy_.get(), CURLINFO_TOTAL_TIME_T, &elapsed_us);
+      const auto limit_us = static_cast<curl_off_t>(time_limit_.count()) * 1'000'000;
+      if (elapsed_us + 100'000 >= limit_us) {
+        return "the transfer took longer than its limit of " +
+               std::to_string(time_limit_.count()) + " s (" + detail + ")";
       }
       return "the transfer stalled: the server sent less than " +
              std::to_string(limits_.stall_bytes_per_second) + " byte(s) per second for " +
@@ -94,6 +146,8 @@ class Transfer {
   std::unique_ptr<CURL, EasyDeleter> easy_;
   std::unique_ptr<curl_slist, SlistDeleter> header_list_;
   HttpLimits limits_;
+  std::chrono::seconds time_limit_;
+  BodySink& sink_;
   char error_[CURL_ERROR_SIZE];
 };
 
@@ -103,13 +157,13 @@ CurlHttpClient::CurlHttpClient(HttpLimits limits) : limits_(limits) {
   init_curl_once();
 }
 
-Result<HttpResponse> CurlHttpClient::get(const std::string& url, const HttpHeaders& headers) {
-  Transfer transfer(url, headers, limits_);
+Result<HttpResponse> CurlHttpClient::get(const std::string& url, const HttpHeaders& headers,
+                                         std::uint64_t max_bytes) {
   HttpResponse response;
-  if (CURL* c = transfer.handle()) {
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_to_string);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
-  }
+  BodySink sink;
+  sink.text = &response.body;
+  sink.max_bytes = max_bytes;
+  Transfer transfer(url, headers, limits_, limits_.get_time_limit, sink);
   auto status = transfer.perform();
   if (!status) return fail(status.error());
   response.status = *status;
@@ -117,14 +171,13 @@ Result<HttpResponse> CurlHttpClient::get(const std::string& url, const HttpHeade
 }
 
 Result<long> CurlHttpClient::download(const std::string& url, const HttpHeaders& headers,
-                                      const std::string& path) {
+                                      const std::string& path, std::uint64_t max_bytes) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) return fail("could not create the file " + path);
-  Transfer transfer(url, headers, limits_);
-  if (CURL* c = transfer.handle()) {
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_to_file);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, file.get());
-  }
+  BodySink sink;
+  sink.file = file.get();
+  sink.max_bytes = max_bytes;
+  Transfer transfer(url, headers, limits_, limits_.download_time_limit, sink);
   auto status = transfer.perform();
   // The file is complete only once it is closed without error.
   std::FILE* raw = file.release();

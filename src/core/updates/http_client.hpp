@@ -1,10 +1,12 @@
 // The updater's HTTP needs, behind a small interface: a GET whose body is kept
 // in memory (the manifest) and a GET whose body goes to a file (the
-// installer). Every transfer has a connect time limit and is aborted when it
-// stalls, so a silent server can never hold an update forever.
+// installer). Every transfer has a connect time limit, is aborted when it
+// stalls or outlasts its time limit, and stops at a size cap, so neither a
+// silent, a trickling nor an endless server can hold an update forever.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +23,11 @@ struct HttpLimits {
   // A transfer slower than `stall_bytes_per_second` for `stall_time` is
   // aborted as stalled.
   std::chrono::seconds stall_time{60};
-  long stall_bytes_per_second = 1;
+  long stall_bytes_per_second = 1024;
+  // Time allowed for a whole GET kept in memory (the manifest), and for a
+  // whole download to a file (the installer), connecting included.
+  std::chrono::seconds get_time_limit{120};
+  std::chrono::seconds download_time_limit{3600};
 };
 
 struct HttpResponse {
@@ -32,13 +38,15 @@ struct HttpResponse {
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
-  // Fails only when no response came (connection, time limit, stall); any
-  // status code is a response.
-  virtual Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers) = 0;
-  // Writes the body to `path` (created or truncated) and gives the status
-  // code. On failure the file may hold part of the body.
+  // Fails only when no whole response came (connection, time limit, stall,
+  // a body of more than `max_bytes`); any status code is a response.
+  virtual Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers,
+                                   std::uint64_t max_bytes) = 0;
+  // Writes the body, at most `max_bytes` of it, to `path` (created or
+  // truncated) and gives the status code. On failure the file may hold part
+  // of the body.
   virtual Result<long> download(const std::string& url, const HttpHeaders& headers,
-                                const std::string& path) = 0;
+                                const std::string& path, std::uint64_t max_bytes) = 0;
 };
 
 }  // namespace orv::core

@@ -65,8 +65,9 @@ Status UpdateService::install() {
     installing_.store(false);
     return outcome;
   }
-  // The flag stays set: the program is about to end and come back updated.
-  if (parts_.restart) parts_.restart();
+  // The flag stays set: the program is about to end, and the installer
+  // brings the new version up.
+  if (parts_.end_program) parts_.end_program();
   return success();
 }
 
@@ -117,6 +118,14 @@ void UpdateService::schedule_cycle(std::chrono::milliseconds delay, bool first_c
 }
 
 void UpdateService::start_background_loop() {
+  // The updater's settings are fixed when the program is built, so a build
+  // whose updater cannot be made now never gets one.
+  if (parts_.build_updater) {
+    if (auto updater = parts_.build_updater(); !updater) {
+      parts_.log(log::Level::Warn, "updates are off in this build: " + updater.error());
+      return;
+    }
+  }
   schedule_cycle(kFirstCheckDelay, true);
 }
 

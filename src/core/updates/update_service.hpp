@@ -51,8 +51,9 @@ struct UpdateServiceParts {
   std::string current_version;
   // Builds a fresh updater for each check and install.
   std::function<Result<std::unique_ptr<Updater>>()> build_updater;
-  // Ends the program in order and starts it again (the installed version).
-  std::function<void()> restart;
+  // Ends the program in order once the installer runs; the installer
+  // replaces the program and brings the new version up.
+  std::function<void()> end_program;
   IdleSource* idle = nullptr;
   std::shared_ptr<Scheduler> scheduler;
   UpdateLog log;
@@ -64,13 +65,16 @@ class UpdateService : public std::enable_shared_from_this<UpdateService> {
 
   // The check routine.
   Result<UpdateInfo> check();
-  // The install routine: at most one install at a time; on success the
-  // program restarts and the flag stays set until it has gone.
+  // The install routine: at most one install at a time. On success the
+  // installer runs on its own and the program ends, the flag staying set
+  // until it has gone; it never waits for the installer.
   Status install();
   bool installing() const { return installing_.load(); }
 
   // Starts the background loop: the first check 20 s from now, then a check
   // 1800 s after the end of each cycle, for as long as the scheduler runs.
+  // A build whose updater cannot be built at all (no public key, no
+  // endpoint) never could update: that is said once, and no loop runs.
   void start_background_loop();
   // One cycle of the loop, without scheduling the next.
   void run_cycle(bool first_check);

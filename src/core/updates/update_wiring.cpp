@@ -26,16 +26,17 @@ std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
 }
 
 std::shared_ptr<UpdateService> make_update_service(Host& host, std::shared_ptr<Scheduler> scheduler,
-                                                   IdleSource* idle) {
+                                                   IdleSource* idle, UpdaterConfig config) {
   UpdateServiceParts parts;
   parts.current_version = host.version();
   parts.log = program_update_log();
-  parts.build_updater = [log = parts.log, version = parts.current_version]() {
-    UpdaterConfig config = updater_config_from_build();
-    config.current_version = version;
+  config.current_version = parts.current_version;
+  parts.build_updater = [log = parts.log, config = std::move(config)]() {
     return build_updater(config, std::make_shared<CurlHttpClient>(), log, system_installer_steps());
   };
-  parts.restart = [&host] { host.restart(); };
+  // The started installer replaces the program once it has ended, and
+  // brings the new version up itself.
+  parts.end_program = [&host] { host.exit(0); };
   parts.idle = idle;
   parts.scheduler = std::move(scheduler);
   return UpdateService::create(std::move(parts));

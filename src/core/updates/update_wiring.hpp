@@ -1,6 +1,6 @@
 // Puts the update service together for the program: the build's updater
 // settings, libcurl, the OS's installer steps, the runtime's timers and the
-// host's restart.
+// host's orderly end.
 #pragma once
 
 #include <memory>
@@ -30,8 +30,9 @@ UpdaterConfig updater_config_from_build();
 // background loop is not started here (start-up starts it).
 std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime, IdleSource* idle);
 // The same with the loop's timers from elsewhere (for a host that keeps its
-// runtime to itself).
-std::shared_ptr<UpdateService> make_update_service(Host& host, std::shared_ptr<Scheduler> scheduler,
-                                                   IdleSource* idle);
+// runtime to itself), and optionally other updater settings than the build's.
+std::shared_ptr<UpdateService> make_update_service(
+    Host& host, std::shared_ptr<Scheduler> scheduler, IdleSource* idle,
+    UpdaterConfig config = updater_config_from_build());
 
 }  // namespace orv::core

@@ -40,11 +40,14 @@ bool is_http_url(std::string_view url) {
   return starts("http://") || starts("https://");
 }
 
-// Removes the download folder when the install attempt ends, however it ends.
+// Removes the download folder when the install attempt fails, however it
+// fails; a started installer keeps it (`keep`).
 class FolderRemover {
  public:
   explicit FolderRemover(std::string path) : path_(std::move(path)) {}
+  void keep() { path_.clear(); }
   ~FolderRemover() {
+    if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(std::u8string(path_.begin(), path_.end())),
                                 ignored);
@@ -76,9 +79,9 @@ class ManifestUpdater : public Updater {
 
     for (const auto& endpoint : config_.endpoints) {
       std::string url = fill_endpoint_placeholders(endpoint, values);
-      auto response = http_->get(url, headers);
+      auto response = http_->get(url, headers, kMaxManifestBytes);
       if (!response) {
-        log_(log::Level::Warn, "update endpoint could not be reached: " + response.error());
+        log_(log::Level::Warn, "update endpoint gave no usable answer: " + response.error());
         continue;
       }
       if (response->status == 204) {
@@ -126,7 +129,8 @@ class ManifestUpdater : public Updater {
     FolderRemover remover(*folder);
     std::string path = *folder + "/" + steps_.file_name;
 
-    auto status = http_->download(update.download_url, config_.headers, path);
+    auto status =
+        http_->download(update.download_url, config_.headers, path, config_.max_installer_bytes);
     if (!status) return fail("could not download the installer: " + status.error());
     if (*status < 200 || *status > 299) {
       return fail("could not download the installer: the server answered with status " +
@@ -137,7 +141,11 @@ class ManifestUpdater : public Updater {
     if (auto verified = verify_minisign_file(key_, *signature, path); !verified) {
       return fail("the installer's signature could not be verified: " + verified.error());
     }
-    return steps_.run(path, config_.install_mode);
+    auto started = steps_.start(path, config_.install_mode);
+    if (!started) return started;
+    // The installer runs from this folder now; it is the installer's to use.
+    remover.keep();
+    return success();
   }
 
  private:
@@ -153,7 +161,7 @@ class ManifestUpdater : public Updater {
 
 InstallerSteps system_installer_steps() {
   return InstallerSteps{platform::create_private_download_dir, platform::installer_file_name(),
-                        platform::run_installer};
+                        platform::start_installer};
 }
 
 Result<std::unique_ptr<Updater>> build_updater(const UpdaterConfig& config,
@@ -165,6 +173,7 @@ Result<std::unique_ptr<Updater>> build_updater(const UpdaterConfig& config,
       return fail("the update endpoint is not an http or https address: " + endpoint);
     }
   }
+  if (config.public_key.empty()) return fail(std::string(kNoPublicKeyText));
   auto key = decode_configured_public_key(config.public_key);
   if (!key) return fail("the update public key is not valid: " + key.error());
   auto current = parse_semver(config.current_version);
@@ -173,7 +182,7 @@ Result<std::unique_ptr<Updater>> build_updater(const UpdaterConfig& config,
                 " is not a semantic version: " + current.error());
   }
   if (!http) return fail(std::string("no HTTP client for the updater"));
-  if (!steps.create_download_dir || !steps.run || steps.file_name.empty()) {
+  if (!steps.create_download_dir || !steps.start || steps.file_name.empty()) {
     return fail(std::string("no way to store and start an installer"));
   }
   std::unique_ptr<Updater> updater = std::make_unique<ManifestUpdater>(

@@ -2,6 +2,7 @@
 // version, and downloads, verifies and runs that version's installer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,7 +29,13 @@ struct UpdaterConfig {
   std::string bundle_type = "nsis";
   // Extra request headers for every request.
   HttpHeaders headers;
+  // The largest installer the updater downloads; a bigger one (or a server
+  // that sends without end) fails the install.
+  std::uint64_t max_installer_bytes = std::uint64_t{512} * 1024 * 1024;
 };
+
+// The largest manifest the updater reads.
+inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{2} * 1024 * 1024;
 
 // A newer version that the manifest offers.
 struct AvailableUpdate {
@@ -45,8 +52,10 @@ class Updater {
   // No update (nullopt), a newer version, or the error text.
   virtual Result<std::optional<AvailableUpdate>> check() = 0;
   // Downloads the installer into a private folder, calls `on_downloaded`,
-  // verifies the signature and only then runs the installer. The folder is
-  // removed again on every path.
+  // verifies the signature and only then starts the installer, without
+  // waiting for it: success means it is running, and the program should now
+  // end so that the installer can replace it. The folder is removed again on
+  // every failure; a started installer keeps it, since it runs from there.
   virtual Status download_and_install(const AvailableUpdate& update,
                                       const std::function<void()>& on_downloaded) = 0;
 };
@@ -55,7 +64,8 @@ class Updater {
 struct InstallerSteps {
   std::function<Result<std::string>()> create_download_dir;
   std::string file_name;
-  std::function<Status(const std::string& path, std::string_view install_mode)> run;
+  // Starts the installer detached; returns once it runs or has failed to.
+  std::function<Status(const std::string& path, std::string_view install_mode)> start;
 };
 
 // The OS's own steps (platform/system/installer.hpp).
@@ -68,6 +78,7 @@ Result<std::unique_ptr<Updater>> build_updater(const UpdaterConfig& config,
                                                std::shared_ptr<HttpClient> http, UpdateLog log,
                                                InstallerSteps steps);
 
+inline constexpr std::string_view kNoPublicKeyText = "no update public key is set";
 inline constexpr std::string_view kNoValidReleaseText =
     "Could not fetch a valid release JSON from the remote";
 

@@ -8,7 +8,7 @@
 
 #include "core/app/application.hpp"
 #include "core/app/reference_urls.hpp"
-#include "core/device/device_name.hpp"
+#include "core/device/device_info.hpp"
 #include "core/updates/update_wiring.hpp"
 #include "host/qt/embedded_files.hpp"
 #include "host/qt/local_scheme.hpp"
@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
   parts.platform = std::string(orv::platform::platform_name());
   parts.shell_script = page_shell_script();
   parts.os_name = orv::platform::os_display_name();
-  parts.device_name = orv::core::device_name(
-      [](std::string_view name) { return orv::platform::environment_variable(name); });
+  parts.device_name = orv::core::current_device_name();
   parts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
   parts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
   application = std::make_unique<orv::core::Application>(host, std::move(parts));

@@ -11,6 +11,10 @@ namespace orv::platform {
 // not set or its value is not valid Unicode.
 std::optional<std::string> environment_variable(std::string_view name);
 
+// The system's host name as UTF-8 text, read afresh; nothing when the OS
+// keeps none apart from the environment or it is not valid Unicode.
+std::optional<std::string> system_host_name();
+
 // The readable name of the running OS, read afresh.
 std::string os_display_name();
 

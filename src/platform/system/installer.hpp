@@ -18,10 +18,12 @@ core::Result<std::string> create_private_download_dir();
 // The file name the installer is stored under inside that folder.
 std::string installer_file_name();
 
-// Starts the installer at `path` and waits until it ends. `install_mode` is
-// the configured mode ("passive": progress shown, no questions; "quiet": no
-// window; "basicUi": the installer's own pages). Fails when it cannot be
-// started or does not end successfully.
-core::Status run_installer(const std::string& path, std::string_view install_mode);
+// Starts the installer at `path` detached from this program and returns as
+// soon as it runs, never waiting for it to end: the installer replaces this
+// program's files, which it can only do once the program has ended, and then
+// brings the new version up itself. `install_mode` is the configured mode
+// ("passive": progress shown, no questions; "quiet": no window; "basicUi":
+// the installer's own pages). Fails when it cannot be started.
+core::Status start_installer(const std::string& path, std::string_view install_mode);
 
 }  // namespace orv::platform

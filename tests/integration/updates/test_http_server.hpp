@@ -1,7 +1,9 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the updater's tests. Each path gets
-// a canned reply; a reply can also hold the connection without answering, or
-// send the headers and half the body and then go silent, until the server is
-// destroyed. Every request's target and headers are recorded.
+// a canned reply; a reply can also hold the connection without answering,
+// send the headers and half the body and then go silent, or send a body
+// without end (the reply's body again and again, one piece at a time with a
+// pause between pieces), until the client leaves or the server is destroyed.
+// Every request's target and headers are recorded.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <condition_variable>
 #include <map>
@@ -25,12 +28,23 @@ namespace orv::test {
 
 class TestHttpServer {
  public:
-  enum class Behaviour { Respond, Hang, StallBody };
+  enum class Behaviour { Respond, Hang, StallBody, Stream };
   struct Reply {
     int status = 200;
     std::string body;
     Behaviour behaviour = Behaviour::Respond;
+    // Stream: bytes per piece and the pause after each piece.
+    std::size_t piece = 1;
+    std::chrono::milliseconds pause{0};
   };
+
+  // A body that never ends: `piece` bytes, then `pause`, forever.
+  static Reply stream(std::size_t piece, std::chrono::milliseconds pause) {
+    Reply reply{200, std::string(piece, 'x'), Behaviour::Stream};
+    reply.piece = piece;
+    reply.pause = pause;
+    return reply;
+  }
   struct Request {
     std::string target;
     std::map<std::string, std::string> headers;  // names in lower case
@@ -112,12 +126,23 @@ class TestHttpServer {
     stopped_.wait(lock, [this] { return stopping_; });
   }
 
-  void send_all(int fd, const std::string& data) {
+  bool send_all(int fd, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
       ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // Sends the body's pieces until the client goes away or the server stops;
+  // the client's end shows as a failed send.
+  void stream_body(int fd, const Reply& reply) {
+    const std::string piece = reply.body.substr(0, reply.piece);
+    while (send_all(fd, piece)) {
+      std::unique_lock lock(mutex_);
+      if (stopped_.wait_for(lock, reply.pause, [this] { return stopping_; })) return;
     }
   }
 
@@ -168,11 +193,16 @@ class TestHttpServer {
     }
     std::string head =
         "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nConnection: close\r\n";
-    if (reply.status != 204)
+    // A streamed body has no length: it ends when the connection does.
+    if (reply.status != 204 && reply.behaviour != Behaviour::Stream)
       head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     head += "\r\n";
     send_all(fd, head);
     if (reply.status == 204) return;
+    if (reply.behaviour == Behaviour::Stream) {
+      stream_body(fd, reply);
+      return;
+    }
     if (reply.behaviour == Behaviour::StallBody) {
       send_all(fd, reply.body.substr(0, reply.body.size() / 2));
       hold();

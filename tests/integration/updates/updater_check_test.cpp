@@ -1,10 +1,12 @@
 // The manifest request against a local server: status handling, the log
-// records, placeholders, the Accept header and the stall limit.
+// records, placeholders, the Accept header, and the stall, time and size
+// limits that keep a slow or endless server from holding a check.
 #include <gtest/gtest.h>
 
 #include "core/updates/curl_http_client.hpp"
 #include "core/updates/updater.hpp"
 #include "integration/updates/test_http_server.hpp"
+#include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "unit/updates/update_fakes.hpp"
 
@@ -159,11 +161,53 @@ TEST_F(UpdaterCheckTest, SilentServerIsAbandonedAfterTheStallTime) {
   auto records = log.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, log::Level::Warn);
-  EXPECT_EQ(records[0].message.rfind("update endpoint could not be reached: the transfer stalled: "
+  EXPECT_EQ(records[0].message.rfind("update endpoint gave no usable answer: the transfer stalled: "
                                      "the server sent less than 1 byte(s) per second for 1 s",
                                      0),
             0u)
       << records[0].message;
+}
+
+TEST_F(UpdaterCheckTest, TricklingOrEndlessManifestFailsWithinBoundedTimeAndSize) {
+  for (const auto& c : test::unbounded_bodies("2 MB", 1024)) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    server.serve(kManifestPath, c.reply);
+    auto started = std::chrono::steady_clock::now();
+    auto result = check_url(server.url(kManifestPath), test::kBoundedTestLimits);
+    // Generous: an unbounded transfer would still be running after minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), kNoValidRelease);
+    auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, log::Level::Warn);
+    const std::string expected = "update endpoint gave no usable answer: " + c.reason;
+    EXPECT_EQ(records[0].message.rfind(expected, 0), 0u) << records[0].message;
+  }
+}
+
+TEST_F(UpdaterCheckTest, ManifestOfUpTo2MbIsReadAndOneByteMoreIsRefused) {
+  // A valid manifest offering nothing newer, padded with white space.
+  auto padded = [](std::size_t size) {
+    std::string text = R"({"version":"0.1.0","url":"https://u.example/i","signature":"c2ln"})";
+    text.resize(size, ' ');
+    return text;
+  };
+  server.serve(kManifestPath, {200, padded(kMaxManifestBytes)});
+  auto at_cap = check(kManifestPath);
+  ASSERT_TRUE(at_cap.ok()) << at_cap.error();
+  EXPECT_FALSE(at_cap->has_value());
+
+  log.clear();
+  server.serve(kManifestPath, {200, padded(kMaxManifestBytes + 1)});
+  auto over = check(kManifestPath);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), kNoValidRelease);
+  ASSERT_EQ(log.records().size(), 1u);
+  EXPECT_EQ(log.records()[0].message,
+            "update endpoint gave no usable answer: the server sent more than 2 MB, the most "
+            "this download may be");
 }
 
 TEST_F(UpdaterCheckTest, RefusedConnectionFailsTheCheck) {
@@ -177,7 +221,7 @@ TEST_F(UpdaterCheckTest, RefusedConnectionFailsTheCheck) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), kNoValidRelease);
   ASSERT_EQ(log.records().size(), 1u);
-  EXPECT_EQ(log.records()[0].message.rfind("update endpoint could not be reached: ", 0), 0u);
+  EXPECT_EQ(log.records()[0].message.rfind("update endpoint gave no usable answer: ", 0), 0u);
 }
 
 // A listener that never accepts and whose queue is already full: the kernel
@@ -221,7 +265,7 @@ TEST_F(UpdaterCheckTest, ConnectionThatIsNeverAcceptedHitsTheConnectLimit) {
   ASSERT_EQ(log.records().size(), 1u);
   EXPECT_EQ(
       log.records()[0].message.rfind(
-          "update endpoint could not be reached: could not connect to the server within 1 s", 0),
+          "update endpoint gave no usable answer: could not connect to the server within 1 s", 0),
       0u)
       << log.records()[0].message;
 }
@@ -240,7 +284,7 @@ TEST(UpdaterBuild, RefusesConfigurationsThatCannotWork) {
       {{"https://u.example/latest.json"},
        "",
        "0.1.0",
-       "the update public key is not valid: no update public key is set"},
+       "no update public key is set"},
       {{"https://u.example/latest.json"},
        kKeySetting,
        "0.1",

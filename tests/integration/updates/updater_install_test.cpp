@@ -1,15 +1,23 @@
 // Download, signature check and installer start against a local server, with
 // signatures made by the real minisign tool. The test installer is a shell
-// script that writes a marker file: the marker proves whether it ran.
+// script that writes a marker file: the marker proves whether it ran. The
+// installer is started detached, so the marker may come a moment after the
+// install call has returned.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "core/updates/curl_http_client.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
 #include "integration/updates/test_http_server.hpp"
+#include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "platform/system/installer.hpp"
 #include "unit/updates/update_fakes.hpp"
@@ -54,11 +62,17 @@ class UpdaterInstallTest : public ::testing::Test {
     server.serve(kManifestPath, {200, manifest.dump()});
   }
 
+  void TearDown() override {
+    // A started installer keeps its folder; the test removes it.
+    for (const auto& folder : folders) std::filesystem::remove_all(folder);
+  }
+
   UpdaterConfig config() {
     UpdaterConfig c;
     c.endpoints = {server.url(kManifestPath)};
     c.public_key = keys.setting();
     c.current_version = "0.1.0";
+    c.max_installer_bytes = max_installer_bytes;
     return c;
   }
 
@@ -77,15 +91,24 @@ class UpdaterInstallTest : public ::testing::Test {
     UpdateServiceParts parts;
     parts.current_version = "0.1.0";
     parts.build_updater = [this] {
-      return build_updater(config(), std::make_shared<CurlHttpClient>(HttpLimits{2s, 1s, 1}),
-                           log.sink(), recorded_steps());
+      return build_updater(config(), std::make_shared<CurlHttpClient>(limits), log.sink(),
+                           recorded_steps());
     };
-    parts.restart = [this] { ++restarts; };
+    parts.end_program = [this] { ++ends; };
     parts.log = log.sink();
     return UpdateService::create(std::move(parts));
   }
 
-  bool installer_ran() const { return std::filesystem::exists(marker); }
+  // Whether the installer has written its marker (within a few seconds).
+  bool installer_ran() const { return wait_for_file(marker); }
+
+  static bool wait_for_file(const std::string& path) {
+    for (int i = 0; i < 100; ++i) {
+      if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
 
   void expect_folders_removed() {
     for (const auto& folder : folders) {
@@ -101,24 +124,76 @@ class UpdaterInstallTest : public ::testing::Test {
   std::string installer;
   std::string signature_file;
   std::vector<std::string> folders;
-  int restarts = 0;
+  int ends = 0;
+  HttpLimits limits{2s, 1s, 1};
+  std::uint64_t max_installer_bytes = UpdaterConfig{}.max_installer_bytes;
 };
 
-TEST_F(UpdaterInstallTest, VerifiedInstallerRunsAndTheProgramRestarts) {
+TEST_F(UpdaterInstallTest, VerifiedInstallerStartsAndTheProgramEnds) {
   publish(installer, signature_file);
   auto svc = service();
   auto reply = update_install_command(*svc);
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_TRUE(installer_ran());
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(ends, 1);
+  // The program is ending: no second install starts meanwhile.
+  EXPECT_TRUE(svc->installing());
   EXPECT_EQ(log.messages(),
             (std::vector<std::string>{
                 "Searching for updater target 'windows-x86_64-nsis' in release data",
                 "installing update 0.1.0 -> 0.2.0",
                 "update downloaded",
             }));
+  // The installer runs from its folder, so the folder stays for it.
   ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(folders[0]));
+}
+
+TEST_F(UpdaterInstallTest, InstallDoesNotWaitForALongRunningInstaller) {
+  // An installer that runs for 30 s (as one waiting for the program to end
+  // would): it writes its process id, then sleeps.
+  std::string slow = "#!/bin/sh\necho $$ > " + test::shell_quote(marker) + "\nexec sleep 30\n";
+  test::write_bytes(dir.file("slow.sh"), slow);
+  auto signature = keys.sign(dir.file("slow.sh"), "slow");
+  ASSERT_TRUE(signature);
+  publish(slow, *signature);
+  auto svc = service();
+  auto started = std::chrono::steady_clock::now();
+  auto reply = update_install_command(*svc);
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  // Generous: waiting for the installer would take the full 30 s.
+  EXPECT_LT(took, 20s);
+  EXPECT_EQ(ends, 1);
+  ASSERT_TRUE(installer_ran());
+  int pid = 0;
+  std::ifstream(marker) >> pid;
+  ASSERT_GT(pid, 0);
+  // Still running after the program has been told to end.
+  EXPECT_EQ(::kill(pid, 0), 0);
+  ::kill(pid, SIGTERM);
+}
+
+TEST_F(UpdaterInstallTest, InstallerThatCannotStartClearsTheFlagAndKeepsTheProgram) {
+  // Signed and downloaded, but no program can run it.
+  std::string unstartable = "#!/nonexistent/interpreter\n";
+  test::write_bytes(dir.file("unstartable.sh"), unstartable);
+  auto signature = keys.sign(dir.file("unstartable.sh"), "unstartable");
+  ASSERT_TRUE(signature);
+  publish(unstartable, *signature);
+  auto svc = service();
+  auto reply = update_install_command(*svc);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "could not start the installer: No such file or directory");
+  EXPECT_FALSE(svc->installing());
+  EXPECT_EQ(ends, 0);
   expect_folders_removed();
+
+  // A later install runs.
+  publish(installer, signature_file);
+  auto again = update_install_command(*svc);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(installer_ran());
 }
 
 TEST_F(UpdaterInstallTest, LegacySignatureOfTheWholeFileVerifies) {
@@ -191,10 +266,10 @@ TEST_F(UpdaterInstallTest, AnythingAlteredOrForeignIsRefusedAndNothingRuns) {
     } else {
       EXPECT_EQ(reply.error(), c.error);
     }
-    EXPECT_FALSE(installer_ran());
+    EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_FALSE(svc->installing());
   }
-  EXPECT_EQ(restarts, 0);
+  EXPECT_EQ(ends, 0);
   expect_folders_removed();
 }
 
@@ -223,12 +298,37 @@ TEST_F(UpdaterInstallTest, DownloadFailuresClearTheFlagAndALaterInstallSucceeds)
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().rfind(c.error_start, 0), 0u) << reply.error();
     EXPECT_FALSE(svc->installing());
-    EXPECT_FALSE(installer_ran());
+    EXPECT_FALSE(std::filesystem::exists(marker));
   }
+  expect_folders_removed();
   publish(installer, signature_file);
   auto reply = update_install_command(*svc);
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_TRUE(installer_ran());
+}
+
+TEST_F(UpdaterInstallTest, TricklingOrEndlessInstallerFailsWithinBoundedTimeAndSize) {
+  limits = test::kBoundedTestLimits;
+  max_installer_bytes = 256 * 1024;
+  auto cases = test::unbounded_bodies("256 KB", 256);
+  cases.push_back({"declared larger than the cap", {200, std::string(256 * 1024 + 1, 'x')},
+                   "the server sent more than 256 KB, the most this download may be"});
+  auto svc = service();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish(installer, signature_file);
+    server.serve("/dl/installer", c.reply);
+    auto started = std::chrono::steady_clock::now();
+    auto reply = update_install_command(*svc);
+    // Generous: an unbounded download would still be running after minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().rfind("could not download the installer: " + c.reason, 0), 0u)
+        << reply.error();
+    EXPECT_FALSE(svc->installing());
+  }
+  EXPECT_EQ(ends, 0);
+  EXPECT_FALSE(std::filesystem::exists(marker));
   expect_folders_removed();
 }
 
@@ -248,21 +348,7 @@ TEST_F(UpdaterInstallTest, CheckCommandReportsTheOfferOverHttp) {
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(to_json_compact(*reply),
             R"({"current":"0.1.0","available":"0.2.0","notes":"Faster receipts"})");
-  EXPECT_FALSE(installer_ran());
-}
-
-TEST_F(UpdaterInstallTest, FailingInstallerIsReportedWithItsStatus) {
-  std::string failing = "#!/bin/sh\nexit 3\n";
-  test::write_bytes(dir.file("failing.sh"), failing);
-  auto signature = keys.sign(dir.file("failing.sh"), "failing");
-  ASSERT_TRUE(signature);
-  publish(failing, *signature);
-  auto svc = service();
-  auto reply = update_install_command(*svc);
-  ASSERT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error(), "the installer ended with status 3");
-  EXPECT_FALSE(svc->installing());
-  EXPECT_EQ(restarts, 0);
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(PrivateDownloadDir, IsNewAndOnlyForThisUser) {

@@ -36,6 +36,35 @@ TEST(DeviceName, TakesComputerNameThenHostNameThenTheFixedText) {
   for (const auto& c : cases) EXPECT_EQ(name_with(c.environment), c.expected) << c.name;
 }
 
+std::string name_with(const Environment& environment, std::optional<std::string> host_name) {
+  return device_name(
+      [&environment](std::string_view name) -> std::optional<std::string> {
+        if (auto found = environment.find(name); found != environment.end()) return found->second;
+        return std::nullopt;
+      },
+      [&host_name] { return host_name; });
+}
+
+TEST(DeviceName, SystemHostNameComesAfterBothVariables) {
+  const struct {
+    const char* name;
+    Environment environment;
+    std::optional<std::string> host_name;
+    const char* expected;
+  } cases[] = {
+      {"no variables: the host name", {}, "till-pc", "till-pc"},
+      {"blank variables: the host name", {{"COMPUTERNAME", " "}, {"HOSTNAME", ""}}, "till-pc", "till-pc"},
+      {"computer name wins", {{"COMPUTERNAME", "TILL-01"}}, "till-pc", "TILL-01"},
+      {"HOSTNAME wins", {{"HOSTNAME", "from-shell"}}, "till-pc", "from-shell"},
+      {"no host name either", {}, std::nullopt, "This computer"},
+      {"empty host name", {}, "", "This computer"},
+      {"blank host name", {}, " \t", "This computer"},
+      {"host name not UTF-8", {}, "till\xFF", "This computer"},
+      {"host name used as read", {}, "kasse-m\xC3\xBCnchen", "kasse-m\xC3\xBCnchen"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(name_with(c.environment, c.host_name), c.expected) << c.name;
+}
+
 TEST(DeviceName, AsksForTheVariablesInOrder) {
   std::vector<std::string> asked;
   device_name([&asked](std::string_view name) -> std::optional<std::string> {

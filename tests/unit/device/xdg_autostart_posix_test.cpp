@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "core/device/autostart.hpp"
 #include "core/device/device_info.hpp"
@@ -85,8 +88,13 @@ TEST(DeviceInfoOnLinux, ReadsTheEnvironmentAfreshOnEveryCall) {
   EXPECT_EQ(core::info_command("0.1.0")["deviceName"], "till-7");
   EXPECT_EQ(core::info_command("0.1.0")["platform"], "linux");
   {
+    // Shells rarely export HOSTNAME: the system's host name names the PC.
     ScopedEnv no_host("HOSTNAME", nullptr);
-    EXPECT_EQ(core::info_command("0.1.0")["deviceName"], "This computer");
+    utsname system{};
+    ASSERT_EQ(::uname(&system), 0);
+    ASSERT_NE(std::string(system.nodename), "");
+    EXPECT_EQ(core::info_command("0.1.0")["deviceName"], system.nodename);
+    EXPECT_EQ(core::current_device_name(), system.nodename);
   }
   ScopedEnv named("COMPUTERNAME", "TILL-8");
   EXPECT_EQ(core::info_command("0.1.0")["deviceName"], "TILL-8");

@@ -28,7 +28,7 @@ class UpdateServiceTest : public ::testing::Test {
       if (build_error) return fail(*build_error);
       return std::unique_ptr<Updater>(std::make_unique<FakeUpdater>(state));
     };
-    parts.restart = [this] { ++restarts; };
+    parts.end_program = [this] { ++ends; };
     parts.idle = &idle;
     parts.scheduler = scheduler;
     parts.log = log.sink();
@@ -44,7 +44,7 @@ class UpdateServiceTest : public ::testing::Test {
   FakeIdleSource idle;
   std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
   RecordingLog log;
-  int restarts = 0;
+  int ends = 0;
   std::shared_ptr<UpdateService> service;
 };
 
@@ -84,12 +84,12 @@ TEST_F(UpdateServiceTest, CheckFailsWithTheUpdatersText) {
 
 // --- install -----------------------------------------------------------------------
 
-TEST_F(UpdateServiceTest, InstallLogsDownloadsAndRestartsKeepingTheFlag) {
+TEST_F(UpdateServiceTest, InstallLogsDownloadsAndEndsTheProgramKeepingTheFlag) {
   offer("0.2.0");
   auto reply = update_install_command(*service);
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_TRUE(reply->is_null());
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(ends, 1);
   EXPECT_EQ(log.records(), (std::vector<LogRecord>{
                                {log::Level::Info, "installing update 0.1.0 -> 0.2.0"},
                                {log::Level::Info, "update downloaded"},
@@ -106,7 +106,7 @@ TEST_F(UpdateServiceTest, InstallWithoutNewerVersionFailsAndClearsTheFlag) {
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), "This is already the latest version");
   EXPECT_FALSE(service->installing());
-  EXPECT_EQ(restarts, 0);
+  EXPECT_EQ(ends, 0);
   EXPECT_EQ(state.installs_started, 0);
 }
 
@@ -143,13 +143,13 @@ TEST_F(UpdateServiceTest, FailedInstallClearsTheFlagSoALaterInstallRuns) {
     EXPECT_EQ(reply.error(), c.error);
     EXPECT_FALSE(service->installing());
   }
-  EXPECT_EQ(restarts, 0);
+  EXPECT_EQ(ends, 0);
 
   build_error.reset();
   offer("0.2.0");
   state.install_result = success();
   EXPECT_TRUE(update_install_command(*service).ok());
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(ends, 1);
 }
 
 TEST_F(UpdateServiceTest, SecondInstallWhileOneRunsIsRefusedAndLeavesItAlone) {
@@ -178,7 +178,7 @@ TEST_F(UpdateServiceTest, ManualInstallDoesNotWaitForIdle) {
   idle.last_input = 1000;
   idle.now = 1000;  // input this very moment
   EXPECT_TRUE(update_install_command(*service).ok());
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(ends, 1);
 }
 
 // --- idle arithmetic ---------------------------------------------------------------
@@ -234,7 +234,22 @@ TEST_F(UpdateServiceTest, LoopWaits20sThen1800sAfterEveryCycleWhateverHappened) 
     ASSERT_EQ(scheduler->pending.size(), 1u);
     EXPECT_EQ(scheduler->pending[0].delay, milliseconds(1'800'000));
   }
-  EXPECT_EQ(restarts, 0);
+  EXPECT_EQ(ends, 0);
+}
+
+TEST_F(UpdateServiceTest, BuildThatCannotUpdateSaysSoOnceAndRunsNoLoop) {
+  build_error = "no update public key is set";
+  service->start_background_loop();
+  EXPECT_TRUE(scheduler->pending.empty());
+  EXPECT_EQ(state.checks, 0);
+  EXPECT_EQ(log.records(),
+            (std::vector<LogRecord>{
+                {log::Level::Warn, "updates are off in this build: no update public key is set"}}));
+  // A manager's check still gets the reason.
+  auto reply = update_check_command(*service);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "no update public key is set");
+  EXPECT_EQ(log.records().size(), 1u);
 }
 
 TEST_F(UpdateServiceTest, LoopLogsNothingWithoutUpdateAndWarnsOnFailures) {
@@ -272,14 +287,14 @@ TEST_P(LoopIdleDecision, InstallsOnlyWhenIdleLongEnough) {
                                   "installing update 0.1.0 -> 0.3.0-rc.1",
                                   "update downloaded",
                               }));
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(ends, 1);
   } else {
     EXPECT_EQ(
         log.records(),
         (std::vector<LogRecord>{
             {log::Level::Info, "version 0.3.0-rc.1 available; waiting for the till to be idle"}}));
     EXPECT_EQ(state.installs_started, 0);
-    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(ends, 0);
   }
 }
 
@@ -303,7 +318,7 @@ TEST_F(UpdateServiceTest, FirstCheckMarkerAppliesOnlyToTheFirstCycle) {
   idle.now = 120'000;  // idle 120 s: enough for the first check only
   service->start_background_loop();
   scheduler->run_next();  // the first check: installs
-  EXPECT_EQ(restarts, 1);
+  EXPECT_EQ(ends, 1);
 
   // A fresh service whose first check found the till busy: the later check
   // needs 600 s, so 120 s of idle time is not enough then.
@@ -313,8 +328,8 @@ TEST_F(UpdateServiceTest, FirstCheckMarkerAppliesOnlyToTheFirstCycle) {
   parts.build_updater = [this]() -> Result<std::unique_ptr<Updater>> {
     return std::unique_ptr<Updater>(std::make_unique<FakeUpdater>(state));
   };
-  int second_restarts = 0;
-  parts.restart = [&] { ++second_restarts; };
+  int second_ends = 0;
+  parts.end_program = [&] { ++second_ends; };
   parts.idle = &idle;
   auto second_scheduler = std::make_shared<ManualScheduler>();
   parts.scheduler = second_scheduler;
@@ -325,13 +340,13 @@ TEST_F(UpdateServiceTest, FirstCheckMarkerAppliesOnlyToTheFirstCycle) {
   second_scheduler->run_next();
   idle.now = 120'000;
   second_scheduler->run_next();
-  EXPECT_EQ(second_restarts, 0);
+  EXPECT_EQ(second_ends, 0);
   EXPECT_EQ(second_log.messages(),
             (std::vector<std::string>{"version 0.2.0 available; waiting for the till to be idle",
                                       "version 0.2.0 available; waiting for the till to be idle"}));
   idle.now = 600'000;
   second_scheduler->run_next();
-  EXPECT_EQ(second_restarts, 1);
+  EXPECT_EQ(second_ends, 1);
 }
 
 TEST_F(UpdateServiceTest, LoopInstallFailureIsLoggedAsWarning) {

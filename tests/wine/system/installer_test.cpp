@@ -1,17 +1,27 @@
 // Starting a downloaded installer on Windows. This test program stands in for
 // the installer: started with ORV_FAKE_INSTALLER_MARKER set, it writes its
-// command line to that file and exits at once with ORV_FAKE_INSTALLER_EXIT.
+// process id and command line to that file, sleeps ORV_FAKE_INSTALLER_SLEEP_MS
+// (none when unset) and exits. The program never waits for its installer, so
+// the tests wait for the marker instead.
 #include "platform/system/installer.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "core/updates/update_service.hpp"
 
 namespace orv::platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::wstring read_env(const wchar_t* name) {
   wchar_t buffer[1024];
@@ -23,13 +33,25 @@ std::wstring read_env(const wchar_t* name) {
 [[maybe_unused]] const bool kFakeInstaller = [] {
   std::wstring marker = read_env(L"ORV_FAKE_INSTALLER_MARKER");
   if (marker.empty()) return false;
-  std::ofstream out(std::filesystem::path(marker), std::ios::binary);
-  std::wstring command_line = GetCommandLineW();
-  out << std::string(command_line.begin(), command_line.end());  // ASCII in these tests
-  out.close();
-  ExitProcess(static_cast<UINT>(_wtoi(read_env(L"ORV_FAKE_INSTALLER_EXIT").c_str())));
+  // Written aside and renamed, so the test never reads half a marker.
+  std::wstring partial = marker + L".partial";
+  {
+    std::ofstream out(std::filesystem::path(partial), std::ios::binary);
+    std::wstring command_line = GetCommandLineW();
+    out << GetCurrentProcessId() << "\n"
+        << std::string(command_line.begin(), command_line.end());  // ASCII in these tests
+  }
+  MoveFileExW(partial.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING);
+  std::wstring sleep_ms = read_env(L"ORV_FAKE_INSTALLER_SLEEP_MS");
+  if (!sleep_ms.empty()) Sleep(static_cast<DWORD>(_wtoi(sleep_ms.c_str())));
+  ExitProcess(0);
   return true;
 }();
+
+struct Marker {
+  DWORD pid = 0;
+  std::string command_line;
+};
 
 class WindowsInstallerTest : public ::testing::Test {
  protected:
@@ -44,22 +66,59 @@ class WindowsInstallerTest : public ::testing::Test {
     std::error_code error;
     std::filesystem::copy_file(std::filesystem::path(std::wstring(self, length)), installer, error);
     ASSERT_FALSE(error) << error.message();
-    marker = folder / "marker.txt";
-    SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_MARKER", marker.wstring().c_str());
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_MARKER", nullptr);
-    SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_EXIT", nullptr);
+    SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_SLEEP_MS", nullptr);
+    // The installer file can only go once no fake installer runs from it.
+    for (DWORD pid : started) end_process(pid);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
 
-  std::string marker_text() {
-    std::ifstream in(marker, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Starts the installer with its marker at `name` in the folder.
+  core::Status start(const std::string& mode, const std::string& name) {
+    std::filesystem::path marker = folder / name;
+    SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_MARKER", marker.wstring().c_str());
+    return start_installer(installer.string(), mode);
   }
 
-  std::filesystem::path folder, installer, marker;
+  // The marker the fake installer wrote, once it is there (within 20 s).
+  std::optional<Marker> wait_marker(const std::string& name) {
+    std::filesystem::path marker = folder / name;
+    for (int i = 0; i < 400; ++i) {
+      if (std::filesystem::exists(marker)) {
+        std::ifstream in(marker, std::ios::binary);
+        Marker read;
+        in >> read.pid;
+        in.get();
+        std::getline(in, read.command_line, '\0');
+        started.push_back(read.pid);
+        return read;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+  }
+
+  static bool is_running(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return false;
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+  }
+
+  static void end_process(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (!process) return;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10'000);
+    CloseHandle(process);
+  }
+
+  std::filesystem::path folder, installer;
+  std::vector<DWORD> started;
 };
 
 TEST_F(WindowsInstallerTest, InstallModeBecomesTheInstallersSwitch) {
@@ -70,12 +129,12 @@ TEST_F(WindowsInstallerTest, InstallModeBecomesTheInstallersSwitch) {
   const Case cases[] = {{"passive", " /P"}, {"quiet", " /S"}, {"basicUi", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    std::filesystem::remove(marker);
-    SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_EXIT", L"0");
-    auto ran = run_installer(installer.string(), c.mode);
+    const std::string marker = std::string("marker-") + c.mode + ".txt";
+    auto ran = start(c.mode, marker);
     ASSERT_TRUE(ran.ok()) << ran.error();
-    std::string command_line = marker_text();
-    ASSERT_FALSE(command_line.empty()) << "the installer did not run";
+    auto written = wait_marker(marker);
+    ASSERT_TRUE(written) << "the installer did not run";
+    const std::string& command_line = written->command_line;
     bool has_p = command_line.find(" /P") != std::string::npos;
     bool has_s = command_line.find(" /S") != std::string::npos;
     EXPECT_EQ(has_p, std::string(c.switch_text) == " /P") << command_line;
@@ -83,16 +142,85 @@ TEST_F(WindowsInstallerTest, InstallModeBecomesTheInstallersSwitch) {
   }
 }
 
-TEST_F(WindowsInstallerTest, NonZeroExitIsAFailure) {
-  SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_EXIT", L"3");
-  auto ran = run_installer(installer.string(), "passive");
-  ASSERT_FALSE(ran.ok());
-  EXPECT_EQ(ran.error(), "the installer ended with status 3");
-  EXPECT_FALSE(marker_text().empty());
+TEST_F(WindowsInstallerTest, StartReturnsWhileTheInstallerStillRuns) {
+  // An installer that takes 30 s, as one waiting for the program to end would.
+  SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_SLEEP_MS", L"30000");
+  auto before = std::chrono::steady_clock::now();
+  auto ran = start("passive", "marker.txt");
+  auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  // Generous: waiting for the installer would take the full 30 s.
+  EXPECT_LT(took, 20s);
+  auto written = wait_marker("marker.txt");
+  ASSERT_TRUE(written) << "the installer did not run";
+  EXPECT_TRUE(is_running(written->pid)) << "the installer should still be running";
+}
+
+// The install routine with the real Windows start of an installer at `path`
+// (download and signature check, which need the network and libsodium, are
+// the Linux tests' part).
+class StartingUpdater : public core::Updater {
+ public:
+  explicit StartingUpdater(std::string path) : path_(std::move(path)) {}
+  core::Result<std::optional<core::AvailableUpdate>> check() override {
+    return std::optional<core::AvailableUpdate>(
+        core::AvailableUpdate{"0.2.0", "0.1.0", std::nullopt, "https://u.example/i", "c2ln"});
+  }
+  core::Status download_and_install(const core::AvailableUpdate&,
+                                    const std::function<void()>& on_downloaded) override {
+    on_downloaded();
+    return start_installer(path_, "passive");
+  }
+
+ private:
+  std::string path_;
+};
+
+std::shared_ptr<core::UpdateService> service_starting(const std::string& path, int& ends) {
+  core::UpdateServiceParts parts;
+  parts.current_version = "0.1.0";
+  parts.build_updater = [path]() -> core::Result<std::unique_ptr<core::Updater>> {
+    return std::unique_ptr<core::Updater>(std::make_unique<StartingUpdater>(path));
+  };
+  parts.end_program = [&ends] { ++ends; };
+  return core::UpdateService::create(std::move(parts));
+}
+
+TEST_F(WindowsInstallerTest, InstallEndsTheProgramWithoutWaitingForTheInstaller) {
+  SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_SLEEP_MS", L"30000");
+  SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_MARKER", (folder / "marker.txt").wstring().c_str());
+  int ends = 0;
+  auto service = service_starting(installer.string(), ends);
+  auto before = std::chrono::steady_clock::now();
+  auto installed = service->install();
+  auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  // Generous: waiting for the installer would take the full 30 s.
+  EXPECT_LT(took, 20s);
+  EXPECT_EQ(ends, 1);
+  EXPECT_TRUE(service->installing());  // the program is ending
+  auto written = wait_marker("marker.txt");
+  ASSERT_TRUE(written) << "the installer did not run";
+  EXPECT_TRUE(is_running(written->pid));
+}
+
+TEST_F(WindowsInstallerTest, InstallerThatCannotStartReleasesTheFlag) {
+  int ends = 0;
+  auto service = service_starting((folder / "missing.exe").string(), ends);
+  auto installed = service->install();
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error().rfind("could not start the installer: ", 0), 0u) << installed.error();
+  EXPECT_FALSE(service->installing());
+  EXPECT_EQ(ends, 0);
+  // Released: the next attempt runs (and fails the same way) instead of
+  // being refused as already under way.
+  auto again = service->install();
+  ASSERT_FALSE(again.ok());
+  EXPECT_NE(again.error(), "An update is already being installed");
 }
 
 TEST_F(WindowsInstallerTest, MissingInstallerCannotStart) {
-  auto ran = run_installer((folder / "missing.exe").string(), "passive");
+  auto ran = start_installer((folder / "missing.exe").string(), "passive");
   ASSERT_FALSE(ran.ok());
   EXPECT_EQ(ran.error().rfind("could not start the installer: ", 0), 0u) << ran.error();
 }

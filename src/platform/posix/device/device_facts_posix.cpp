@@ -4,6 +4,7 @@
 #include <string>
 
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include "core/util/text.hpp"
 #include "platform/device/device_facts.hpp"
@@ -16,6 +17,16 @@ std::optional<std::string> environment_variable(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   std::string text(value);
+  if (!core::is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> system_host_name() {
+  // POSIX allows 255 bytes; one more keeps room for the NUL that gethostname
+  // may leave out when it truncates.
+  char buffer[257] = {};
+  if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::nullopt;
+  std::string text(buffer);
   if (!core::is_valid_utf8(text)) return std::nullopt;
   return text;
 }

@@ -1,4 +1,5 @@
-#include <spawn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ std::string installer_file_name() {
   return "installer";
 }
 
-core::Status run_installer(const std::string& path, std::string_view /*install_mode*/) {
+core::Status start_installer(const std::string& path, std::string_view /*install_mode*/) {
   // On Linux the installer is a program of its own that asks nothing; the
   // mode only matters to the Windows installer.
   if (chmod(path.c_str(), S_IRWXU) != 0) {
@@ -44,25 +45,50 @@ core::Status run_installer(const std::string& path, std::string_view /*install_m
   std::vector<char> program(path.begin(), path.end());
   program.push_back('\0');
   char* argv[] = {program.data(), nullptr};
-  pid_t pid = 0;
-  int spawn_error = posix_spawn(&pid, program.data(), nullptr, nullptr, argv, environ);
-  if (spawn_error != 0) {
-    return core::fail("could not start the installer: " + std::string(std::strerror(spawn_error)));
+
+  // The exec's outcome comes back through a pipe that closes on a
+  // successful exec; a failed one writes its errno first.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    return core::fail("could not start the installer: " + std::string(std::strerror(errno)));
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      return core::fail("lost track of the installer: " + std::string(std::strerror(errno)));
+  // Two forks: the middle process ends at once, so the installer belongs to
+  // no one here (no zombie, not in this program's session) and lives on
+  // after the program has ended. Only async-signal-safe calls after fork.
+  pid_t middle = fork();
+  if (middle == 0) {
+    setsid();
+    pid_t installer = fork();
+    if (installer == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execve(program.data(), argv, environ);
     }
+    if (installer > 0) _exit(0);
+    int error = errno;  // the failed exec's, or the failed fork's
+    (void)!write(report[1], &error, sizeof error);
+    _exit(127);
   }
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return core::success();
-    return core::fail("the installer ended with status " + std::to_string(WEXITSTATUS(status)));
+  int fork_error = errno;
+  close(report[1]);
+  if (middle < 0) {
+    close(report[0]);
+    return core::fail("could not start the installer: " + std::string(std::strerror(fork_error)));
   }
-  if (WIFSIGNALED(status)) {
-    return core::fail("the installer was stopped by signal " + std::to_string(WTERMSIG(status)));
+  // The middle process ends right after its fork: this wait is short.
+  while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
   }
-  return core::fail(std::string("the installer ended abnormally"));
+  int exec_error = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &exec_error, sizeof exec_error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof exec_error)) {
+    return core::fail("could not start the installer: " + std::string(std::strerror(exec_error)));
+  }
+  return core::success();
 }
 
 }  // namespace orv::platform

@@ -49,6 +49,10 @@ std::optional<std::string> environment_variable(std::string_view name) {
   return core::utf16_to_utf8(value);
 }
 
+// Windows always sets COMPUTERNAME for a signed-in user, so the environment
+// already names the PC there.
+std::optional<std::string> system_host_name() { return std::nullopt; }
+
 std::string os_display_name() { return os_name_from_registry(HKEY_LOCAL_MACHINE, kCurrentVersionKey); }
 
 std::string_view platform_name() { return "windows"; }

@@ -85,13 +85,14 @@ std::string installer_file_name() {
   return "installer.exe";
 }
 
-core::Status run_installer(const std::string& path, std::string_view install_mode) {
+core::Status start_installer(const std::string& path, std::string_view install_mode) {
   std::wstring file = widen(path);
   std::wstring arguments = mode_arguments(install_mode);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   // ShellExecuteEx, unlike CreateProcess, asks for elevation when the
-  // installer's manifest requires it.
+  // installer's manifest requires it. NOASYNC: the start is complete when
+  // the call returns, since this program ends right after it.
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = L"open";
   info.lpFile = file.c_str();
@@ -100,16 +101,9 @@ core::Status run_installer(const std::string& path, std::string_view install_mod
   if (!ShellExecuteExW(&info)) {
     return core::fail("could not start the installer: " + error_text(GetLastError()));
   }
-  if (!info.hProcess) return core::success();  // handed to a running process; nothing to wait for
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD exit_code = 0;
-  BOOL got = GetExitCodeProcess(info.hProcess, &exit_code);
-  DWORD error = GetLastError();
-  CloseHandle(info.hProcess);
-  if (!got) return core::fail("lost track of the installer: " + error_text(error));
-  if (exit_code != 0) {
-    return core::fail("the installer ended with status " + std::to_string(exit_code));
-  }
+  // Not waited for: the installer cannot replace the files of a program that
+  // is still running, so it is this program that must end now.
+  if (info.hProcess) CloseHandle(info.hProcess);
   return core::success();
 }
 
