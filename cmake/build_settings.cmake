@@ -14,6 +14,14 @@ set(ORV_UPDATE_ENDPOINT "https://updates.orvane.example/storage/v1/object/public
 # (ORV_RELEASE, cmake/release_check.cmake) refuses to configure without it.
 set(ORV_UPDATE_PUBKEY "" CACHE STRING "minisign public key, base64")
 set(ORV_INSTALL_MODE "passive" CACHE STRING "Installer mode (passive, basicUi, quiet)")
+# Only for the build the end-to-end tests drive: lets QTWEBENGINE_REMOTE_DEBUGGING
+# open the web engine's debugging port. Every other build shuts that door.
+option(ORV_TEST_REMOTE_CONTROL "Test builds only: honour QTWEBENGINE_REMOTE_DEBUGGING" OFF)
+if(ORV_TEST_REMOTE_CONTROL)
+  set(ORV_TEST_REMOTE_CONTROL_VALUE true)
+else()
+  set(ORV_TEST_REMOTE_CONTROL_VALUE false)
+endif()
 
 # The site origin is the site URL without its final slash; the start page
 # script and the content security policy both carry it.

@@ -8,14 +8,13 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config python3 git
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-webengine-dev-tools
-  libqt6webenginecore6-bin libgl-dev
+  libqt6webenginecore6-bin libgl-dev libxss-dev xvfb
   nlohmann-json3-dev libspdlog-dev libfmt-dev libasio-dev libicu-dev
   libcurl4-openssl-dev libsodium-dev unicode-data
   googletest libgtest-dev libgmock-dev libxcb1-dev
   g++-mingw-w64-x86-64-posix wine64
   minisign chromium
   iproute2 util-linux xdg-utils dbus curl ca-certificates
-  xvfb
 )
 
 missing=()

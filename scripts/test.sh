@@ -22,9 +22,10 @@ cmake -S . -B build-win -G Ninja "${build_type[@]}" \
 cmake --build build-win -j "$jobs"
 
 # The end-to-end tests run the program built with its site URL at their fake
-# till site on loopback (the site URL is a build setting).
+# till site on loopback (the site URL is a build setting), and drive its page
+# through the web engine's debugging port, which only this test build opens.
 cmake -S . -B build-e2e -G Ninja "${build_type[@]}" \
-  -DORV_SITE_URL=http://127.0.0.1:18123/ -DORV_BUILD_TESTS=OFF >/dev/null
+  -DORV_SITE_URL=http://127.0.0.1:18123/ -DORV_TEST_REMOTE_CONTROL=ON -DORV_BUILD_TESTS=OFF >/dev/null
 cmake --build build-e2e -j "$jobs" --target orvane-till
 
 cmake -S . -B build -G Ninja "${build_type[@]}" \

@@ -5,6 +5,7 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -55,6 +56,8 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
       asio::make_work_guard(io)};
   std::unordered_set<std::shared_ptr<asio::steady_timer>> timers;
   std::vector<std::thread> task_threads;
+  std::size_t tasks_running = 0;  // task threads not yet past their loop
+  std::condition_variable task_thread_ended;
 
   // Blocking pool.
   std::mutex blocking_mutex;  // guards everything below
@@ -66,6 +69,8 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   std::size_t idle = 0;
   std::unordered_map<std::thread::id, std::thread> workers;
   std::vector<std::thread> retired;  // ended on their own, not yet joined
+  std::size_t workers_running = 0;   // worker threads not yet past their loop
+  std::condition_variable worker_ended;
 
   // Serialises shutdowns started from outside the pools.
   std::mutex shutdown_mutex;
@@ -76,7 +81,8 @@ struct RuntimeState : std::enable_shared_from_this<RuntimeState> {
   void spawn_blocking(std::function<void()> job);
   void worker_loop();
   void stop_accepting();
-  void shutdown();
+  // No deadline: wait for as long as the work takes.
+  bool shutdown(std::optional<std::chrono::steady_clock::time_point> deadline);
 };
 
 namespace {
@@ -100,12 +106,16 @@ void RuntimeState::start_task_threads(std::size_t count) {
       for (;;) {
         try {
           self->io.run();
-          return;
+          break;
         } catch (...) {
           // Handlers catch their own failures; keep serving regardless.
         }
       }
+      std::lock_guard<std::mutex> lock(self->task_mutex);
+      --self->tasks_running;
+      self->task_thread_ended.notify_all();
     });
+    ++tasks_running;
   }
 }
 
@@ -145,6 +155,7 @@ void RuntimeState::spawn_blocking(std::function<void()> job) {
           std::thread worker([self = shared_from_this()] { self->worker_loop(); });
           const auto id = worker.get_id();
           workers.emplace(id, std::move(worker));
+          ++workers_running;
         } catch (const std::exception& e) {
           log::warn(log::kLib, std::string("cannot start a worker thread: ") + e.what());
         }
@@ -183,6 +194,8 @@ void RuntimeState::worker_loop() {
     retired.push_back(std::move(self->second));
     workers.erase(self);
   }
+  --workers_running;
+  worker_ended.notify_all();
 }
 
 void RuntimeState::stop_accepting() {
@@ -195,7 +208,38 @@ void RuntimeState::stop_accepting() {
   }
 }
 
-void RuntimeState::shutdown() {
+namespace {
+
+// Waits on `ended` until no more than `own` threads run (the calling thread
+// itself, when it is one of them), or until the deadline when there is one;
+// true when the others ended.
+bool wait_for_others(std::unique_lock<std::mutex>& lock, std::condition_variable& ended,
+                     const std::size_t& running, std::size_t own,
+                     const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+  const auto done = [&] { return running <= own; };
+  if (!deadline) {
+    ended.wait(lock, done);
+    return true;
+  }
+  return ended.wait_until(lock, *deadline, done);
+}
+
+// Joins threads that have all ended (or are about to); leaves the others to
+// end by themselves (each keeps the state alive).
+void join_or_leave(std::vector<std::thread>& threads, bool all_ended) {
+  for (auto& thread : threads) {
+    if (all_ended) {
+      join_or_detach(thread);
+    } else if (thread.joinable()) {
+      thread.detach();
+    }
+  }
+  threads.clear();
+}
+
+}  // namespace
+
+bool RuntimeState::shutdown(std::optional<std::chrono::steady_clock::time_point> deadline) {
   stop_accepting();
   if (t_pool_owner == this) {
     // Called from one of our own threads, which cannot wait for itself: the
@@ -203,38 +247,40 @@ void RuntimeState::shutdown() {
     std::lock_guard<std::mutex> lock(blocking_mutex);
     blocking_accepting = false;
     wake.notify_all();
-    return;
+    return false;
   }
   std::lock_guard<std::mutex> serial(shutdown_mutex);
   // Tasks first: queued tasks still run and may hand jobs to the blocking
-  // pool, which accepts them until the task pool is empty.
+  // pool, which accepts them until the task pool is empty (or the time is up).
   std::vector<std::thread> tasks;
+  bool tasks_ended = false;
   {
-    std::lock_guard<std::mutex> lock(task_mutex);
+    std::unique_lock<std::mutex> lock(task_mutex);
+    const auto me = std::this_thread::get_id();
+    const std::size_t own = std::any_of(task_threads.begin(), task_threads.end(),
+                                        [&](const std::thread& t) { return t.get_id() == me; });
+    tasks_ended = wait_for_others(lock, task_thread_ended, tasks_running, own, deadline);
     tasks.swap(task_threads);
   }
-  for (auto& thread : tasks) join_or_detach(thread);
+  join_or_leave(tasks, tasks_ended);
 
+  // Workers drain the queue and end; a worker that ends moves its handle
+  // from `workers` to `retired`.
   std::vector<std::thread> threads;
+  bool workers_ended = false;
   {
-    std::lock_guard<std::mutex> lock(blocking_mutex);
+    std::unique_lock<std::mutex> lock(blocking_mutex);
     blocking_accepting = false;
     wake.notify_all();
+    const std::size_t own = workers.count(std::this_thread::get_id());
+    workers_ended = wait_for_others(lock, worker_ended, workers_running, own, deadline);
+    for (auto& [id, thread] : workers) threads.push_back(std::move(thread));
+    workers.clear();
+    for (auto& thread : retired) threads.push_back(std::move(thread));
+    retired.clear();
   }
-  // Workers drain the queue and end; collect handles until none is left
-  // (a worker that ends moves its handle from `workers` to `retired`).
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(blocking_mutex);
-      for (auto& [id, thread] : workers) threads.push_back(std::move(thread));
-      workers.clear();
-      for (auto& thread : retired) threads.push_back(std::move(thread));
-      retired.clear();
-    }
-    if (threads.empty()) break;
-    for (auto& thread : threads) join_or_detach(thread);
-    threads.clear();
-  }
+  join_or_leave(threads, workers_ended);
+  return tasks_ended && workers_ended;
 }
 
 struct Runtime::Impl {
@@ -259,7 +305,7 @@ Runtime::~Runtime() {
     impl_->state->stop_accepting();
     t_pool_owner = nullptr;
   }
-  impl_->state->shutdown();
+  impl_->state->shutdown(std::nullopt);
 }
 
 void Runtime::spawn(std::function<void()> task) { impl_->state->spawn(std::move(task)); }
@@ -272,7 +318,11 @@ void Runtime::spawn_blocking(std::function<void()> job) {
   impl_->state->spawn_blocking(std::move(job));
 }
 
-void Runtime::shutdown() { impl_->state->shutdown(); }
+void Runtime::shutdown() { impl_->state->shutdown(std::nullopt); }
+
+bool Runtime::shutdown_within(std::chrono::milliseconds limit) {
+  return impl_->state->shutdown(std::chrono::steady_clock::now() + limit);
+}
 
 std::size_t Runtime::blocking_threads() const {
   std::lock_guard<std::mutex> lock(impl_->state->blocking_mutex);

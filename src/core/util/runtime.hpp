@@ -28,6 +28,11 @@ class Runtime {
   void spawn_blocking(std::function<void()> job);
   // Stops taking new work and waits for running work to end.
   void shutdown();
+  // The same, waiting at most `limit`: false when work was still running
+  // then. Its threads are left to end by themselves; whatever that work uses
+  // must stay alive (a program that ends now ends its process without
+  // destroying it). Destroying the Runtime afterwards waits for them again.
+  bool shutdown_within(std::chrono::milliseconds limit);
 
   // Blocking pool threads alive now (running a job or idle), for diagnostics
   // and tests.

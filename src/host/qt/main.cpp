@@ -1,8 +1,9 @@
 // The orvane-till program: registers the local origin's scheme, makes the
 // application, puts the program together on the Qt host and runs it. It
-// reads no command-line options.
+// reads no command-line options, and hands none to Qt or its web engine.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/device/device_info.hpp"
 #include "core/updates/update_wiring.hpp"
 #include "host/qt/embedded_files.hpp"
+#include "host/qt/engine_doors.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/qt_host.hpp"
 #include "orv_build_settings.hpp"
@@ -34,13 +36,20 @@ std::string page_shell_script() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orv::host::close_engine_doors();
+  // Only the program's own name goes to Qt: no -platform, -style or
+  // --webEngineArgs from whoever started it.
+  char fallback_name[] = "orvane-till";
+  int qt_argc = 1;
+  char* qt_argv[] = {argc > 0 && argv[0] ? argv[0] : fallback_name, nullptr};
+
   std::string error;
   if (!orv::host::register_local_scheme(std::string(orv::build::kLocalOrigin), &error)) {
     return fail_start(error);
   }
   // The web engine shares its GL contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
+  QApplication app(qt_argc, qt_argv);
 
   // The host hands page calls and second starts to the application, which
   // needs the host to exist first.
@@ -71,6 +80,14 @@ int main(int argc, char** argv) {
 
   auto ran = host.run([&application] { return application->start_up(); });
   application->shut_down();
-  if (!ran) return fail_start(ran.error());
-  return *ran;
+  const int code = ran ? *ran : fail_start(ran.error());
+  if (host.background_work_left()) {
+    // Work that outlived the end's wait (a print to a printer that never
+    // answers) still uses the application and the host: the process ends
+    // here, with those threads, instead of destroying what they use. The
+    // log has written every record already.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

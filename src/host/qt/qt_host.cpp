@@ -20,6 +20,7 @@
 #include "host/qt/full_screen.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
+#include "host/qt/session_idle_readers.hpp"
 #include "host/qt/single_instance.hpp"
 #include "host/qt/user_folders.hpp"
 #include "host/qt/xdg_opener.hpp"
@@ -37,6 +38,7 @@ using orv::core::success;
 namespace {
 
 constexpr auto kUiCallLimit = std::chrono::seconds(10);
+constexpr auto kBackgroundWorkLimit = std::chrono::seconds(3);
 
 std::string str(std::string_view view) { return std::string(view); }
 QString qstr(const std::string& text) { return QString::fromStdString(text); }
@@ -125,6 +127,9 @@ QtHost::QtHost(HostConfig config)
     : config_(std::move(config)),
       ui_context_(std::make_unique<QObject>()),
       input_watch_(std::make_unique<InputWatch>()),
+      idle_(std::make_unique<orv::core::SessionIdleSource>(
+          std::vector<orv::core::SessionIdleReader>{mutter_idle_reader(), x11_idle_reader()},
+          *input_watch_)),
       runtime_(std::make_unique<orv::core::Runtime>()),
       opener_(std::make_unique<XdgOpener>()),
       access_({}) {
@@ -148,6 +153,10 @@ QtHost::QtHost(HostConfig config)
   }
   if (!autostart_) autostart_ = std::make_unique<NoAutostart>("start with the OS is not available");
   qApp->installEventFilter(input_watch_.get());
+  // Closing the window ends the program: from that moment a start must not
+  // hand over to this process any more.
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, ui_context_.get(),
+                   [this] { release_instance(); });
 }
 
 QtHost::~QtHost() { shut_down(); }
@@ -159,9 +168,12 @@ Result<int> QtHost::run(const std::function<Status()>& start_up) {
     if (!claimed) {
       // A till that cannot guard against a second copy still runs.
       orv::core::log::warn(orv::core::log::kLib, claimed.error());
-    } else if (!*claimed) {
+    } else if (*claimed == Claim::HandedOver) {
       instance_.reset();
       return 0;
+    } else if (*claimed == Claim::HeldWithoutAnswer) {
+      instance_.reset();
+      return fail(std::string("another copy of the program is running and does not answer"));
     }
   }
   if (auto folder = app_log_dir(); folder) {
@@ -179,9 +191,9 @@ Result<int> QtHost::run(const std::function<Status()>& start_up) {
   shut_down();
   if (restart_requested_.load()) {
     // The new process must become the running instance, not hand over to
-    // this one: the lock went with shut_down().
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments,
+    // this one: the lock went first thing in shut_down(). The program takes
+    // no command-line arguments, so none are passed on.
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList(),
                                  QDir::currentPath())) {
       return fail(std::string("could not start the program again"));
     }
@@ -189,25 +201,41 @@ Result<int> QtHost::run(const std::function<Status()>& start_up) {
   return code;
 }
 
+void QtHost::release_instance() {
+  if (instance_) instance_->release();
+}
+
 void QtHost::shut_down() {
+  // First of all: a start from now on becomes the running instance instead
+  // of handing over to a process that is going away.
+  release_instance();
   stopping_.store(true);
   if (view_) view_->hide();
   window_exists_.store(false);
   platform_webview_.reset();
-  if (runtime_) runtime_->shutdown();
   // The page goes before its profile, the view before the page.
   delete view_.data();
   delete page_.data();
-  delete channel_;
-  channel_ = nullptr;
-  delete bridge_;
-  bridge_ = nullptr;
   if (profile_) {
     profile_->removeAllUrlSchemeHandlers();
     profile_.reset();
   }
   scheme_handler_ = nullptr;
-  if (instance_) instance_->release();
+  // Background work has its own time limits (a print gives up on a printer
+  // that never answers); the end waits a few seconds for it, no longer.
+  if (runtime_ && !runtime_->shutdown_within(kBackgroundWorkLimit)) {
+    if (!background_work_left_.exchange(true)) {
+      orv::core::log::warn(orv::core::log::kLib,
+                           "ending with background work still running (a print or an update)");
+    }
+    // Its replies still go through the bridge: it stays.
+    return;
+  }
+  background_work_left_.store(false);
+  delete channel_;
+  channel_ = nullptr;
+  delete bridge_;
+  bridge_ = nullptr;
 }
 
 bool QtHost::on_ui_thread() const { return QThread::currentThread() == ui_context_->thread(); }
@@ -417,6 +445,7 @@ Status QtHost::with_platform_webview(std::string_view label,
 void QtHost::exit(int code) {
   QMetaObject::invokeMethod(
       ui_context_.get(), [this, code] {
+        release_instance();
         if (view_) view_->hide();
         QCoreApplication::exit(code);
       },

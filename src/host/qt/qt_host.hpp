@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/device/session_idle.hpp"
 #include "core/host/host.hpp"
 #include "core/util/result.hpp"
 #include "core/util/runtime.hpp"
@@ -93,7 +94,9 @@ class QtHost final : public orv::core::Host {
   orv::core::Opener& opener() override;
   orv::core::Autostart& autostart() override;
 
-  orv::core::IdleSource& idle_source() { return *input_watch_; }
+  // The desktop session's idle time where it reports one, else the input
+  // the window received since the start.
+  orv::core::IdleSource& idle_source() { return *idle_; }
   // The async runtime the host owns (for the update service's timers).
   orv::core::Runtime& runtime() { return *runtime_; }
 
@@ -102,8 +105,13 @@ class QtHost final : public orv::core::Host {
   QWebEngineView* view() const { return view_; }
   bool restart_requested() const { return restart_requested_.load(); }
 
-  // Ends the window and the background work; run() does this after the loop.
+  // Ends the program's part in the host: lets go of the single-instance
+  // lock first, then the window, then waits a few seconds at most for the
+  // background work; run() does this after the loop.
   void shut_down();
+  // True when background work outlived the end's wait. It still uses the
+  // program's objects, so the process must end without destroying them.
+  bool background_work_left() const { return background_work_left_.load(); }
 
  private:
   bool on_ui_thread() const;
@@ -113,10 +121,12 @@ class QtHost final : public orv::core::Host {
   orv::core::Result<T> call_on_ui(std::function<orv::core::Result<T>()> fn);
   orv::core::Status with_window(std::string_view label, const std::function<void()>& fn);
   void second_start();
+  void release_instance();
 
   HostConfig config_;
   std::unique_ptr<QObject> ui_context_;
   std::unique_ptr<InputWatch> input_watch_;
+  std::unique_ptr<orv::core::SessionIdleSource> idle_;
   std::unique_ptr<orv::core::Runtime> runtime_;
   std::unique_ptr<orv::core::Opener> opener_;
   std::unique_ptr<orv::core::Autostart> autostart_;
@@ -134,6 +144,7 @@ class QtHost final : public orv::core::Host {
   std::atomic<bool> window_exists_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> restart_requested_{false};
+  std::atomic<bool> background_work_left_{false};
 };
 
 }  // namespace orv::host

@@ -10,7 +10,10 @@ namespace orv::host {
 
 namespace {
 constexpr const char* kShowRequest = "show\n";
-constexpr int kHandOverMs = 5000;
+// How long a start keeps asking the running instance, or waiting for its lock.
+constexpr int kClaimMs = 10000;
+constexpr int kConnectMs = 500;
+constexpr int kRetryPauseMs = 100;
 }  // namespace
 
 QString single_instance_base(const QString& app_id) {
@@ -26,20 +29,25 @@ SingleInstance::SingleInstance(QString base, QObject* parent)
 
 SingleInstance::~SingleInstance() { release(); }
 
-orv::core::Result<bool> SingleInstance::claim(std::function<void()> on_second_start) {
-  lock_ = std::make_unique<QLockFile>(base_ + ".lock");
-  // A lock left by a process that died is taken over (QLockFile checks the pid).
-  lock_->setStaleLockTime(0);
-  if (!lock_->tryLock(0)) {
+orv::core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start) {
+  const QString lock_path = base_ + ".lock";
+  // A running instance that does not answer is starting (not listening yet)
+  // or ending (it let go of its socket and is about to let go of the lock):
+  // ask again, and try the lock again, until one of the two works.
+  QDeadlineTimer deadline(kClaimMs);
+  for (;;) {
+    lock_ = std::make_unique<QLockFile>(lock_path);
+    // A lock left by a process that died is taken over (QLockFile checks the pid).
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) break;
     const auto error = lock_->error();
     lock_.reset();
-    if (error == QLockFile::LockFailedError) {
-      // Whether or not the running instance answered, this one ends: two
-      // tills must never run side by side.
-      tell_running_instance();
-      return false;
+    if (error != QLockFile::LockFailedError) {
+      return orv::core::fail("could not take the single-instance lock " + lock_path.toStdString());
     }
-    return orv::core::fail("could not take the single-instance lock " + (base_ + ".lock").toStdString());
+    if (tell_running_instance(deadline)) return Claim::HandedOver;
+    if (deadline.hasExpired()) return Claim::HeldWithoutAnswer;
+    QThread::msleep(kRetryPauseMs);
   }
   on_second_start_ = std::move(on_second_start);
   const QString name = base_ + ".sock";
@@ -67,28 +75,21 @@ orv::core::Result<bool> SingleInstance::claim(std::function<void()> on_second_st
       });
     }
   });
-  return true;
+  return Claim::Running;
 }
 
-bool SingleInstance::tell_running_instance() {
-  // The running instance may still be starting and not listen yet: keep
-  // trying for a while. Its answer is awaited so that the request is not
-  // lost when this process ends.
-  const QString name = base_ + ".sock";
-  QDeadlineTimer deadline(kHandOverMs);
-  while (!deadline.hasExpired()) {
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (socket.waitForConnected(500)) {
-      socket.write(kShowRequest);
-      socket.waitForBytesWritten(1000);
-      while (!socket.canReadLine() && socket.waitForReadyRead(std::max<qint64>(1, deadline.remainingTime()))) {
-      }
-      return socket.canReadLine();
-    }
-    QThread::msleep(100);
+bool SingleInstance::tell_running_instance(const QDeadlineTimer& deadline) {
+  // The answer is awaited so that the request is not lost when this process
+  // ends; an instance that closes the connection without one did not take it.
+  QLocalSocket socket;
+  socket.connectToServer(base_ + ".sock");
+  if (!socket.waitForConnected(kConnectMs)) return false;
+  socket.write(kShowRequest);
+  socket.waitForBytesWritten(kConnectMs);
+  while (!socket.canReadLine() &&
+         socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
   }
-  return false;
+  return socket.canReadLine() && socket.readLine(64) == "ok\n";
 }
 
 void SingleInstance::release() {

@@ -1,9 +1,11 @@
 // One running instance per user: the first start holds a lock file and
 // listens on a local socket named after the application and the user; a
 // second start finds the lock taken, tells the running one over the socket,
-// and ends.
+// and ends. An instance that is ending lets go of both first, so a start
+// during its end becomes the running instance.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -19,22 +21,29 @@ namespace orv::host {
 // otherwise the temporary folder; the names carry the app id and the user id.
 QString single_instance_base(const QString& app_id);
 
+enum class Claim {
+  Running,            // this process is the running instance
+  HandedOver,         // another instance runs and took this start over
+  HeldWithoutAnswer,  // another instance holds the lock and never answered
+};
+
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
   explicit SingleInstance(QString base, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // true: this process is the running instance and `on_second_start` runs
-  // (on this thread) for every later start. false: another instance runs and
-  // has been told; this process should end.
-  orv::core::Result<bool> claim(std::function<void()> on_second_start);
+  // Running: `on_second_start` runs (on this thread) for every later start.
+  // Otherwise this process should end; two tills never run side by side.
+  // Waits a few seconds at most. An error when the lock cannot be made.
+  orv::core::Result<Claim> claim(std::function<void()> on_second_start);
 
-  // Lets the next process become the running instance (used by restart).
+  // Lets the next process become the running instance: stops answering
+  // second starts and frees the lock. Safe to call again.
   void release();
 
  private:
-  bool tell_running_instance();
+  bool tell_running_instance(const QDeadlineTimer& deadline);
 
   QString base_;
   std::unique_ptr<QLockFile> lock_;

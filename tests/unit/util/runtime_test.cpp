@@ -219,34 +219,85 @@ TEST(Runtime, AThrowingTaskIsLoggedAndThePoolsKeepWorking) {
 }
 
 TEST(Runtime, ShutdownWaitsForRunningWorkAndDropsWhatIsNotDue) {
-  Runtime runtime(2, 8);
-  std::atomic<bool> job_finished{false};
-  std::atomic<bool> task_finished{false};
-  std::atomic<bool> far_task_ran{false};
-  Gate job_started, task_started;
-  runtime.spawn_blocking([&] {
-    job_started.open();
-    std::this_thread::sleep_for(100ms);
-    job_finished = true;
-  });
-  runtime.spawn([&] {
-    task_started.open();
-    std::this_thread::sleep_for(100ms);
-    task_finished = true;
-  });
-  // Due in an hour: shutdown must neither wait for it nor run it.
-  auto sentinel = std::make_shared<int>(0);
-  std::weak_ptr<int> watch = sentinel;
-  runtime.run_after(std::chrono::hours(1), [&, sentinel = std::move(sentinel)] { far_task_ran = true; });
-  ASSERT_TRUE(job_started.wait());
-  ASSERT_TRUE(task_started.wait());
+  struct Case {
+    const char* name;
+    bool bounded;  // shutdown_within a limit the work keeps to, or shutdown
+  };
+  for (const Case& c : {Case{"shutdown", false}, Case{"shutdown_within", true}}) {
+    SCOPED_TRACE(c.name);
+    Runtime runtime(2, 8);
+    std::atomic<bool> job_finished{false};
+    std::atomic<bool> task_finished{false};
+    std::atomic<bool> far_task_ran{false};
+    Gate job_started, task_started;
+    runtime.spawn_blocking([&] {
+      job_started.open();
+      std::this_thread::sleep_for(100ms);
+      job_finished = true;
+    });
+    runtime.spawn([&] {
+      task_started.open();
+      std::this_thread::sleep_for(100ms);
+      task_finished = true;
+    });
+    // Due in an hour: shutdown must neither wait for it nor run it.
+    auto sentinel = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = sentinel;
+    runtime.run_after(std::chrono::hours(1), [&, sentinel = std::move(sentinel)] { far_task_ran = true; });
+    ASSERT_TRUE(job_started.wait());
+    ASSERT_TRUE(task_started.wait());
 
-  runtime.shutdown();
-  EXPECT_TRUE(job_finished.load());
-  EXPECT_TRUE(task_finished.load());
-  EXPECT_FALSE(far_task_ran.load());
-  EXPECT_TRUE(watch.expired()) << "the dropped task was not released";
-  EXPECT_EQ(runtime.blocking_threads(), 0u);
+    if (c.bounded) {
+      EXPECT_TRUE(runtime.shutdown_within(kPatience));
+    } else {
+      runtime.shutdown();
+    }
+    EXPECT_TRUE(job_finished.load());
+    EXPECT_TRUE(task_finished.load());
+    EXPECT_FALSE(far_task_ran.load());
+    EXPECT_TRUE(watch.expired()) << "the dropped task was not released";
+    EXPECT_EQ(runtime.blocking_threads(), 0u);
+  }
+}
+
+// A program that ends waits a little for its background work, not for ever:
+// work that overruns the limit is left running (it ends by itself later) and
+// the caller is told; work that ends in time is waited for.
+TEST(Runtime, ABoundedShutdownLeavesOverrunningWorkAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool as_task;  // a task of the task pool, or a blocking job
+  };
+  for (const Case& c : {Case{"blocking job", false}, Case{"task", true}}) {
+    SCOPED_TRACE(c.name);
+    // What the work uses is shared with it, so it may outlive the shutdown.
+    auto release = std::make_shared<Gate>();
+    auto started = std::make_shared<Gate>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto runtime = std::make_unique<Runtime>(1, 4);
+    auto work = [release, started, finished] {
+      started->open();
+      release->wait();
+      *finished = true;
+    };
+    if (c.as_task) {
+      runtime->spawn(work);
+    } else {
+      runtime->spawn_blocking(work);
+    }
+    ASSERT_TRUE(started->wait());
+
+    EXPECT_FALSE(runtime->shutdown_within(50ms));
+    EXPECT_FALSE(finished->load()) << "the shutdown waited for the work after all";
+    std::atomic<bool> late_ran{false};
+    runtime->spawn_blocking([&] { late_ran = true; });
+    runtime->spawn([&] { late_ran = true; });
+
+    release->open();
+    EXPECT_TRUE(eventually([&] { return finished->load(); }));
+    runtime.reset();  // waits for what is left, which has ended
+    EXPECT_FALSE(late_ran.load());
+  }
 }
 
 TEST(Runtime, WorkAfterShutdownIsReleasedWithoutRunning) {
