@@ -130,6 +130,38 @@ TEST(Winsock, ResetWhileSendingGivesTheClosedText) {
   }
 }
 
+// A printer that resets the connection, at once or after reading the job,
+// dropped it: never reported as printed, whatever the socket buffers took.
+TEST(Winsock, ResetBeforeThePrinterTookTheJobIsNeverPrinted) {
+  for (bool read_first : {false, true}) {
+    for (int i = 0; i < 5; ++i) {
+      Listener listener([read_first](SOCKET client) {
+        if (read_first) {
+          char buffer[4096];
+          while (::recv(client, buffer, sizeof buffer, 0) > 0) {
+          }
+        }
+        linger hard{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                     sizeof hard);
+        ::closesocket(client);
+      });
+      auto result = send_to_network_printer(loopback(listener.port()), Bytes(64, 0x41));
+      ASSERT_FALSE(result.ok()) << "reported printed (read first: " << read_first << ")";
+      const auto reply = to_reply(result.error());
+      const std::string address = "127.0.0.1:" + std::to_string(listener.port());
+      if (reply.error == "offline") {
+        EXPECT_EQ(reply.detail, address + " closed the connection");
+      } else {
+        EXPECT_EQ(reply.error, "io");
+        ASSERT_TRUE(reply.detail);
+        EXPECT_EQ(reply.detail->rfind(address + ": ", 0), 0u) << *reply.detail;
+        EXPECT_NE(reply.detail->find("(os error 100"), std::string::npos) << *reply.detail;
+      }
+    }
+  }
+}
+
 TEST(Winsock, ProbeSendsNothing) {
   std::atomic<int> bytes{-1};
   {

@@ -1,6 +1,7 @@
 // Winsock under the network printer transport.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 #include <windows.h>
 
 #include <climits>
@@ -127,6 +128,20 @@ class WinsockSockets final : public SocketLayer {
 
   core::Result<void, OsError> shutdown_send(SocketHandle socket) override {
     return check(::shutdown(socket_of(socket), SD_SEND));
+  }
+
+  core::Result<bool, OsError> peer_has_all(SocketHandle socket) override {
+    // Our end of sending is acknowledged, and with it everything before it,
+    // once the connection has moved past FIN_WAIT_1 or CLOSING.
+    DWORD version = 0;
+    TCP_INFO_v0 info{};
+    DWORD returned = 0;
+    if (::WSAIoctl(socket_of(socket), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info,
+                   &returned, nullptr, nullptr) == SOCKET_ERROR) {
+      return fail(static_cast<OsError>(::WSAGetLastError()));
+    }
+    return info.State == TCPSTATE_FIN_WAIT_2 || info.State == TCPSTATE_TIME_WAIT ||
+           info.State == TCPSTATE_CLOSED;
   }
 
   core::Result<void, OsError> shutdown_both(SocketHandle socket) override {
