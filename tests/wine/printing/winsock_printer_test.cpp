@@ -130,16 +130,24 @@ TEST(Winsock, ResetWhileSendingGivesTheClosedText) {
   }
 }
 
-// A printer that resets the connection, at once or after reading the job,
-// dropped it: never reported as printed, whatever the socket buffers took.
+// A printer that resets the connection, with the job unread in its buffers
+// or after reading it, dropped it: never reported as printed, whatever the
+// socket buffers took.
 TEST(Winsock, ResetBeforeThePrinterTookTheJobIsNeverPrinted) {
   for (bool read_first : {false, true}) {
     for (int i = 0; i < 5; ++i) {
       Listener listener([read_first](SOCKET client) {
+        char buffer[4096];
         if (read_first) {
-          char buffer[4096];
           while (::recv(client, buffer, sizeof buffer, 0) > 0) {
           }
+        } else {
+          // Wait until the job is here, then throw it away unread.
+          fd_set readable;
+          FD_ZERO(&readable);
+          FD_SET(client, &readable);
+          timeval limit{5, 0};
+          ::select(0, &readable, nullptr, nullptr, &limit);
         }
         linger hard{1, 0};
         ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),

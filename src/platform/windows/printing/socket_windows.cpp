@@ -1,7 +1,6 @@
 // Winsock under the network printer transport.
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <mstcpip.h>
 #include <windows.h>
 
 #include <climits>
@@ -18,6 +17,35 @@ namespace {
 using core::fail;
 
 SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
+
+// SIO_TCP_INFO with TCP_INFO_v0 (Windows 10 1703 and later). The MinGW-w64
+// headers declare them only for newer target versions; the layout is fixed
+// by the system, and only the leading connection state is read here.
+constexpr DWORD kSioTcpInfo = _WSAIORW(IOC_VENDOR, 39);
+struct TcpInfoV0 {
+  int state;  // TCPSTATE
+  ULONG mss;
+  ULONG64 connection_time_ms;
+  BOOLEAN timestamps_enabled;
+  ULONG rtt_us;
+  ULONG min_rtt_us;
+  ULONG bytes_in_flight;
+  ULONG cwnd;
+  ULONG snd_wnd;
+  ULONG rcv_wnd;
+  ULONG rcv_buf;
+  ULONG64 bytes_out;
+  ULONG64 bytes_in;
+  ULONG bytes_reordered;
+  ULONG bytes_retrans;
+  ULONG fast_retrans;
+  ULONG dup_acks_in;
+  ULONG timeout_episodes;
+  UCHAR syn_retrans;
+};
+constexpr int kTcpStateClosed = 0;
+constexpr int kTcpStateFinWait2 = 6;
+constexpr int kTcpStateTimeWait = 10;
 
 core::Result<void, OsError> check(int rc) {
   if (rc == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
@@ -134,14 +162,14 @@ class WinsockSockets final : public SocketLayer {
     // Our end of sending is acknowledged, and with it everything before it,
     // once the connection has moved past FIN_WAIT_1 or CLOSING.
     DWORD version = 0;
-    TCP_INFO_v0 info{};
+    TcpInfoV0 info{};
     DWORD returned = 0;
-    if (::WSAIoctl(socket_of(socket), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info,
+    if (::WSAIoctl(socket_of(socket), kSioTcpInfo, &version, sizeof version, &info, sizeof info,
                    &returned, nullptr, nullptr) == SOCKET_ERROR) {
       return fail(static_cast<OsError>(::WSAGetLastError()));
     }
-    return info.State == TCPSTATE_FIN_WAIT_2 || info.State == TCPSTATE_TIME_WAIT ||
-           info.State == TCPSTATE_CLOSED;
+    return info.state == kTcpStateFinWait2 || info.state == kTcpStateTimeWait ||
+           info.state == kTcpStateClosed;
   }
 
   core::Result<void, OsError> shutdown_both(SocketHandle socket) override {
