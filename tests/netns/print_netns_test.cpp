@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <random>
 #include <set>
@@ -16,10 +18,12 @@
 #include <thread>
 
 #include "core/bridge/command_bridge.hpp"
+#include "integration/printing/dropped_reply.hpp"
 #include "integration/printing/fake_printer.hpp"
 #include "orv_build_settings.hpp"
 #include "support/base64.hpp"
 #include "support/fake_host.hpp"
+#include "support/param_name.hpp"
 
 namespace orv::core {
 namespace {
@@ -32,9 +36,9 @@ using orv::testing::RecordingResponder;
 constexpr const char* kPrinterA = "10.77.0.5";
 constexpr const char* kPrinterB = "10.77.0.6";
 
-std::vector<std::uint8_t> receipt(unsigned seed) {
+std::vector<std::uint8_t> receipt(unsigned seed, std::size_t size = 4096) {
   std::mt19937 generator(seed);
-  std::vector<std::uint8_t> bytes(4096);
+  std::vector<std::uint8_t> bytes(size);
   for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
   return bytes;
 }
@@ -198,6 +202,135 @@ TEST_F(PrintEndToEnd, StatusAnswersWhileAJobIsPrinting) {
   EXPECT_FALSE(job->answered()) << "the status did not wait for the job";
   ASSERT_TRUE(job->wait());
   EXPECT_EQ(job->value(), Json({{"ok", true}}));
+}
+
+PrintReply reply_of(const Json& value) {
+  if (value.value("ok", false)) return reply_ok();
+  return reply_failure(value.value("error", ""), value.value("detail", ""));
+}
+
+// Calls queued at a misbehaving printer: what each call gets, and a bound on
+// when the last one has its answer. The bounds are generous; they prove that
+// no call waits without end, not how fast a call is.
+struct Misbehaviour {
+  std::string name;
+  std::optional<FakePrinter::Behaviour> behaviour;  // nullopt: never accepts
+  std::size_t size;
+  int calls;
+  enum class Reply { Dropped, TimedOut, PrintedOrTimedOut } reply;
+  std::chrono::seconds bound;
+};
+
+class MisbehavingPrinter : public PrintEndToEnd,
+                           public ::testing::WithParamInterface<Misbehaviour> {};
+
+TEST_P(MisbehavingPrinter, EveryQueuedCallGetsItsReplyInBoundedTime) {
+  const auto& row = GetParam();
+  std::unique_ptr<FakePrinter> printer;
+  std::unique_ptr<orv::testing::FullAcceptQueue> silent;
+  if (row.behaviour) {
+    // A small receive buffer, so the printer's side swallows little of a job.
+    printer = std::make_unique<FakePrinter>(*row.behaviour, kPrinterA, 9100, 4096);
+  } else {
+    silent = std::make_unique<orv::testing::FullAcceptQueue>(kPrinterA, 9100);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::shared_ptr<RecordingResponder>> calls;
+  for (int i = 0; i < row.calls; ++i) calls.push_back(print(kPrinterA, receipt(10 + i, row.size)));
+  for (auto& call : calls) ASSERT_TRUE(call->wait(std::chrono::seconds(120))) << row.name;
+  const auto last = std::chrono::steady_clock::now() - start;
+  RecordProperty("last_call_ms",
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(last).count()));
+  EXPECT_LT(last, row.bound) << row.name;
+
+  const PrintReply timed_out = reply_failure("timeout", "The printer did not answer in time");
+  for (auto& call : calls) {
+    EXPECT_EQ(call->calls(), 1);
+    const PrintReply reply = reply_of(call->value());
+    switch (row.reply) {
+      case Misbehaviour::Reply::Dropped:
+        EXPECT_TRUE(orv::testing::dropped_reply(reply, "10.77.0.5:9100"))
+            << row.name << ": " << call->value().dump();
+        break;
+      case Misbehaviour::Reply::TimedOut:
+        EXPECT_EQ(reply, timed_out) << row.name;
+        break;
+      case Misbehaviour::Reply::PrintedOrTimedOut:
+        EXPECT_TRUE(reply == reply_ok() || reply == timed_out)
+            << row.name << ": " << call->value().dump();
+        break;
+    }
+  }
+  EXPECT_EQ(locks.size(), 0u) << "the printer left the table";
+}
+
+using Behaviour = FakePrinter::Behaviour;
+using std::chrono::seconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MisbehavingPrinter,
+    ::testing::Values(
+        Misbehaviour{"resets on accept", Behaviour::ResetAtOnce, 4096, 20,
+                     Misbehaviour::Reply::Dropped, seconds(20)},
+        Misbehaviour{"resets mid-job", Behaviour::ResetMidJob, 262'144, 10,
+                     Misbehaviour::Reply::Dropped, seconds(20)},
+        Misbehaviour{"accepts and closes at once", Behaviour::CloseAtOnce, 4096, 20,
+                     Misbehaviour::Reply::Dropped, seconds(20)},
+        // Twenty calls one connect limit (4 s) each would take 80 s; the calls
+        // queued behind the first get its time-out at once.
+        Misbehaviour{"never accepts, calls queued", std::nullopt, 4096, 20,
+                     Misbehaviour::Reply::TimedOut, seconds(30)},
+        // When the socket buffers take the whole job, plain TCP cannot tell
+        // that the printer never read it: printed. Otherwise the send runs
+        // into its time limit.
+        Misbehaviour{"never reads a full-size job", Behaviour::StopReading, 262'144, 5,
+                     Misbehaviour::Reply::PrintedOrTimedOut, seconds(40)}),
+    orv::testing::ParamName{});
+
+// Many prints at once over ten printers: each job arrives byte for byte,
+// exactly once, and jobs for one printer never overlap.
+TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
+  constexpr int kPrinters = 10;
+  constexpr int kEach = 100;
+  std::vector<std::unique_ptr<FakePrinter>> printers;
+  for (int p = 0; p < kPrinters; ++p) {
+    printers.push_back(std::make_unique<FakePrinter>(FakePrinter::Behaviour::ReadAndClose,
+                                                     kPrinterA, static_cast<std::uint16_t>(9100 + p)));
+  }
+  std::vector<std::shared_ptr<RecordingResponder>> calls;
+  std::vector<std::multiset<std::vector<std::uint8_t>>> sent(kPrinters);
+  const Bridge bridge{host, handlers, locks};
+  for (int i = 0; i < kPrinters * kEach; ++i) {
+    const int p = i % kPrinters;
+    auto bytes = receipt(1000 + static_cast<unsigned>(i), 512);
+    sent[static_cast<std::size_t>(p)].insert(bytes);
+    auto responder = std::make_shared<RecordingResponder>();
+    ASSERT_TRUE(dispatch_command(
+        bridge, PageCall{"orv_print",
+                         {{"target", {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100 + p}}},
+                          {"dataB64", base64(bytes)}},
+                         false, WebViewRef{"main"}, responder}));
+    calls.push_back(responder);
+  }
+  for (auto& call : calls) {
+    ASSERT_TRUE(call->wait(std::chrono::seconds(120)));
+    EXPECT_EQ(call->value(), Json({{"ok", true}}));
+  }
+  for (int p = 0; p < kPrinters; ++p) {
+    auto& printer = *printers[static_cast<std::size_t>(p)];
+    ASSERT_TRUE(printer.wait_closed(kEach));
+    auto connections = printer.connections();
+    ASSERT_EQ(connections.size(), static_cast<std::size_t>(kEach));
+    std::multiset<std::vector<std::uint8_t>> received;
+    for (const auto& connection : connections) received.insert(connection.bytes);
+    EXPECT_EQ(received, sent[static_cast<std::size_t>(p)]) << "printer " << p;
+    std::sort(connections.begin(), connections.end(),
+              [](const auto& a, const auto& b) { return a.opened < b.opened; });
+    for (std::size_t c = 1; c < connections.size(); ++c) {
+      EXPECT_FALSE(overlap(connections[c - 1], connections[c])) << "printer " << p;
+    }
+  }
+  EXPECT_EQ(locks.size(), 0u);
 }
 
 // True only inside a namespace of the test's own: loopback is the only

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <thread>
 
 namespace orv::core {
 namespace {
@@ -19,6 +20,10 @@ SocketFailure os_failure(const SocketLayer& sockets, platform::OsError code) {
 }
 
 }  // namespace
+
+NetFailure delivery_failure(const SocketFailure& failure, const NetworkDestination& destination) {
+  return {NetFailure::Kind::Io, format_address(destination) + ": " + failure.text};
+}
 
 Result<SocketHandle, SocketFailure> connect_with_limit(SocketLayer& sockets,
                                                        const NetworkDestination& destination,
@@ -93,8 +98,63 @@ NetFailure classify_socket_failure(const SocketFailure& failure,
     case SocketCategory::Other:
       break;
   }
-  return {NetFailure::Kind::Io, address + ": " + failure.text};
+  return delivery_failure(failure, destination);
 }
+
+namespace {
+
+// The connection's pending error, or the error of asking for it; 0 for none.
+platform::OsError pending_or_own_error(SocketLayer& sockets, SocketHandle socket) {
+  auto pending = sockets.pending_error(socket);
+  return pending ? *pending : pending.error();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// After the printer's orderly close, the job counts as taken once the printer
+// has acknowledged all of it. A printer that closed before the job reached
+// it answers the job with a reset instead, which shows as the connection's
+// pending error. Where the system cannot tell what was acknowledged, the
+// close is taken as it stands.
+Result<void, NetFailure> confirm_taken(SocketLayer& sockets, SocketHandle socket,
+                                       const NetworkDestination& destination,
+                                       Clock::time_point deadline) {
+  for (;;) {
+    if (const platform::OsError error = pending_or_own_error(sockets, socket); error != 0) {
+      return fail(delivery_failure(os_failure(sockets, error), destination));
+    }
+    auto has_all = sockets.peer_has_all(socket);
+    if (!has_all || *has_all) return {};
+    if (Clock::now() >= deadline) {
+      return fail(classify_socket_failure({SocketCategory::NotConnected, {}}, destination));
+    }
+    std::this_thread::sleep_for(kAcknowledgementPoll);
+  }
+}
+
+// Reads whatever the printer says after the job and throws it away, so that
+// it is not reset mid-job by unread data, until the printer closes its side
+// or the drain time is over.
+Result<void, NetFailure> drain(SocketLayer& sockets, SocketHandle socket,
+                               const NetworkDestination& destination) {
+  const auto deadline = Clock::now() + kDrainTime;
+  std::array<std::uint8_t, kDrainBufferSize> buffer{};
+  while (true) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return {};
+    auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
+    if (!sockets.set_receive_timeout(socket, left_ms)) return {};
+    auto received = sockets.receive(socket, buffer.data(), buffer.size());
+    if (received && *received > 0) continue;  // replies are thrown away
+    if (received) return confirm_taken(sockets, socket, destination, deadline);
+    const SocketCategory category = sockets.category(received.error());
+    if (category == SocketCategory::Interrupted) continue;
+    if (category == SocketCategory::WouldBlock || category == SocketCategory::TimedOut) return {};
+    return fail(delivery_failure(os_failure(sockets, received.error()), destination));
+  }
+}
+
+}  // namespace
 
 Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
                                                  const NetworkDestination& destination,
@@ -128,23 +188,20 @@ Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
     sent += *result;
   }
 
-  (void)sockets.shutdown_send(socket);
-
-  // Whatever the printer says afterwards is read and thrown away, so that it
-  // is not reset mid-job by unread data; nothing here can fail the job.
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + kDrainTime;
-  std::array<std::uint8_t, kDrainBufferSize> buffer{};
-  while (true) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) break;
-    auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
-    if (!sockets.set_receive_timeout(socket, left_ms)) break;
-    auto received = sockets.receive(socket, buffer.data(), buffer.size());
-    if (!received || *received == 0) break;
+  // The job counts as printed only once the printer has plainly taken it:
+  // it closes its side in order having acknowledged the whole job, or keeps
+  // the line open (silent or chattering) until the drain ends. A reset or
+  // any other error before then means it threw the job away, however much
+  // of it the socket buffers had accepted.
+  if (auto shut = sockets.shutdown_send(socket); !shut) {
+    const auto failure = os_failure(sockets, shut.error());
+    sockets.close(socket);
+    return fail(delivery_failure(failure, destination));
   }
+
+  auto drained = drain(sockets, socket, destination);
   sockets.close(socket);
-  return {};
+  return drained;
 }
 
 Result<void, NetFailure> send_to_network_printer(const NetworkDestination& destination,

@@ -1,7 +1,5 @@
 #include "core/printing/print_commands.hpp"
 
-#include <atomic>
-#include <exception>
 #include <utility>
 
 #include "core/printing/escpos.hpp"
@@ -21,66 +19,20 @@ platform::SpoolerApi& spooler_of(const PrintServices& services) {
   return services.spooler ? *services.spooler : platform::system_spooler();
 }
 
-// Carries one blocking job's outcome back to its caller exactly once. If the
-// pool drops the job without running it, the last copy of the state goes away
-// unfinished and the caller hears that instead of waiting for ever.
-template <typename T>
-class JobOutcome {
- public:
-  using Done = std::function<void(Result<T, std::string>)>;
-  explicit JobOutcome(Done done) : done_(std::move(done)) {}
-  JobOutcome(const JobOutcome&) = delete;
-  JobOutcome& operator=(const JobOutcome&) = delete;
-  ~JobOutcome() { finish(fail(std::string("the job was cancelled before it ran"))); }
-
-  void finish(Result<T, std::string> outcome) {
-    if (finished_.exchange(true)) return;
-    done_(std::move(outcome));
-  }
-
- private:
-  Done done_;
-  std::atomic<bool> finished_{false};
-};
-
 // Runs `body` on the blocking pool; `done` gets its value, or the description
 // of an abnormal end (an exception inside, a job dropped, no thread).
 template <typename T>
 void run_blocking(const PrintServices& services, std::function<T()> body,
-                  typename JobOutcome<T>::Done done) {
-  auto outcome = std::make_shared<JobOutcome<T>>(std::move(done));
-  auto job = [outcome, body = std::move(body)]() {
-    try {
-      outcome->finish(body());
-    } catch (const std::exception& error) {
-      outcome->finish(fail(std::string("the job failed: ") + error.what()));
-    } catch (...) {
-      outcome->finish(fail(std::string("the job failed")));
-    }
-  };
-  try {
-    if (!services.spawn_blocking) {
-      outcome->finish(fail(std::string("no worker thread is available for the job")));
-      return;
-    }
-    services.spawn_blocking(std::move(job));
-  } catch (const std::exception& error) {
-    outcome->finish(fail(std::string("the job could not be started: ") + error.what()));
-  } catch (...) {
-    outcome->finish(fail(std::string("the job could not be started")));
-  }
-}
-
-PrintReply reply_of(Result<PrintReply, std::string> outcome) {
-  if (outcome) return std::move(*outcome);
-  return reply_failure("io", std::move(outcome.error()));
+                  std::function<void(Result<T, std::string>)> done) {
+  spawn_or_report(
+      services.spawn_blocking, [body = std::move(body), done]() { done(run_catching(body)); },
+      [done](std::string why) { done(fail(std::move(why))); });
 }
 
 }  // namespace
 
 PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
                      platform::SpoolerApi& spooler) {
-  std::lock_guard<std::mutex> printer(*job.printer_lock);
   auto destination = check_target(job.target);
   if (!destination) return to_reply(destination.error());
   if (const auto* network = std::get_if<NetworkDestination>(&*destination)) {
@@ -110,21 +62,20 @@ void run_print_job(const PrintServices& services, Bytes bytes, const Target& tar
     done(to_reply(checked.error()));
     return;
   }
-  PrintJob job{std::move(bytes), target, services.locks->lock_for(lock_key(target)),
-               std::string(document_name)};
+  PrintJob job{std::move(bytes), target, std::string(document_name)};
   platform::SocketLayer* sockets = &sockets_of(services);
   platform::SpoolerApi* spooler = &spooler_of(services);
-  run_blocking<PrintReply>(
-      services,
+  services.locks->submit(
+      lock_key(target),
       [job = std::move(job), sockets, spooler]() { return print_job(job, *sockets, *spooler); },
-      [done = std::move(done)](Result<PrintReply, std::string> outcome) {
-        PrintReply reply = reply_of(std::move(outcome));
+      [done = std::move(done)](PrintReply reply) {
         if (!reply.ok) {
           log::warn(log::kBridge, "print failed: " + debug_quote(reply.error) + " " +
                                       debug_quote(reply.detail));
         }
         done(std::move(reply));
-      });
+      },
+      services.spawn_blocking);
 }
 
 void orv_print(const PrintServices& services, const Target& target, std::string_view data_b64,
@@ -163,7 +114,7 @@ void orv_status(const PrintServices& services, const Target& target, PrintReplyF
   run_blocking<PrintReply>(
       services, [target, sockets, spooler]() { return status_job(target, *sockets, *spooler); },
       [done = std::move(done)](Result<PrintReply, std::string> outcome) {
-        done(reply_of(std::move(outcome)));
+        done(reply_or_io(std::move(outcome)));
       });
 }
 

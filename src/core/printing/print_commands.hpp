@@ -1,6 +1,6 @@
 // The five print commands: what each checks and in which order, the printer
-// work on the blocking pool (one job per thread, one printer lock per key),
-// the replies and the one warning for failed jobs.
+// work on the blocking pool (one queue per printer key, see PrintLocks), the
+// replies and the one warning for failed jobs.
 //
 // The commands never block the thread that calls them: they start their job
 // on the blocking pool and reply through `done` when it ends, from that
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,9 +28,6 @@ inline constexpr std::string_view kReceiptDocument = "Orvane receipt";
 inline constexpr std::string_view kDrawerDocument = "Orvane cash drawer";
 inline constexpr std::string_view kTestPageDocument = "Orvane test page";
 
-// Runs a job on the pool reserved for blocking work. It may drop the job
-// without running it (shutting down) or throw when no thread can be started.
-using BlockingSpawner = std::function<void(std::function<void()>)>;
 using PrintReplyFn = std::function<void(PrintReply)>;
 using ListReplyFn = std::function<void(Result<Json>)>;
 
@@ -47,12 +43,11 @@ struct PrintServices {
 struct PrintJob {
   Bytes bytes;
   Target target;
-  std::shared_ptr<std::mutex> printer_lock;
   std::string document_name;
 };
 
-// The body that runs on the worker thread: holds the printer lock around the
-// whole contact with the printer.
+// The body that runs on the printer's worker, which PrintLocks runs for one
+// job of that printer at a time.
 PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
                      platform::SpoolerApi& spooler);
 // The body of orv_status on the worker thread; takes no lock.

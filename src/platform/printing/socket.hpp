@@ -65,6 +65,9 @@ class SocketLayer {
   virtual core::Result<std::size_t, OsError> receive(SocketHandle socket, std::uint8_t* buffer,
                                                      std::size_t size) = 0;
   virtual core::Result<void, OsError> shutdown_send(SocketHandle socket) = 0;
+  // True once the peer has acknowledged everything sent on the connection,
+  // the end of sending included; fails where the system cannot tell.
+  virtual core::Result<bool, OsError> peer_has_all(SocketHandle socket) = 0;
   virtual core::Result<void, OsError> shutdown_both(SocketHandle socket) = 0;
   virtual void close(SocketHandle socket) = 0;
 

@@ -2,7 +2,7 @@
 // on an address inside a test's own network namespace) that records what
 // each connection sent and when it was open, and behaves like a printer
 // that reads and closes, holds the line silently, streams status bytes,
-// resets, or stops reading. Linux-only.
+// resets, closes at once, or stops reading. Linux-only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -31,6 +31,8 @@ class FakePrinter {
     Stream,          // sends status bytes without end while reading
     ResetAfterRead,  // reads the job, then resets the connection
     ResetAtOnce,     // resets the connection as soon as it is accepted
+    CloseAtOnce,     // closes the connection in order as soon as it is accepted
+    ResetMidJob,     // reads the start of the job, then resets the connection
     StopReading,     // accepts and never reads
   };
 
@@ -187,12 +189,23 @@ class FakePrinter {
       case Behaviour::ResetAtOnce:
         reset(fd);
         break;
+      case Behaviour::CloseAtOnce:
+        break;
+      case Behaviour::ResetMidJob: {
+        std::uint8_t buffer[1024];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) connection.bytes.assign(buffer, buffer + got);
+        reset(fd);
+        break;
+      }
       case Behaviour::StopReading:
         while (!stop_ && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         break;
     }
-    ::close(fd);
+    // Noted before the close: once it is closed, the sender may go on with
+    // its next job before this thread runs again.
     connection.closed = Clock::now();
+    ::close(fd);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       finished_.push_back(std::move(connection));
@@ -211,6 +224,44 @@ class FakePrinter {
   std::condition_variable changed_;
   std::vector<std::thread> handlers_;
   std::vector<Connection> finished_;
+};
+
+// A printer that never accepts: a listener whose accept queue is filled by
+// connections of its own, so the system answers further connects with
+// nothing at all and they run into their time limit.
+class FullAcceptQueue {
+ public:
+  explicit FullAcceptQueue(const std::string& address, std::uint16_t port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    const int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(listener_, 0) != 0) {
+      ::close(listener_);
+      throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port));
+    }
+    for (int i = 0; i < 4; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+      fillers_.push_back(fd);
+    }
+    // Let the handshakes that fit finish, so the queue is full from now on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ~FullAcceptQueue() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(listener_);
+  }
+  FullAcceptQueue(const FullAcceptQueue&) = delete;
+  FullAcceptQueue& operator=(const FullAcceptQueue&) = delete;
+
+ private:
+  int listener_ = -1;
+  std::vector<int> fillers_;
 };
 
 // A loopback port with nothing listening on it.

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/printing/net_print.hpp"
+#include "integration/printing/dropped_reply.hpp"
 #include "integration/printing/fake_printer.hpp"
 
 namespace orv::core {
@@ -57,9 +58,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SuccessCase{"reads and closes", Behaviour::ReadAndClose, 4096},
                       SuccessCase{"reads and closes, largest job", Behaviour::ReadAndClose, 262'144},
                       SuccessCase{"holds the line silently", Behaviour::HoldSilent, 4096},
-                      SuccessCase{"streams without end", Behaviour::Stream, 4096},
-                      SuccessCase{"resets after reading", Behaviour::ResetAfterRead, 4096}),
+                      SuccessCase{"streams without end", Behaviour::Stream, 4096}),
     [](const auto& param) { return std::to_string(param.index); });
+
+// A printer that drops the connection before it has plainly taken the job
+// (a reset, or a close before the job reached it) must never be reported as
+// printed, however much of the job the socket buffers had accepted.
+struct DropCase {
+  std::string name;
+  Behaviour behaviour;
+  std::size_t size;
+};
+
+class PrinterThatDropsTheJob : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(PrinterThatDropsTheJob, IsNeverReportedAsPrinted) {
+  FakePrinter printer(GetParam().behaviour);
+  constexpr int kJobs = 20;
+  for (int i = 0; i < kJobs; ++i) {
+    auto result = send_to_network_printer(loopback(printer.port()), random_job(GetParam().size));
+    ASSERT_FALSE(result.ok()) << GetParam().name << ": job " << i << " reported printed";
+    EXPECT_TRUE(orv::testing::dropped_reply(to_reply(result.error()),
+                                            "127.0.0.1:" + std::to_string(printer.port())))
+        << GetParam().name << ": " << result.error().text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, PrinterThatDropsTheJob,
+    ::testing::Values(DropCase{"resets on accept, small job", Behaviour::ResetAtOnce, 64},
+                      DropCase{"resets on accept, largest job", Behaviour::ResetAtOnce, 262'144},
+                      DropCase{"closes on accept, small job", Behaviour::CloseAtOnce, 64},
+                      DropCase{"closes on accept, largest job", Behaviour::CloseAtOnce, 262'144},
+                      DropCase{"resets mid-job, largest job", Behaviour::ResetMidJob, 262'144}),
+    [](const auto& param) { return std::to_string(param.index); });
+
+TEST(NetworkPrinter, ResetAfterReadingIsAnIoFailureInTheSystemsWords) {
+  // The printer read the job, then reset instead of closing: from this side
+  // that looks the same as a printer that threw the job away.
+  FakePrinter printer(Behaviour::ResetAfterRead);
+  auto result = send_to_network_printer(loopback(printer.port()), random_job(4096));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(to_reply(result.error()),
+            reply_failure("io", "127.0.0.1:" + std::to_string(printer.port()) +
+                                    ": Connection reset by peer (os error 104)"));
+}
 
 TEST(NetworkPrinter, SilentPrinterIsLeftAfterTheDrain) {
   FakePrinter printer(Behaviour::HoldSilent);

@@ -25,6 +25,11 @@ class FakeSocketLayer final : public platform::SocketLayer {
   platform::ConnectStart connect_start = platform::ConnectStart::InProgress;
   platform::WaitOutcome wait_outcome = platform::WaitOutcome::Writable;
   OsError pending = 0;
+  // Pending errors handed out one per call before `pending` applies.
+  std::deque<OsError> pending_script;
+  // peer_has_all says false this many times, then true; or fails with the error.
+  int unacknowledged_checks = 0;
+  std::optional<OsError> acknowledged_error;
   // Each send takes the next entry: a count accepted (capped by the size) or
   // an error; when the script runs out a send takes everything.
   struct SendStep {
@@ -71,6 +76,11 @@ class FakeSocketLayer final : public platform::SocketLayer {
   core::Result<OsError, OsError> pending_error(platform::SocketHandle) override {
     calls.push_back("so_error");
     if (pending_error_call_error) return core::fail(*pending_error_call_error);
+    if (!pending_script.empty()) {
+      const OsError next = pending_script.front();
+      pending_script.pop_front();
+      return next;
+    }
     return pending;
   }
   core::Result<void, OsError> set_no_delay(platform::SocketHandle) override {
@@ -117,6 +127,15 @@ class FakeSocketLayer final : public platform::SocketLayer {
     if (shutdown_error) return core::fail(*shutdown_error);
     return {};
   }
+  core::Result<bool, OsError> peer_has_all(platform::SocketHandle) override {
+    ++acknowledgement_checks;
+    if (acknowledged_error) return core::fail(*acknowledged_error);
+    if (unacknowledged_checks > 0) {
+      --unacknowledged_checks;
+      return false;
+    }
+    return true;
+  }
   core::Result<void, OsError> shutdown_both(platform::SocketHandle) override {
     calls.push_back("shutdown_both");
     if (shutdown_error) return core::fail(*shutdown_error);
@@ -134,6 +153,7 @@ class FakeSocketLayer final : public platform::SocketLayer {
 
   int sends = 0;
   int receives = 0;
+  int acknowledgement_checks = 0;
   std::vector<std::chrono::milliseconds> receive_timeouts;
 
  private:

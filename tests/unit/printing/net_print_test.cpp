@@ -1,10 +1,15 @@
 // The network transport's paths driven through a scripted socket layer:
-// call order, EINTR retry, short and zero sends, mode-switch failures, the
-// drain, and a closed socket on every path.
+// call order, EINTR retry, short and zero sends, mode-switch failures, how
+// the drain decides delivery, and a closed socket on every path.
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <optional>
 
 #include "core/printing/net_print.hpp"
 #include "fake_socket_layer.hpp"
+#include "support/param_name.hpp"
 
 namespace orv::core {
 namespace {
@@ -23,7 +28,7 @@ TEST(SendToNetworkPrinter, SendsEverythingThenShutsDownDrainsAndCloses) {
   EXPECT_EQ(sockets.calls,
             (std::vector<std::string>{"open", "non_blocking", "connect", "blocking", "wait 4000",
                                       "no_delay", "send_timeout 7000", "shutdown_send",
-                                      "close"}));
+                                      "so_error", "close"}));
   EXPECT_TRUE(sockets.open.empty());
   // The first receive time-out is the whole drain, rounded up to a millisecond.
   ASSERT_FALSE(sockets.receive_timeouts.empty());
@@ -78,10 +83,9 @@ TEST(SendToNetworkPrinter, SendTimeoutIsTimeout) {
   EXPECT_EQ(to_reply(result.error()).detail, "The printer did not answer in time");
 }
 
-TEST(SendToNetworkPrinter, NoDelayAndShutdownFailuresAreIgnored) {
+TEST(SendToNetworkPrinter, NoDelayFailureIsIgnored) {
   FakeSocketLayer sockets;
   sockets.no_delay_error = 10022;
-  sockets.shutdown_error = 10057;
   ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
   EXPECT_EQ(sockets.sent, kJob);
   EXPECT_TRUE(sockets.open.empty());
@@ -98,18 +102,89 @@ TEST(SendToNetworkPrinter, SendTimeoutOptionFailureClosesAndFails) {
   EXPECT_TRUE(sockets.open.empty());
 }
 
-TEST(SendToNetworkPrinter, DrainDiscardsRepliesAndNothingThereFailsTheJob) {
-  FakeSocketLayer sockets;
-  sockets.receive_script = {{256, {}}, {17, {}}, {{}, 10054}};
-  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
-  EXPECT_EQ(sockets.receives, 3);
-  EXPECT_TRUE(sockets.open.empty());
+// How a job that was sent whole ends: delivered when the printer closes in
+// order having acknowledged the whole job, or the drain runs out; a reset or
+// other error before then means the printer dropped the job, and the reply
+// says so in the system's words.
+struct DrainCase {
+  std::string name;
+  std::function<void(FakeSocketLayer&)> setup;
+  std::optional<NetFailure> expected;  // nullopt: delivered
+  int receive_calls;
+};
 
-  FakeSocketLayer no_timeout;
-  no_timeout.receive_timeout_error = 10022;
-  ASSERT_TRUE(send_to_network_printer(no_timeout, kPrinter, kJob).ok());
-  EXPECT_EQ(no_timeout.receives, 0);
-  EXPECT_TRUE(no_timeout.open.empty());
+class DrainEndings : public ::testing::TestWithParam<DrainCase> {};
+
+TEST_P(DrainEndings, DecideWhetherTheJobWasDelivered) {
+  FakeSocketLayer sockets;
+  GetParam().setup(sockets);
+  auto result = send_to_network_printer(sockets, kPrinter, kJob);
+  if (GetParam().expected) {
+    ASSERT_FALSE(result.ok()) << GetParam().name;
+    EXPECT_EQ(result.error(), *GetParam().expected) << GetParam().name;
+  } else {
+    EXPECT_TRUE(result.ok()) << GetParam().name << ": " << result.error().text;
+  }
+  EXPECT_EQ(sockets.sent, kJob) << GetParam().name;
+  EXPECT_EQ(sockets.receives, GetParam().receive_calls) << GetParam().name;
+  EXPECT_TRUE(sockets.open.empty()) << GetParam().name;
+  EXPECT_EQ(sockets.closes, 1) << GetParam().name;
+}
+
+NetFailure dropped(int code) {
+  const std::string c = std::to_string(code);
+  return {NetFailure::Kind::Io, "192.168.1.50:9100: message " + c + " (os error " + c + ")"};
+}
+
+using Steps = std::deque<FakeSocketLayer::SendStep>;
+
+std::function<void(FakeSocketLayer&)> receives(Steps steps) {
+  return [steps](FakeSocketLayer& s) { s.receive_script = steps; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DrainEndings,
+    ::testing::Values(
+        DrainCase{"closes in order at once", receives({}), std::nullopt, 1},
+        DrainCase{"replies, then closes in order", receives({{256, {}}, {17, {}}}), std::nullopt,
+                  3},
+        DrainCase{"silent until the drain runs out", receives({{{}, 10060}}), std::nullopt, 1},
+        DrainCase{"receive time-out as would-block", receives({{{}, 10035}}), std::nullopt, 1},
+        DrainCase{"interrupted receive is repeated", receives({{{}, 10004}}), std::nullopt, 2},
+        DrainCase{"resets at once", receives({{{}, 10054}}), dropped(10054), 1},
+        DrainCase{"replies, then resets", receives({{256, {}}, {17, {}}, {{}, 10054}}),
+                  dropped(10054), 3},
+        DrainCase{"connection aborted", receives({{{}, 10053}}), dropped(10053), 1},
+        DrainCase{"any other receive error", receives({{{}, 10022}}), dropped(10022), 1},
+        DrainCase{"closes in order, the job acknowledged a moment later",
+                  [](FakeSocketLayer& s) { s.unacknowledged_checks = 3; }, std::nullopt, 1},
+        DrainCase{"closes in order where the system cannot tell what was acknowledged",
+                  [](FakeSocketLayer& s) { s.acknowledged_error = 10045; }, std::nullopt, 1},
+        // Closed before the job reached it: the job meets a reset.
+        DrainCase{"closes in order with a reset pending",
+                  [](FakeSocketLayer& s) { s.pending = 10054; }, dropped(10054), 1},
+        DrainCase{"closes in order, then the unacknowledged job meets a reset",
+                  [](FakeSocketLayer& s) {
+                    s.unacknowledged_checks = 1000;
+                    s.pending_script = {0, 0, 10054};
+                  },
+                  dropped(10054), 1},
+        DrainCase{"closes in order and never acknowledges the job",
+                  [](FakeSocketLayer& s) { s.unacknowledged_checks = 1'000'000; },
+                  NetFailure{NetFailure::Kind::Offline, "192.168.1.50:9100 closed the connection"},
+                  1},
+        DrainCase{"shutdown finds the connection gone",
+                  [](FakeSocketLayer& s) { s.shutdown_error = 10057; }, dropped(10057), 0},
+        DrainCase{"shutdown finds the connection reset",
+                  [](FakeSocketLayer& s) { s.shutdown_error = 10054; }, dropped(10054), 0}),
+    orv::testing::ParamName{});
+
+TEST(SendToNetworkPrinter, DrainStopsWhenTheReceiveTimeOutCannotBeSet) {
+  FakeSocketLayer sockets;
+  sockets.receive_timeout_error = 10022;
+  ASSERT_TRUE(send_to_network_printer(sockets, kPrinter, kJob).ok());
+  EXPECT_EQ(sockets.receives, 0);
+  EXPECT_TRUE(sockets.open.empty());
 }
 
 struct ConnectCase {

@@ -19,11 +19,13 @@ namespace {
 using orv::testing::FakeSocketLayer;
 using orv::testing::FakeSpooler;
 
-// Runs jobs on threads of its own, or drops or refuses them.
+// Runs jobs on threads of its own, or drops or refuses them, or holds them
+// until the test lets them run.
 class Pool {
  public:
-  enum class Mode { Run, Drop, Throw };
+  enum class Mode { Run, Drop, Throw, Hold };
   ~Pool() {
+    release();
     for (auto& thread : threads_) thread.join();
   }
   BlockingSpawner spawner() {
@@ -31,14 +33,24 @@ class Pool {
       ++spawned;
       if (mode == Mode::Throw) throw std::runtime_error("thread limit reached");
       if (mode == Mode::Drop) return;
+      if (mode == Mode::Hold) {
+        held_.push_back(std::move(job));
+        return;
+      }
       threads_.emplace_back(std::move(job));
     };
+  }
+  // Runs the held jobs.
+  void release() {
+    for (auto& job : held_) threads_.emplace_back(std::move(job));
+    held_.clear();
   }
   Mode mode = Mode::Run;
   int spawned = 0;
 
  private:
   std::vector<std::thread> threads_;
+  std::vector<std::function<void()>> held_;
 };
 
 class PrintCommands : public ::testing::Test {
@@ -79,7 +91,7 @@ TEST_F(PrintCommands, PrintSendsTheDecodedBytesUnchanged) {
   auto reply = run([&](PrintReplyFn done) { orv_print(services(), kNetwork, "aGVsbG8=", done); });
   EXPECT_EQ(reply, reply_ok());
   EXPECT_EQ(sockets.sent, (Bytes{'h', 'e', 'l', 'l', 'o'}));
-  EXPECT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks.size(), 0u);  // the printer leaves the table once its job is over
 }
 
 struct EarlyCase {
@@ -179,12 +191,26 @@ TEST_F(PrintCommands, DocumentNamesPerCommand) {
 TEST_F(PrintCommands, NamesDifferingInCaseOrSpacesShareOneLock) {
   spooler.printers[u"Bar"] = {};
   spooler.printers[u"bar"] = {};
-  run([&](PrintReplyFn done) { orv_print(services(), WindowsTarget{"Bar"}, "AAAA", done); });
-  run([&](PrintReplyFn done) { orv_print(services(), WindowsTarget{" bar "}, "AAAA", done); });
+  pool.mode = Pool::Mode::Hold;
+  auto first = std::make_shared<std::promise<PrintReply>>();
+  auto second = std::make_shared<std::promise<PrintReply>>();
+  orv_print(services(), WindowsTarget{"Bar"}, "AAAA",
+            [first](PrintReply reply) { first->set_value(std::move(reply)); });
+  orv_print(services(), WindowsTarget{" bar "}, "AAAA",
+            [second](PrintReply reply) { second->set_value(std::move(reply)); });
+  // One printer, one worker: the second job waits in the first one's queue.
+  EXPECT_EQ(pool.spawned, 1);
   EXPECT_EQ(locks.size(), 1u);
-  EXPECT_EQ(locks.lock_for("w:bar"), locks.lock_for(lock_key(WindowsTarget{"BAR"})));
-  run([&](PrintReplyFn done) { orv_print(services(), kNetwork, "AAAA", done); });
+  orv_print(services(), kNetwork, "AAAA", [](PrintReply) {});
+  EXPECT_EQ(pool.spawned, 2);
   EXPECT_EQ(locks.size(), 2u);
+  pool.release();
+  auto first_reply = first->get_future();
+  auto second_reply = second->get_future();
+  ASSERT_EQ(second_reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(first_reply.get(), reply_ok());
+  EXPECT_EQ(second_reply.get(), reply_ok());
+  EXPECT_EQ(spooler.documents.size(), 2u);
 }
 
 TEST_F(PrintCommands, TransportFailuresResolveAsReplies) {
@@ -250,6 +276,9 @@ class ThrowingSockets final : public platform::SocketLayer {
     return std::size_t{0};
   }
   core::Result<void, platform::OsError> shutdown_send(platform::SocketHandle) override { return {}; }
+  core::Result<bool, platform::OsError> peer_has_all(platform::SocketHandle) override {
+    return true;
+  }
   core::Result<void, platform::OsError> shutdown_both(platform::SocketHandle) override { return {}; }
   void close(platform::SocketHandle) override {}
   platform::SocketCategory category(platform::OsError) const override {
@@ -273,9 +302,11 @@ TEST_P(AbnormalJobs, GiveAnIoReply) {
     });
     EXPECT_EQ(reply, reply_failure("io", GetParam().detail)) << GetParam().name;
   }
-  // A job that never ran leaves the printer lock free.
-  EXPECT_TRUE(locks.lock_for("n:192.168.1.50:9100")->try_lock());
-  locks.lock_for("n:192.168.1.50:9100")->unlock();
+  // A job that never ran leaves the printer free for the next one.
+  EXPECT_EQ(locks.size(), 0u);
+  pool.mode = Pool::Mode::Run;
+  EXPECT_EQ(run([&](PrintReplyFn done) { orv_print(services(), kNetwork, "AAAA", done); }),
+            reply_ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,10 +331,18 @@ TEST_F(PrintCommands, StatusAsksTheSpoolerWithTheTrimmedName) {
 }
 
 TEST_F(PrintCommands, StatusRunsWhileAJobHoldsThePrinterLock) {
-  auto held = locks.lock_for(lock_key(kNetwork));
-  std::lock_guard<std::mutex> busy(*held);
+  pool.mode = Pool::Mode::Hold;
+  auto job = std::make_shared<std::promise<PrintReply>>();
+  orv_print(services(), kNetwork, "AAAA",
+            [job](PrintReply reply) { job->set_value(std::move(reply)); });
+  ASSERT_EQ(locks.size(), 1u);  // the job has the printer and has not finished
+  pool.mode = Pool::Mode::Run;
   auto reply = run([&](PrintReplyFn done) { orv_status(services(), kNetwork, done); });
   EXPECT_EQ(reply, reply_ok());
+  pool.release();
+  auto job_reply = job->get_future();
+  ASSERT_EQ(job_reply.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(job_reply.get(), reply_ok());
 }
 
 TEST_F(PrintCommands, ListPrintersResolvesWithTheListOrRejectsWithTheText) {

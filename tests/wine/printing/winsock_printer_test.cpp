@@ -130,6 +130,43 @@ TEST(Winsock, ResetWhileSendingGivesTheClosedText) {
   }
 }
 
+// A printer that resets the connection with the job unread in its buffers
+// dropped it: not reported as printed, whatever the socket buffers took.
+// Wine's sockets now and then hand a reset that follows the shutdown of the
+// sending side to the program as an orderly close with no error pending
+// (and lack SIO_TCP_INFO, which would show the job unacknowledged), so a
+// fresh connection is tried then; a real Windows PC reports the reset.
+TEST(Winsock, ResetWithTheJobUnreadIsNotPrinted) {
+  for (int attempt = 1;; ++attempt) {
+    Listener listener([](SOCKET client) {
+      // Wait until the job is here, then throw it away unread.
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(client, &readable);
+      timeval limit{5, 0};
+      ::select(0, &readable, nullptr, nullptr, &limit);
+      linger hard{1, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard),
+                   sizeof hard);
+      ::closesocket(client);
+    });
+    auto result = send_to_network_printer(loopback(listener.port()), Bytes(64, 0x41));
+    if (result.ok() && attempt < 10) continue;
+    ASSERT_FALSE(result.ok()) << "reported printed";
+    const auto reply = to_reply(result.error());
+    const std::string address = "127.0.0.1:" + std::to_string(listener.port());
+    if (reply.error == "offline") {
+      EXPECT_EQ(reply.detail, address + " closed the connection");
+    } else {
+      EXPECT_EQ(reply.error, "io");
+      ASSERT_TRUE(reply.detail);
+      EXPECT_EQ(reply.detail->rfind(address + ": ", 0), 0u) << *reply.detail;
+      EXPECT_NE(reply.detail->find("(os error 100"), std::string::npos) << *reply.detail;
+    }
+    break;
+  }
+}
+
 TEST(Winsock, ProbeSendsNothing) {
   std::atomic<int> bytes{-1};
   {

@@ -1,9 +1,11 @@
 // BSD sockets under the network printer transport.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -140,6 +142,13 @@ class PosixSockets final : public SocketLayer {
 
   core::Result<void, OsError> shutdown_send(SocketHandle socket) override {
     return check(::shutdown(fd_of(socket), SHUT_WR));
+  }
+
+  core::Result<bool, OsError> peer_has_all(SocketHandle socket) override {
+    // Bytes not yet acknowledged, the end-of-sending mark counted as one.
+    int unacknowledged = 0;
+    if (::ioctl(fd_of(socket), SIOCOUTQ, &unacknowledged) < 0) return fail(errno);
+    return unacknowledged == 0;
   }
 
   core::Result<void, OsError> shutdown_both(SocketHandle socket) override {

@@ -18,6 +18,35 @@ using core::fail;
 
 SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
 
+// SIO_TCP_INFO with TCP_INFO_v0 (Windows 10 1703 and later). The MinGW-w64
+// headers declare them only for newer target versions; the layout is fixed
+// by the system, and only the leading connection state is read here.
+constexpr DWORD kSioTcpInfo = _WSAIORW(IOC_VENDOR, 39);
+struct TcpInfoV0 {
+  int state;  // TCPSTATE
+  ULONG mss;
+  ULONG64 connection_time_ms;
+  BOOLEAN timestamps_enabled;
+  ULONG rtt_us;
+  ULONG min_rtt_us;
+  ULONG bytes_in_flight;
+  ULONG cwnd;
+  ULONG snd_wnd;
+  ULONG rcv_wnd;
+  ULONG rcv_buf;
+  ULONG64 bytes_out;
+  ULONG64 bytes_in;
+  ULONG bytes_reordered;
+  ULONG bytes_retrans;
+  ULONG fast_retrans;
+  ULONG dup_acks_in;
+  ULONG timeout_episodes;
+  UCHAR syn_retrans;
+};
+constexpr int kTcpStateClosed = 0;
+constexpr int kTcpStateFinWait2 = 6;
+constexpr int kTcpStateTimeWait = 10;
+
 core::Result<void, OsError> check(int rc) {
   if (rc == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
   return {};
@@ -127,6 +156,20 @@ class WinsockSockets final : public SocketLayer {
 
   core::Result<void, OsError> shutdown_send(SocketHandle socket) override {
     return check(::shutdown(socket_of(socket), SD_SEND));
+  }
+
+  core::Result<bool, OsError> peer_has_all(SocketHandle socket) override {
+    // Our end of sending is acknowledged, and with it everything before it,
+    // once the connection has moved past FIN_WAIT_1 or CLOSING.
+    DWORD version = 0;
+    TcpInfoV0 info{};
+    DWORD returned = 0;
+    if (::WSAIoctl(socket_of(socket), kSioTcpInfo, &version, sizeof version, &info, sizeof info,
+                   &returned, nullptr, nullptr) == SOCKET_ERROR) {
+      return fail(static_cast<OsError>(::WSAGetLastError()));
+    }
+    return info.state == kTcpStateFinWait2 || info.state == kTcpStateTimeWait ||
+           info.state == kTcpStateClosed;
   }
 
   core::Result<void, OsError> shutdown_both(SocketHandle socket) override {

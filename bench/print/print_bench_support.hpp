@@ -1,0 +1,107 @@
+// What the print benchmarks share: the namespace guard, the program's own
+// runtime under a host that shows one site page, and a bridge to call
+// orv_print through, as the program does.
+#pragma once
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/bridge/command_bridge.hpp"
+#include "core/util/runtime.hpp"
+#include "orv_build_settings.hpp"
+#include "support/fake_host.hpp"
+
+namespace orv::bench {
+
+using namespace orv::core;
+using orv::testing::FakeHost;
+using orv::testing::RecordingResponder;
+
+inline std::string address(int i) { return "10.77.1." + std::to_string(i); }
+
+inline bool inside_own_namespace() {
+  // if_nameindex asks the kernel (netlink), so it sees this namespace's
+  // devices; /sys may still show the host's.
+  std::set<std::string> devices;
+  if (struct if_nameindex* names = ::if_nameindex()) {
+    for (struct if_nameindex* it = names; it->if_index != 0; ++it) devices.insert(it->if_name);
+    ::if_freenameindex(names);
+  }
+  if (devices != std::set<std::string>{"lo"}) return false;
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return false;
+  std::set<std::string> found;
+  for (ifaddrs* it = list; it; it = it->ifa_next) {
+    if (!it->ifa_addr || it->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
+    found.insert(text);
+  }
+  ::freeifaddrs(list);
+  for (int i = 1; i <= 20; ++i) {
+    if (!found.count(address(i))) return false;
+  }
+  return true;
+}
+
+// The program's own runtime under a host that shows one site page, so the
+// command runs on the same task and blocking pools as in the program.
+class RuntimeHost final : public Host {
+ public:
+  std::string version() const override { return "0.1.0"; }
+  bool has_window(std::string_view) override { return true; }
+  Result<std::string> current_url(const WebViewRef&) override {
+    return std::string(orv::build::kSiteUrl) + "bills";
+  }
+  Status navigate(const WebViewRef&, const std::string&) override { return success(); }
+  Status run_script(const WebViewRef&, const std::string&) override { return success(); }
+  Status unminimize(std::string_view) override { return success(); }
+  Status show(std::string_view) override { return success(); }
+  Status set_focus(std::string_view) override { return success(); }
+  Status create_window(const WindowSpec&) override { return success(); }
+  Status with_platform_webview(std::string_view, std::function<void(PlatformWebView&)>) override {
+    return fail(std::string("none"));
+  }
+  void exit(int) override {}
+  void restart() override {}
+  void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
+  void spawn_blocking(std::function<void()> job) override {
+    runtime_.spawn_blocking(std::move(job));
+  }
+  Result<std::string> app_data_dir() override { return std::string("/nonexistent"); }
+  Result<std::string> app_log_dir() override { return std::string("/nonexistent"); }
+  Opener& opener() override { return fakes_.fake_opener(); }
+  Autostart& autostart() override { return fakes_.fake_autostart(); }
+
+ private:
+  FakeHost fakes_;
+  Runtime runtime_;
+};
+
+struct Bench {
+  RuntimeHost host;
+  CommandHandlers handlers;
+  PrintLocks locks;
+  Bench() { add_print_handlers(handlers); }
+  std::shared_ptr<RecordingResponder> print(const std::string& host_address, std::uint16_t port,
+                                            const std::string& data) {
+    auto responder = std::make_shared<RecordingResponder>();
+    PageCall call;
+    call.command = "orv_print";
+    call.args = {{"target", {{"kind", "network"}, {"host", host_address}, {"port", port}}},
+                 {"dataB64", data}};
+    call.webview = WebViewRef{"main"};
+    call.responder = responder;
+    const Bridge bridge{host, handlers, locks};
+    dispatch_command(bridge, std::move(call));
+    return responder;
+  }
+};
+
+}  // namespace orv::bench
