@@ -68,9 +68,14 @@ if (!window.__hostile) {
   });
 }`;
 
-// Runs `body` in the site page with `hostile` (the raw caller) in scope.
-const inPage = (body, timeoutMs = 60000) =>
-  site.runInPage(`${SETUP}\nvar hostile = await window.__hostile;\n${body}`, timeoutMs);
+// Runs `body` in the site page with `hostile` (the raw caller) in scope;
+// fails at once, saying how, when the till ends meanwhile.
+const inPage = (body, timeoutMs = 60000) => Promise.race([
+  site.runInPage(`${SETUP}\nvar hostile = await window.__hostile;\n${body}`, timeoutMs),
+  till.app.exited.then(({ code, signal }) => {
+    throw new Error(`the till ended (status ${code}, signal ${signal})`);
+  }),
+]);
 
 // Raw calls, one after another; resolves with each one's {ok, value}.
 const callAll = (calls) => inPage(`
