@@ -2,9 +2,10 @@
 # Fuzzes every target for SECONDS each (default 60), one after another, with
 # the libFuzzer build of the "fuzz" preset (configured and built here when
 # needed). New inputs a run finds are added to a scratch corpus beside the
-# build, never to the seed corpus in the repository; a crash leaves its input
-# in build-fuzz/findings/ and stops the script with status 1. Copy a finding
-# into fuzz/<target>/corpus/ once it is fixed, so the tests replay it.
+# build, never to the seed corpus in the repository; a crash leaves its
+# input in build-fuzz/findings/ and stops the script with libFuzzer's failure
+# status. Copy a finding into fuzz/<target>/corpus/ once it is fixed, so the
+# tests replay it.
 #
 #   fuzz/run_all.sh 300          # five minutes per target
 #   fuzz/run_all.sh 30 json_reader call_arguments
