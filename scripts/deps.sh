@@ -14,6 +14,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libxcb1-dev
   g++-mingw-w64-x86-64-posix wine64
   minisign chromium
+  clang libclang-rt-dev
   iproute2 util-linux xdg-utils dbus curl ca-certificates
 )
 

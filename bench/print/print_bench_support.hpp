@@ -16,11 +16,11 @@
 #include "core/util/runtime.hpp"
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
+#include "support/site_page_host.hpp"
 
 namespace orv::bench {
 
 using namespace orv::core;
-using orv::testing::FakeHost;
 using orv::testing::RecordingResponder;
 
 inline std::string address(int i) { return "10.77.1." + std::to_string(i); }
@@ -52,35 +52,14 @@ inline bool inside_own_namespace() {
 
 // The program's own runtime under a host that shows one site page, so the
 // command runs on the same task and blocking pools as in the program.
-class RuntimeHost final : public Host {
+class RuntimeHost final : public orv::testing::SitePageHost {
  public:
-  std::string version() const override { return "0.1.0"; }
-  bool has_window(std::string_view) override { return true; }
-  Result<std::string> current_url(const WebViewRef&) override {
-    return std::string(orv::build::kSiteUrl) + "bills";
-  }
-  Status navigate(const WebViewRef&, const std::string&) override { return success(); }
-  Status run_script(const WebViewRef&, const std::string&) override { return success(); }
-  Status unminimize(std::string_view) override { return success(); }
-  Status show(std::string_view) override { return success(); }
-  Status set_focus(std::string_view) override { return success(); }
-  Status create_window(const WindowSpec&) override { return success(); }
-  Status with_platform_webview(std::string_view, std::function<void(PlatformWebView&)>) override {
-    return fail(std::string("none"));
-  }
-  void exit(int) override {}
-  void restart() override {}
   void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
   void spawn_blocking(std::function<void()> job) override {
     runtime_.spawn_blocking(std::move(job));
   }
-  Result<std::string> app_data_dir() override { return std::string("/nonexistent"); }
-  Result<std::string> app_log_dir() override { return std::string("/nonexistent"); }
-  Opener& opener() override { return fakes_.fake_opener(); }
-  Autostart& autostart() override { return fakes_.fake_autostart(); }
 
  private:
-  FakeHost fakes_;
   Runtime runtime_;
 };
 

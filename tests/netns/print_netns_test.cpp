@@ -152,7 +152,7 @@ TEST_F(PrintEndToEnd, DrawerPulseAndTestPageArriveByteForByte) {
   auto drawer = std::make_shared<RecordingResponder>();
   ASSERT_TRUE(dispatch_command(
       bridge, PageCall{"orv_open_drawer", {{"target", target}, {"pin", 1}}, false,
-                       WebViewRef{"main"}, drawer}));
+                       WebViewRef{"main"}, drawer, {}}));
   ASSERT_TRUE(drawer->wait());
   EXPECT_EQ(drawer->value(), Json({{"ok", true}}));
   ASSERT_TRUE(printer.wait_closed(1));
@@ -161,7 +161,7 @@ TEST_F(PrintEndToEnd, DrawerPulseAndTestPageArriveByteForByte) {
   ASSERT_TRUE(dispatch_command(
       bridge, PageCall{"orv_test_print",
                        {{"target", target}, {"width", 42}, {"stamp", "15/12/2026 04:00"}}, false,
-                       WebViewRef{"main"}, page}));
+                       WebViewRef{"main"}, page, {}}));
   ASSERT_TRUE(page->wait());
   EXPECT_EQ(page->value(), Json({{"ok", true}}));
   ASSERT_TRUE(printer.wait_closed(2));

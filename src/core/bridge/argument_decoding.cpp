@@ -2,16 +2,47 @@
 
 namespace orv::core {
 
+void read_call_arguments(PageCall& call, std::string_view text, bool bytes_payload) {
+  call.args = nullptr;
+  call.args_error.clear();
+  call.bytes_payload = bytes_payload;
+  if (bytes_payload) return;
+  auto parsed = parse_json_strict(text);
+  if (!parsed) {
+    call.args_error = "the argument text could not be read: " + parsed.error();
+    return;
+  }
+  if (!parsed->is_object()) {
+    const std::string found = parsed->is_null()    ? "null"
+                              : parsed->is_array() ? "an array"
+                                                   : std::string("a ") + parsed->type_name();
+    call.args_error = "the arguments must be a JSON object, not " + found;
+    return;
+  }
+  call.args = std::move(*parsed);
+}
+
 std::string ArgumentReader::invalid(std::string_view key, std::string_view reason) const {
   return "invalid args `" + std::string(key) + "` for command `" + call_.command +
          "`: " + std::string(reason);
 }
 
-Result<const Json*> ArgumentReader::required(std::string_view key) const {
+std::optional<std::string> ArgumentReader::unusable(std::string_view key) const {
   if (call_.bytes_payload) {
-    return fail(invalid(key, "command " + call_.command + " expected a value for key " +
-                                 std::string(key) + " but the IPC call used a bytes payload"));
+    return invalid(key, "command " + call_.command + " expected a value for key " +
+                            std::string(key) + " but the IPC call used a bytes payload");
   }
+  if (!call_.args_error.empty()) return invalid(key, call_.args_error);
+  return std::nullopt;
+}
+
+Status ArgumentReader::readable() const {
+  if (call_.bytes_payload || call_.args_error.empty()) return success();
+  return fail("invalid args for command `" + call_.command + "`: " + call_.args_error);
+}
+
+Result<const Json*> ArgumentReader::required(std::string_view key) const {
+  if (auto refused = unusable(key)) return fail(std::move(*refused));
   if (call_.args.is_object()) {
     auto found = call_.args.find(std::string(key));
     if (found != call_.args.end()) return &*found;
@@ -21,10 +52,7 @@ Result<const Json*> ArgumentReader::required(std::string_view key) const {
 }
 
 Result<const Json*> ArgumentReader::optional(std::string_view key) const {
-  if (call_.bytes_payload) {
-    return fail(invalid(key, "command " + call_.command + " expected a value for key " +
-                                 std::string(key) + " but the IPC call used a bytes payload"));
-  }
+  if (auto refused = unusable(key)) return fail(std::move(*refused));
   if (!call_.args.is_object()) return static_cast<const Json*>(nullptr);
   auto found = call_.args.find(std::string(key));
   if (found == call_.args.end() || found->is_null()) return static_cast<const Json*>(nullptr);
@@ -39,10 +67,10 @@ Result<Target> ArgumentReader::target(std::string_view key) const {
   return std::move(*decoded);
 }
 
-Result<std::string> ArgumentReader::string(std::string_view key) const {
+Result<std::string> ArgumentReader::string(std::string_view key, std::size_t max_bytes) const {
   auto value = required(key);
   if (!value) return fail(std::move(value.error()));
-  auto decoded = decode_string(**value, key);
+  auto decoded = decode_string(**value, key, max_bytes);
   if (!decoded) return fail(invalid(key, decoded.error()));
   return std::move(*decoded);
 }

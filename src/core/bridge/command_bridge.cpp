@@ -44,6 +44,9 @@ class ReplyOnce {
   std::atomic<bool> sent_{false};
 };
 
+// The test page prints 40 characters of the stamp; a page sends a date.
+constexpr std::size_t kMaxStampBytes = 4096;
+
 std::string not_wired_text(const std::string& command) {
   return "the command " + command + " is not available: no handler was wired for it";
 }
@@ -139,11 +142,19 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
   const CommandHandlers& h = bridge.handlers;
   const ArgumentReader args(call);
 
+  // Commands without arguments ignore what a page sends, unless it could not
+  // be read at all.
   auto simple_inline = [&](const InlineHandler& handler) {
+    if (auto readable = args.readable(); !readable) {
+      return reject_now(call, std::move(readable.error())), true;
+    }
     run_inline(bridge, call, handler, [&](const CommandContext& context) { return handler(context); });
     return true;
   };
   auto simple_task = [&](const TaskHandler& handler) {
+    if (auto readable = args.readable(); !readable) {
+      return reject_now(call, std::move(readable.error())), true;
+    }
     run_task(bridge, call, handler, [handler](const CommandContext& context, CommandReply reply) {
       handler(context, std::move(reply));
     });
@@ -176,7 +187,9 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
   if (name == "orv_print") {
     auto target = args.target("target");
     if (!target) return reject_now(call, std::move(target.error())), true;
-    auto data = args.string("dataB64");
+    // Receipt data is bounded by the argument text's size; decode_print_data
+    // answers an oversized print with its own reply.
+    auto data = args.string("dataB64", kMaxJsonTextBytes);
     if (!data) return reject_now(call, std::move(data.error())), true;
     auto handler = h.print;
     run_task(bridge, call, handler,
@@ -215,7 +228,7 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
     if (!target) return reject_now(call, std::move(target.error())), true;
     auto width = args.u8("width");
     if (!width) return reject_now(call, std::move(width.error())), true;
-    auto stamp = args.string("stamp");
+    auto stamp = args.string("stamp", kMaxStampBytes);
     if (!stamp) return reject_now(call, std::move(stamp.error())), true;
     auto handler = h.test_print;
     run_task(bridge, call, handler,

@@ -35,11 +35,14 @@ class Responder {
 struct PageCall {
   std::string command;
   // The argument object. A call whose payload came as raw bytes instead of a
-  // JSON object has `bytes_payload` set and `args` null.
+  // JSON object has `bytes_payload` set and `args` null; one whose argument
+  // text could not be read (read_call_arguments) has `args` null and the
+  // reason in `args_error`.
   Json args = Json::object();
   bool bytes_payload = false;
   WebViewRef webview;
   std::shared_ptr<Responder> responder;
+  std::string args_error;
 };
 
 // Opens a URL with the user's default application; the outcome is not examined.

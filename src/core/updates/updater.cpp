@@ -92,12 +92,12 @@ class ManifestUpdater : public Updater {
         log_(log::Level::Warn, "update endpoint did not respond with a successful status code");
         continue;
       }
-      Json document = Json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-      if (document.is_discarded()) {
+      auto document = parse_json_strict(response->body);
+      if (!document) {
         log_(log::Level::Warn, "update endpoint did not return a JSON document");
         continue;
       }
-      auto manifest = read_release_manifest(document, targets, log_);
+      auto manifest = read_release_manifest(*document, targets, log_);
       if (!manifest) return fail(manifest.error());
       if (compare_precedence(manifest->version, current_) <= 0) {
         return std::optional<AvailableUpdate>{};

@@ -17,7 +17,10 @@
 namespace orv::core {
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;
+// Texts from the input inside an error message (a parser message quotes the
+// token it stopped in, which can be most of the input) are cut to this size;
+// the place in the text already says where.
+constexpr std::size_t kMaxMessageBytes = 160;
 
 // An input iterator over the text that records the address of each byte the
 // parser reads.
@@ -69,11 +72,23 @@ std::string place_of(std::string_view text, std::size_t offset) {
   return "line " + std::to_string(line) + " column " + std::to_string(offset - line_start + 1);
 }
 
+// At most kMaxMessageBytes of `text`, cut between UTF-8 sequences, with
+// "..." after a cut.
+std::string shortened(std::string text) {
+  if (text.size() <= kMaxMessageBytes) return text;
+  std::size_t cut = kMaxMessageBytes;
+  // Continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "...";
+}
+
 // A name from the input between backticks, escaped like a debug string
 // (without its quotation marks) so a line break in it cannot split a log line.
 std::string backticked(std::string_view name) {
-  const std::string quoted = debug_string(name);
-  return "`" + quoted.substr(1, quoted.size() - 2) + "`";
+  std::string quoted = debug_string(name);
+  quoted = quoted.substr(1, quoted.size() - 2);
+  return "`" + shortened(std::move(quoted)) + "`";
 }
 
 // nlohmann's message without its "[json.exception.<kind>] " tag and the
@@ -93,7 +108,7 @@ std::string parser_message(const std::exception& error) {
       message.erase(0, colon + 2);
     }
   }
-  return message;
+  return shortened(std::move(message));
 }
 
 class StrictHandler {
@@ -176,8 +191,9 @@ class StrictHandler {
   }
 
   bool open_container(bool is_object) {
-    if (frames_.size() >= kMaxDepth) {
-      error_ = "recursion limit exceeded at " + place_of(text_, read_offset());
+    if (frames_.size() >= kMaxJsonDepth) {
+      error_ = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " arrays or objects at " +
+               place_of(text_, read_offset());
       return false;
     }
     frames_.push_back(Frame{is_object, {}});
@@ -208,7 +224,7 @@ class StrictHandler {
 std::string describe(const Json& value) {
   switch (value.type()) {
     case Json::value_t::string:
-      return "string " + debug_string(value.get_ref<const std::string&>());
+      return "string " + shortened(debug_string(value.get_ref<const std::string&>()));
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
       return "integer `" + value.dump() + "`";
@@ -265,6 +281,10 @@ Result<Unsigned> decode_unsigned(const Json& value, std::string_view what,
 }  // namespace
 
 Result<Json> parse_json_strict(std::string_view text) {
+  if (text.size() > kMaxJsonTextBytes) {
+    return fail("the JSON text is too large: " + std::to_string(text.size()) +
+                " bytes, at most " + std::to_string(kMaxJsonTextBytes) + " are read");
+  }
   Json result;
   const char* last_read = nullptr;
   StrictHandler handler(text, result, &last_read);
@@ -319,6 +339,17 @@ Result<std::string> decode_string(const Json& value, std::string_view what) {
     return fail(invalid_type(value, "a string", what));
   }
   return value.get<std::string>();
+}
+
+Result<std::string> decode_string(const Json& value, std::string_view what,
+                                  std::size_t max_bytes) {
+  if (value.is_string() && value.get_ref<const std::string&>().size() > max_bytes) {
+    return fail("invalid length: string of " +
+                std::to_string(value.get_ref<const std::string&>().size()) +
+                " bytes, expected at most " + std::to_string(max_bytes) + " bytes" +
+                for_what(what));
+  }
+  return decode_string(value, what);
 }
 
 Result<bool> decode_bool(const Json& value, std::string_view what) {

@@ -20,12 +20,21 @@ namespace orv::core {
 
 using Json = nlohmann::ordered_json;
 
+// The limits of parse_json_strict, the one reader of JSON from outside the
+// program (page calls, the settings file, the update manifest). The size is
+// far above the largest legal page call (a 256 KB print is about 350 KB of
+// base64); the depth keeps copying and writing a value off the stack's edge.
+inline constexpr std::size_t kMaxJsonTextBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
 // Parses one JSON text strictly: duplicate keys in any object and any
 // non-white-space text after the value fail, and so does nesting deeper than
-// 128 arrays or objects (writing such a value would exhaust the stack). The
+// kMaxJsonDepth arrays or objects (refused while reading, before a deeper
+// value exists). A text longer than kMaxJsonTextBytes is refused unread. The
 // error is a description with the place in the text, such as
 // "duplicate field `kind` at line 1 column 20" or
-// "trailing characters at line 1 column 5".
+// "trailing characters at line 1 column 5", and is never longer than a few
+// hundred bytes whatever the input.
 Result<Json> parse_json_strict(std::string_view text);
 
 // Compact text (no spaces or line breaks), strings escaped as JSON requires,
@@ -52,6 +61,10 @@ std::string to_json_pretty(const Json& value);
 // Target"); an empty text gives "expected an object".
 Result<const Json*> require_member(const Json& object, std::string_view key);
 Result<std::string> decode_string(const Json& value, std::string_view what);
+// A string of at most `max_bytes` bytes (UTF-8); a longer one fails with
+// "invalid length: string of 5000 bytes, expected at most 4096 bytes".
+Result<std::string> decode_string(const Json& value, std::string_view what,
+                                  std::size_t max_bytes);
 Result<bool> decode_bool(const Json& value, std::string_view what);
 Result<std::uint8_t> decode_u8(const Json& value, std::string_view what);
 Result<std::uint16_t> decode_u16(const Json& value, std::string_view what);

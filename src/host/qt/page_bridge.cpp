@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 
+#include "core/bridge/argument_decoding.hpp"
 #include "core/util/log.hpp"
 
 namespace orv::host {
@@ -80,13 +81,10 @@ void PageBridge::call(const QString& id, const QString& command, const QString& 
   page_call.webview.label = window_label_;
   auto responder = std::make_shared<BridgeResponder>(this, id);
   page_call.responder = responder;
-  Json parsed = bytes ? Json() : Json::parse(args.toStdString(), nullptr, false);
-  if (!bytes && parsed.is_object()) {
-    page_call.args = std::move(parsed);
-  } else {
-    page_call.args = nullptr;
-    page_call.bytes_payload = true;
-  }
+  // The page's text goes through the program's one strict, bounded reader:
+  // a script on the page can send any text here, not only what
+  // JSON.stringify makes.
+  orv::core::read_call_arguments(page_call, bytes ? std::string() : args.toStdString(), bytes);
   bool handled = false;
   try {
     handled = handler_ && handler_(std::move(page_call));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bridge/argument_decoding.hpp"
 #include "core/bridge/command_bridge.hpp"
 #include "core/util/log.hpp"
 #include "orv_build_settings.hpp"
@@ -38,11 +39,23 @@ class BridgeFixture {
 
   Outcome call(const std::string& command, core::Json args = core::Json::object(),
                bool bytes_payload = false) {
-    auto responder = std::make_shared<RecordingResponder>();
     core::PageCall page_call;
     page_call.command = command;
     page_call.args = std::move(args);
     page_call.bytes_payload = bytes_payload;
+    return dispatch(std::move(page_call));
+  }
+
+  // A call whose argument text arrives as the host delivers it.
+  Outcome call_text(const std::string& command, std::string_view args_text) {
+    core::PageCall page_call;
+    page_call.command = command;
+    core::read_call_arguments(page_call, args_text, false);
+    return dispatch(std::move(page_call));
+  }
+
+  Outcome dispatch(core::PageCall page_call) {
+    auto responder = std::make_shared<RecordingResponder>();
     page_call.webview = core::WebViewRef{"main"};
     page_call.responder = responder;
     Outcome outcome;

@@ -130,7 +130,7 @@ TEST_F(Dispatch, EveryCommandRunsItsHandlerInlineOrAsATask) {
 
 TEST_F(Dispatch, InlineCommandsHaveRepliedWhenDispatchReturns) {
   auto responder = std::make_shared<orv::testing::RecordingResponder>();
-  PageCall page_call{"orv_alive", Json::object(), false, WebViewRef{"main"}, responder};
+  PageCall page_call{"orv_alive", Json::object(), false, WebViewRef{"main"}, responder, {}};
   const auto b = bridge();
   ASSERT_TRUE(dispatch_command(b, std::move(page_call)));
   EXPECT_TRUE(responder->answered());
@@ -322,7 +322,7 @@ TEST_F(Dispatch, RespondersAreUsedExactlyOnce) {
     reply(Json(2));
   };
   auto responder = std::make_shared<orv::testing::RecordingResponder>();
-  PageCall page_call{"orv_update_check", Json::object(), false, WebViewRef{"main"}, responder};
+  PageCall page_call{"orv_update_check", Json::object(), false, WebViewRef{"main"}, responder, {}};
   const auto b = bridge();
   ASSERT_TRUE(dispatch_command(b, std::move(page_call)));
   ASSERT_TRUE(responder->wait());

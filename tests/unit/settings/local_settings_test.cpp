@@ -147,6 +147,18 @@ TEST(ReceiptPrinterJson, DecodesTheCommandArgumentStrictly) {
   EXPECT_NE(bad_drawer.error().find("left"), std::string::npos) << bad_drawer.error();
 }
 
+TEST(ReceiptPrinterJson, RefusesAnAbsurdlyLongLabelButKeepsLongOnesForTidying) {
+  const auto with_label = [](std::size_t bytes) {
+    Json object = Json::parse(R"({"target":{"kind":"windows","name":"P"},"width":48})");
+    object["label"] = std::string(bytes, 'L');
+    return receipt_printer_from_json(object);
+  };
+  ASSERT_TRUE(with_label(4096).ok());
+  const auto absurd = with_label(4097);
+  ASSERT_FALSE(absurd.ok());
+  EXPECT_EQ(absurd.error(), "invalid length: string of 4097 bytes, expected at most 4096 bytes for `label`");
+}
+
 TEST(ReceiptPrinterJson, EncodesMembersInOrder) {
   const Json json = receipt_printer_to_json({WindowsTarget{"P"}, "L", 48, DrawerPin::Pin2});
   EXPECT_EQ(json.dump(), R"({"target":{"kind":"windows","name":"P"},"label":"L","width":48,"drawer":"pin2"})");

@@ -32,7 +32,7 @@ class ApplicationTest : public ::testing::Test {
   // Dispatches one page call from the main window and waits for its outcome.
   std::shared_ptr<RecordingResponder> call(const std::string& command, Json args = Json::object()) {
     auto responder = std::make_shared<RecordingResponder>();
-    PageCall page_call{command, std::move(args), false, WebViewRef{"main"}, responder};
+    PageCall page_call{command, std::move(args), false, WebViewRef{"main"}, responder, {}};
     EXPECT_TRUE(app.dispatch(std::move(page_call)));
     EXPECT_TRUE(responder->wait());
     return responder;

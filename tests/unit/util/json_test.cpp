@@ -76,10 +76,42 @@ TEST(ParseJsonStrict, LimitsNestingTo128Levels) {
   const std::string too_deep = std::string(129, '[') + std::string(129, ']');
   const Result<Json> parsed = parse_json_strict(too_deep);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(parsed.error(), "recursion limit exceeded at line 1 column 129");
+  EXPECT_EQ(parsed.error(), "nesting deeper than 128 arrays or objects at line 1 column 129");
 
   const std::string very_deep(100000, '[');
   EXPECT_FALSE(parse_json_strict(very_deep).ok());
+}
+
+TEST(ParseJsonStrict, ReadsTextsUpToTheSizeLimitAndRefusesLongerOnesUnread) {
+  const std::string largest = "\"" + std::string(kMaxJsonTextBytes - 2, 'a') + "\"";
+  EXPECT_TRUE(parse_json_strict(largest).ok());
+
+  // One byte more is refused, even though it would be valid JSON.
+  const Result<Json> parsed = parse_json_strict(largest + " ");
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error(), "the JSON text is too large: 2097153 bytes, at most 2097152 are read");
+}
+
+TEST(ParseJsonStrict, ErrorsQuoteAtMostAShortPieceOfTheInput) {
+  // Each error would otherwise quote the long token or key in full.
+  const std::string long_text(500000, 'x');
+  for (const std::string& text :
+       {"\"" + long_text + "\x01\"", "1" + std::string(400000, '0') + "e999",
+        "{\"" + long_text + "\":1,\"" + long_text + "\":2}", "[\"" + long_text}) {
+    const Result<Json> parsed = parse_json_strict(text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_LT(parsed.error().size(), 300u) << parsed.error().substr(0, 400);
+    EXPECT_NE(parsed.error().find(" at line 1 column "), std::string::npos) << parsed.error();
+  }
+}
+
+TEST(DecodeString, RefusesTextsOverTheGivenLength) {
+  EXPECT_EQ(*decode_string(Json("abcd"), "name", 4), "abcd");
+  const Result<std::string> long_text = decode_string(Json("abcde"), "name", 4);
+  ASSERT_FALSE(long_text.ok());
+  EXPECT_EQ(long_text.error(), "invalid length: string of 5 bytes, expected at most 4 bytes for `name`");
+  // A wrong type is still a wrong type.
+  EXPECT_EQ(decode_string(Json(5), "name", 4).error(), "invalid type: integer `5`, expected a string for `name`");
 }
 
 Json sample_settings() {

@@ -1,0 +1,95 @@
+// Fuzzes the decoding of every command's arguments as a page call brings
+// them: the input's first byte picks one of the fifteen commands (or a name
+// outside the table), the rest is the argument text. The call goes through
+// the host's reader and dispatch_command with handlers that check what they
+// were given instead of printing or writing files. Every call is answered
+// exactly once; a rejection is a short text.
+#include <memory>
+
+#include "core/bridge/argument_decoding.hpp"
+#include "core/bridge/command_bridge.hpp"
+#include "core/settings/settings_commands.hpp"
+#include "support/fuzz_check.hpp"
+#include "support/site_page_host.hpp"
+
+using orv::fuzz::check;
+using namespace orv::core;
+
+namespace {
+
+class CountingResponder final : public Responder {
+ public:
+  void resolve(const Json&) override { ++answers; }
+  void reject(const Json& value) override {
+    ++answers;
+    check(value.is_string() && value.get_ref<const std::string&>().size() < 1000);
+  }
+  int answers = 0;
+};
+
+void check_round_trip(const Target& target) {
+  const auto again = target_from_json(target_to_json(target));
+  check(again.ok() && *again == target);
+}
+
+CommandHandlers checking_handlers() {
+  CommandHandlers h;
+  const auto done = [](const CommandContext&) -> CommandResult { return Json(nullptr); };
+  const auto done_later = [](const CommandContext&, CommandReply reply) { reply(Json(nullptr)); };
+  h.alive = h.info = h.get_settings = h.reload = h.repair = h.exit = done;
+  h.list_printers = h.update_check = h.update_install = done_later;
+  h.autostart = [](std::optional<bool>, const CommandContext&) -> CommandResult {
+    return Json(nullptr);
+  };
+  h.decode_receipt_printer = [](const Json& receipt) -> Status {
+    if (auto decoded = receipt_argument_from_json(receipt); !decoded) return fail(decoded.error());
+    return success();
+  };
+  h.save_receipt_printer = [](std::optional<Json> receipt, const CommandContext&) -> CommandResult {
+    check(!receipt || receipt_argument_from_json(receipt).ok());
+    return Json(nullptr);
+  };
+  h.print = [](const Target& target, const std::string& data, const CommandContext&,
+               CommandReply reply) {
+    check_round_trip(target);
+    check(data.size() <= kMaxJsonTextBytes);
+    reply(Json(nullptr));
+  };
+  h.open_drawer = [](const Target& target, std::uint8_t, const CommandContext&, CommandReply reply) {
+    check_round_trip(target);
+    reply(Json(nullptr));
+  };
+  h.status = [](const Target& target, const CommandContext&, CommandReply reply) {
+    check_round_trip(target);
+    reply(Json(nullptr));
+  };
+  h.test_print = [](const Target& target, std::uint8_t, const std::string& stamp,
+                    const CommandContext&, CommandReply reply) {
+    check_round_trip(target);
+    check(stamp.size() <= 4096);
+    reply(Json(nullptr));
+  };
+  return h;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static orv::testing::SitePageHost host;
+  static PrintLocks locks;
+  static const Bridge bridge{host, checking_handlers(), locks};
+
+  const auto& names = command_names();
+  const std::size_t pick = data[0] % (names.size() + 1);
+  PageCall call;
+  call.command = pick < names.size() ? std::string(names[pick]) : "orv_unknown";
+  read_call_arguments(call, orv::fuzz::text_of(data + 1, size - 1), false);
+  call.webview = WebViewRef{"main"};
+  auto responder = std::make_shared<CountingResponder>();
+  call.responder = responder;
+  const bool handled = dispatch_command(bridge, std::move(call));
+  check(handled == (pick < names.size()));
+  check(responder->answers == (handled ? 1 : 0));
+  return 0;
+}
