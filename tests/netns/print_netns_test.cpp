@@ -309,7 +309,7 @@ TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
         bridge, PageCall{"orv_print",
                          {{"target", {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100 + p}}},
                           {"dataB64", base64(bytes)}},
-                         false, WebViewRef{"main"}, responder}));
+                         false, WebViewRef{"main"}, responder, {}}));
     calls.push_back(responder);
   }
   for (auto& call : calls) {
