@@ -44,9 +44,6 @@ class ReplyOnce {
   std::atomic<bool> sent_{false};
 };
 
-// The test page prints 40 characters of the stamp; a page sends a date.
-constexpr std::size_t kMaxStampBytes = 4096;
-
 std::string not_wired_text(const std::string& command) {
   return "the command " + command + " is not available: no handler was wired for it";
 }
@@ -228,7 +225,7 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
     if (!target) return reject_now(call, std::move(target.error())), true;
     auto width = args.u8("width");
     if (!width) return reject_now(call, std::move(width.error())), true;
-    auto stamp = args.string("stamp", kMaxStampBytes);
+    auto stamp = args.string("stamp", kMaxShortTextBytes);
     if (!stamp) return reject_now(call, std::move(stamp.error())), true;
     auto handler = h.test_print;
     run_task(bridge, call, handler,

@@ -9,10 +9,6 @@ namespace {
 
 constexpr std::size_t kMaxPrinterNameCodePoints = 256;
 constexpr std::size_t kMaxDottedIpv4Length = 15;
-// What a Target's texts may hold at all when read: far more than any legal
-// name or address with white space around it (256 code points are at most
-// 1,024 bytes), so only absurd texts are refused while decoding.
-constexpr std::size_t kMaxTargetTextBytes = 4096;
 
 // A member read once: nlohmann keeps only one value per key, so a member given
 // twice is caught by the strict text parser (parse_target, the host's and the
@@ -20,7 +16,7 @@ constexpr std::size_t kMaxTargetTextBytes = 4096;
 Result<std::string> string_member(const Json& object, std::string_view key) {
   auto member = require_member(object, key);
   if (!member) return fail(member.error());
-  return decode_string(**member, key, kMaxTargetTextBytes);
+  return decode_string(**member, key, kMaxShortTextBytes);
 }
 
 }  // namespace

@@ -3,14 +3,6 @@
 #include <utility>
 
 namespace orv::core {
-namespace {
-
-// A stored label keeps 60 characters; a longer one is tidied on saving, and
-// one beyond this is no label a page means to send.
-constexpr std::size_t kMaxLabelBytes = 4096;
-
-}  // namespace
-
 std::string_view drawer_pin_name(DrawerPin pin) {
   switch (pin) {
     case DrawerPin::Pin2:
@@ -44,7 +36,7 @@ Result<ReceiptPrinter> receipt_printer_from_json(const Json& value) {
   printer.target = std::move(*target);
 
   if (auto label = value.find("label"); label != value.end()) {
-    auto text = decode_string(*label, "label", kMaxLabelBytes);
+    auto text = decode_string(*label, "label", kMaxShortTextBytes);
     if (!text) return fail(std::move(text).error());
     printer.label = std::move(*text);
   }

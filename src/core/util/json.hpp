@@ -27,6 +27,12 @@ using Json = nlohmann::ordered_json;
 inline constexpr std::size_t kMaxJsonTextBytes = 2 * 1024 * 1024;
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
+// The most a short text a page sends (a printer name or address, a receipt
+// label, a test-page stamp) may hold when decoded: far more than any legal
+// one with white space around it, so only absurd texts are refused there and
+// the field's own rules judge the rest.
+inline constexpr std::size_t kMaxShortTextBytes = 4096;
+
 // Parses one JSON text strictly: duplicate keys in any object and any
 // non-white-space text after the value fail, and so does nesting deeper than
 // kMaxJsonDepth arrays or objects (refused while reading, before a deeper
