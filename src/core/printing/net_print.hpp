@@ -3,8 +3,9 @@
 // 600 ms, close. Every socket is closed on every path.
 //
 // A job is delivered when the whole job was sent and, after the sending side
-// was shut down, the printer either closed its side in order or kept the
-// connection open (silent or talking) until the drain ended. A reset or other
+// was shut down, the printer either closed its side in order having
+// acknowledged the whole job, or kept the connection open (silent or
+// talking) until the drain ended. A reset or other
 // error while shutting down or draining fails the job with `io` and the
 // system's words for it: the printer dropped the connection with the job
 // possibly unread. A printer that resets only after the drain, or never

@@ -12,6 +12,7 @@
 
 #include "core/updates/http_client.hpp"
 #include "core/updates/update_log.hpp"
+#include "core/util/json.hpp"
 #include "core/util/result.hpp"
 
 namespace orv::core {
@@ -34,8 +35,9 @@ struct UpdaterConfig {
   std::uint64_t max_installer_bytes = std::uint64_t{512} * 1024 * 1024;
 };
 
-// The largest manifest the updater reads.
-inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{2} * 1024 * 1024;
+// The largest manifest the updater downloads: what the JSON reader reads at
+// most, since a longer one could not be read anyway.
+inline constexpr std::uint64_t kMaxManifestBytes = kMaxJsonTextBytes;
 
 // A newer version that the manifest offers.
 struct AvailableUpdate {

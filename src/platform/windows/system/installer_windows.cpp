@@ -93,7 +93,7 @@ core::Status start_installer(const std::string& path, std::string_view install_m
   // ShellExecuteEx, unlike CreateProcess, asks for elevation when the
   // installer's manifest requires it. NOASYNC: the start is complete when
   // the call returns, since this program ends right after it.
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.lpVerb = L"open";
   info.lpFile = file.c_str();
   info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
@@ -101,9 +101,9 @@ core::Status start_installer(const std::string& path, std::string_view install_m
   if (!ShellExecuteExW(&info)) {
     return core::fail("could not start the installer: " + error_text(GetLastError()));
   }
-  // Not waited for: the installer cannot replace the files of a program that
-  // is still running, so it is this program that must end now.
-  if (info.hProcess) CloseHandle(info.hProcess);
+  // Not waited for (no process handle is asked for): the installer cannot
+  // replace the files of a program that is still running, so it is this
+  // program that must end now.
   return core::success();
 }
 
