@@ -31,13 +31,14 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct SuccessCase {
+// A printer's behaviour and the size of the job sent to it.
+struct PrinterCase {
   std::string name;
   Behaviour behaviour;
   std::size_t size;
 };
 
-class PrinterThatTakesTheJob : public ::testing::TestWithParam<SuccessCase> {};
+class PrinterThatTakesTheJob : public ::testing::TestWithParam<PrinterCase> {};
 
 TEST_P(PrinterThatTakesTheJob, ReceivesExactlyTheBytesAndTheJobSucceeds) {
   FakePrinter printer(GetParam().behaviour);
@@ -55,22 +56,16 @@ TEST_P(PrinterThatTakesTheJob, ReceivesExactlyTheBytesAndTheJobSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, PrinterThatTakesTheJob,
-    ::testing::Values(SuccessCase{"reads and closes", Behaviour::ReadAndClose, 4096},
-                      SuccessCase{"reads and closes, largest job", Behaviour::ReadAndClose, 262'144},
-                      SuccessCase{"holds the line silently", Behaviour::HoldSilent, 4096},
-                      SuccessCase{"streams without end", Behaviour::Stream, 4096}),
+    ::testing::Values(PrinterCase{"reads and closes", Behaviour::ReadAndClose, 4096},
+                      PrinterCase{"reads and closes, largest job", Behaviour::ReadAndClose, 262'144},
+                      PrinterCase{"holds the line silently", Behaviour::HoldSilent, 4096},
+                      PrinterCase{"streams without end", Behaviour::Stream, 4096}),
     [](const auto& param) { return std::to_string(param.index); });
 
 // A printer that drops the connection before it has plainly taken the job
 // (a reset, or a close before the job reached it) must never be reported as
 // printed, however much of the job the socket buffers had accepted.
-struct DropCase {
-  std::string name;
-  Behaviour behaviour;
-  std::size_t size;
-};
-
-class PrinterThatDropsTheJob : public ::testing::TestWithParam<DropCase> {};
+class PrinterThatDropsTheJob : public ::testing::TestWithParam<PrinterCase> {};
 
 TEST_P(PrinterThatDropsTheJob, IsNeverReportedAsPrinted) {
   FakePrinter printer(GetParam().behaviour);
@@ -86,11 +81,11 @@ TEST_P(PrinterThatDropsTheJob, IsNeverReportedAsPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, PrinterThatDropsTheJob,
-    ::testing::Values(DropCase{"resets on accept, small job", Behaviour::ResetAtOnce, 64},
-                      DropCase{"resets on accept, largest job", Behaviour::ResetAtOnce, 262'144},
-                      DropCase{"closes on accept, small job", Behaviour::CloseAtOnce, 64},
-                      DropCase{"closes on accept, largest job", Behaviour::CloseAtOnce, 262'144},
-                      DropCase{"resets mid-job, largest job", Behaviour::ResetMidJob, 262'144}),
+    ::testing::Values(PrinterCase{"resets on accept, small job", Behaviour::ResetAtOnce, 64},
+                      PrinterCase{"resets on accept, largest job", Behaviour::ResetAtOnce, 262'144},
+                      PrinterCase{"closes on accept, small job", Behaviour::CloseAtOnce, 64},
+                      PrinterCase{"closes on accept, largest job", Behaviour::CloseAtOnce, 262'144},
+                      PrinterCase{"resets mid-job, largest job", Behaviour::ResetMidJob, 262'144}),
     [](const auto& param) { return std::to_string(param.index); });
 
 TEST(NetworkPrinter, ResetAfterReadingIsAnIoFailureInTheSystemsWords) {
