@@ -65,9 +65,9 @@ class RuntimeHost final : public orv::testing::SitePageHost {
 
 struct Bench {
   RuntimeHost host;
-  CommandHandlers handlers;
+  CommandBindings commands;
   PrintLocks locks;
-  Bench() { add_print_handlers(handlers); }
+  Bench() { bind_print_commands(commands); }
   std::shared_ptr<RecordingResponder> print(const std::string& host_address, std::uint16_t port,
                                             const std::string& data) {
     auto responder = std::make_shared<RecordingResponder>();
@@ -77,7 +77,7 @@ struct Bench {
                  {"dataB64", data}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, handlers, locks};
+    const Bridge bridge{host, commands, locks};
     dispatch_command(bridge, std::move(call));
     return responder;
   }

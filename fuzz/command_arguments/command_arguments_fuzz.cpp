@@ -8,7 +8,7 @@
 
 #include "core/bridge/argument_decoding.hpp"
 #include "core/bridge/command_bridge.hpp"
-#include "core/settings/settings_commands.hpp"
+#include "core/settings/local_settings.hpp"
 #include "support/fuzz_check.hpp"
 #include "support/site_page_host.hpp"
 
@@ -32,44 +32,32 @@ void check_round_trip(const Target& target) {
   check(again.ok() && *again == target);
 }
 
-CommandHandlers checking_handlers() {
-  CommandHandlers h;
-  const auto done = [](const CommandContext&) -> CommandResult { return Json(nullptr); };
-  const auto done_later = [](const CommandContext&, CommandReply reply) { reply(Json(nullptr)); };
-  h.alive = h.info = h.get_settings = h.reload = h.repair = h.exit = done;
-  h.list_printers = h.update_check = h.update_install = done_later;
-  h.autostart = [](std::optional<bool>, const CommandContext&) -> CommandResult {
-    return Json(nullptr);
-  };
-  h.decode_receipt_printer = [](const Json& receipt) -> Status {
-    if (auto decoded = receipt_argument_from_json(receipt); !decoded) return fail(decoded.error());
-    return success();
-  };
-  h.save_receipt_printer = [](std::optional<Json> receipt, const CommandContext&) -> CommandResult {
-    check(!receipt || receipt_argument_from_json(receipt).ok());
-    return Json(nullptr);
-  };
-  h.print = [](const Target& target, const std::string& data, const CommandContext&,
-               CommandReply reply) {
-    check_round_trip(target);
-    check(data.size() <= kMaxJsonTextBytes);
+CommandBindings checking_bindings() {
+  CommandBindings commands;
+  const auto done = [](const CommandArguments&, const CommandContext&, CommandReply reply) {
     reply(Json(nullptr));
   };
-  h.open_drawer = [](const Target& target, std::uint8_t, const CommandContext&, CommandReply reply) {
-    check_round_trip(target);
+  for (const auto& spec : command_table()) commands.bind(spec.command, done);
+  const auto checking_target = [](const CommandArguments& args, const CommandContext&,
+                                  CommandReply reply) {
+    check_round_trip(args.target);
+    check(args.data_b64.size() <= kMaxJsonTextBytes);
+    check(args.stamp.size() <= 4096);
     reply(Json(nullptr));
   };
-  h.status = [](const Target& target, const CommandContext&, CommandReply reply) {
-    check_round_trip(target);
+  for (Command command :
+       {Command::Print, Command::OpenDrawer, Command::PrinterStatus, Command::TestPrint}) {
+    commands.bind(command, checking_target);
+  }
+  commands.bind(Command::SaveReceiptPrinter, [](const CommandArguments& args, const CommandContext&,
+                                                CommandReply reply) {
+    if (args.receipt) {
+      const auto again = receipt_printer_from_json(receipt_printer_to_json(*args.receipt));
+      check(again.ok() && *again == *args.receipt);
+    }
     reply(Json(nullptr));
-  };
-  h.test_print = [](const Target& target, std::uint8_t, const std::string& stamp,
-                    const CommandContext&, CommandReply reply) {
-    check_round_trip(target);
-    check(stamp.size() <= 4096);
-    reply(Json(nullptr));
-  };
-  return h;
+  });
+  return commands;
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static orv::testing::SitePageHost host;
   static PrintLocks locks;
-  static const Bridge bridge{host, checking_handlers(), locks};
+  static const Bridge bridge{host, checking_bindings(), locks};
 
   const auto& names = command_names();
   const std::size_t pick = data[0] % (names.size() + 1);

@@ -46,7 +46,7 @@ std::vector<std::uint8_t> receipt(unsigned seed, std::size_t size = 4096) {
 class PrintEndToEnd : public ::testing::Test {
  protected:
   PrintEndToEnd() {
-    add_print_handlers(handlers);
+    bind_print_commands(commands);
     host.set_url("main", std::string(orv::build::kSiteUrl) + "bills/12?table=4");
   }
 
@@ -59,7 +59,7 @@ class PrintEndToEnd : public ::testing::Test {
                  {"dataB64", base64(bytes)}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, handlers, locks};
+    const Bridge bridge{host, commands, locks};
     EXPECT_TRUE(dispatch_command(bridge, std::move(call)));
     return responder;
   }
@@ -71,13 +71,13 @@ class PrintEndToEnd : public ::testing::Test {
     call.args = {{"target", {{"kind", "network"}, {"host", address}, {"port", 9100}}}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, handlers, locks};
+    const Bridge bridge{host, commands, locks};
     EXPECT_TRUE(dispatch_command(bridge, std::move(call)));
     return responder;
   }
 
   FakeHost host;
-  CommandHandlers handlers;
+  CommandBindings commands;
   PrintLocks locks;
 };
 
@@ -147,7 +147,7 @@ TEST_F(PrintEndToEnd, ClosedPortIsOffline) {
 TEST_F(PrintEndToEnd, DrawerPulseAndTestPageArriveByteForByte) {
   FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
   const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
-  const Bridge bridge{host, handlers, locks};
+  const Bridge bridge{host, commands, locks};
 
   auto drawer = std::make_shared<RecordingResponder>();
   ASSERT_TRUE(dispatch_command(
@@ -299,7 +299,7 @@ TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
   }
   std::vector<std::shared_ptr<RecordingResponder>> calls;
   std::vector<std::multiset<std::vector<std::uint8_t>>> sent(kPrinters);
-  const Bridge bridge{host, handlers, locks};
+  const Bridge bridge{host, commands, locks};
   for (int i = 0; i < kPrinters * kEach; ++i) {
     const int p = i % kPrinters;
     auto bytes = receipt(1000 + static_cast<unsigned>(i), 512);

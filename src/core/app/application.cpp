@@ -16,7 +16,7 @@ Application::Application(Host& host, ApplicationParts parts)
       parts_(std::move(parts)),
       navigation_(host.opener(), last_location_),
       supervisor_(host, last_location_, parts_.supervision) {
-  bridge_ = std::make_unique<Bridge>(Bridge{host_, make_handlers(), print_locks_});
+  bridge_ = std::make_unique<Bridge>(Bridge{host_, bind_commands(), print_locks_});
 }
 
 Status Application::start_up() {
@@ -48,62 +48,57 @@ void Application::second_start() {
 
 void Application::shut_down() { supervisor_.shut_down(); }
 
-CommandHandlers Application::make_handlers() {
-  CommandHandlers handlers;
-  add_print_handlers(handlers);
+CommandBindings Application::bind_commands() {
+  CommandBindings commands;
+  bind_print_commands(commands);
+  using Args = const CommandArguments&;
+  using Context = const CommandContext&;
 
-  handlers.alive = [this](const CommandContext&) -> CommandResult {
+  commands.bind(Command::Alive, returning([this](Args, Context) -> CommandResult {
     supervisor_.alive();
     return Json(nullptr);
-  };
-  handlers.reload = [this](const CommandContext&) -> CommandResult {
+  }));
+  commands.bind(Command::Reload, returning([this](Args, Context) -> CommandResult {
     reload_command(supervisor_);
     return Json(nullptr);
-  };
-  handlers.repair = [this](const CommandContext&) -> CommandResult {
+  }));
+  commands.bind(Command::Repair, returning([this](Args, Context) -> CommandResult {
     repair_command(supervisor_);
     return Json(nullptr);
-  };
-  handlers.exit = [this](const CommandContext&) -> CommandResult {
+  }));
+  commands.bind(Command::Exit, returning([this](Args, Context) -> CommandResult {
     exit_command(host_);
     return Json(nullptr);
-  };
+  }));
 
-  handlers.info = [this](const CommandContext&) -> CommandResult {
+  commands.bind(Command::Info, returning([this](Args, Context) -> CommandResult {
     return info_command(host_.version());
-  };
-  handlers.autostart = [this](std::optional<bool> enabled, const CommandContext&) {
-    return autostart_command(enabled, host_.autostart(), host_.app_data_dir());
-  };
-  handlers.get_settings = [this](const CommandContext&) {
+  }));
+  commands.bind(Command::Autostart, returning([this](Args args, Context) {
+    return autostart_command(args.enabled, host_.autostart(), host_.app_data_dir());
+  }));
+  commands.bind(Command::GetSettings, returning([this](Args, Context) {
     return get_settings_command(host_.app_data_dir());
-  };
-  handlers.decode_receipt_printer = [](const Json& receipt) -> Status {
-    if (auto decoded = receipt_argument_from_json(receipt); !decoded) return fail(decoded.error());
-    return success();
-  };
-  handlers.save_receipt_printer = [this](std::optional<Json> receipt,
-                                         const CommandContext&) -> CommandResult {
-    auto decoded = receipt_argument_from_json(receipt);
-    if (!decoded) return fail(decoded.error());
-    return save_receipt_printer_command(*decoded, host_.app_data_dir());
-  };
+  }));
+  commands.bind(Command::SaveReceiptPrinter, returning([this](Args args, Context) {
+    return save_receipt_printer_command(args.receipt, host_.app_data_dir());
+  }));
 
   if (auto updates = parts_.updates) {
     // A check or a download can take minutes: it goes to the blocking pool so
     // that it never holds one of the few task threads.
-    handlers.update_check = [this, updates](const CommandContext&, CommandReply reply) {
+    commands.bind(Command::UpdateCheck, [this, updates](Args, Context, CommandReply reply) {
       host_.spawn_blocking([updates, reply = std::move(reply)] {
         reply(update_check_command(*updates));
       });
-    };
-    handlers.update_install = [this, updates](const CommandContext&, CommandReply reply) {
+    });
+    commands.bind(Command::UpdateInstall, [this, updates](Args, Context, CommandReply reply) {
       host_.spawn_blocking([updates, reply = std::move(reply)] {
         reply(update_install_command(*updates));
       });
-    };
+    });
   }
-  return handlers;
+  return commands;
 }
 
 }  // namespace orv::core

@@ -51,7 +51,7 @@ class Application {
   Supervisor& supervisor() { return supervisor_; }
 
  private:
-  CommandHandlers make_handlers();
+  CommandBindings bind_commands();
 
   Host& host_;
   ApplicationParts parts_;

@@ -92,15 +92,13 @@ Result<std::optional<bool>> ArgumentReader::optional_bool(std::string_view key) 
   return std::optional<bool>{*decoded};
 }
 
-Result<std::optional<Json>> ArgumentReader::optional_value(
-    std::string_view key, const std::function<Status(const Json&)>& decode) const {
+Result<std::optional<ReceiptPrinter>> ArgumentReader::optional_receipt(std::string_view key) const {
   auto value = optional(key);
   if (!value) return fail(std::move(value.error()));
-  if (*value == nullptr) return std::optional<Json>{};
-  if (decode) {
-    if (auto checked = decode(**value); !checked) return fail(invalid(key, checked.error()));
-  }
-  return std::optional<Json>{**value};
+  if (*value == nullptr) return std::optional<ReceiptPrinter>{};
+  auto decoded = receipt_printer_from_json(**value);
+  if (!decoded) return fail(invalid(key, decoded.error()));
+  return std::optional<ReceiptPrinter>{std::move(*decoded)};
 }
 
 }  // namespace orv::core

@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/host/host.hpp"
 #include "core/printing/target.hpp"
+#include "core/settings/local_settings.hpp"
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
 
@@ -38,9 +38,9 @@ class ArgumentReader {
   Result<std::uint8_t> u8(std::string_view key) const;
   // Missing and null are alike: not given.
   Result<std::optional<bool>> optional_bool(std::string_view key) const;
-  // Missing and null are alike: not given. A given value must pass `decode`.
-  Result<std::optional<Json>> optional_value(std::string_view key,
-                                             const std::function<Status(const Json&)>& decode) const;
+  // Missing and null are alike: not given. A given value must be a receipt
+  // printer record.
+  Result<std::optional<ReceiptPrinter>> optional_receipt(std::string_view key) const;
 
  private:
   // The value under `key`, or the rejection text when it is missing, the

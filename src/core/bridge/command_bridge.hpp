@@ -1,24 +1,22 @@
-// The program's side of page calls: the fixed table of fifteen commands, the
-// decoding of their arguments in table order, the caller check that every
-// command runs, and the reply shape (resolve with JSON, reject with a JSON
-// string).
+// The program's side of page calls: one path from a page call to its answer
+// for every command of the command table. Each call has its arguments read
+// first (a failure rejects it at once), then the caller check, then the work
+// the program bound to the command, inline or as a task as the table says;
+// the reply resolves with JSON or rejects with a JSON string.
 //
-// The bridge owns no command behaviour except the five print commands; the
-// application hands it the other commands' behaviour as a CommandHandlers
-// record when it wires the host. A command whose handler was not wired is
-// rejected with a clear text instead of doing nothing.
+// The bridge binds the five print commands itself (bind_print_commands); the
+// application binds the others. A command with no work bound is rejected with
+// a clear text instead of doing nothing.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/bridge/command_table.hpp"
 #include "core/host/host.hpp"
 #include "core/printing/print_locks.hpp"
-#include "core/printing/target.hpp"
 #include "core/url/url.hpp"
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
@@ -37,64 +35,42 @@ struct CommandContext {
 // A command's outcome: a JSON value to resolve with (null when it has nothing
 // to return) or an error text to reject with.
 using CommandResult = Result<Json>;
-// Called exactly once by a task command when it ends.
+// Answers the call. The first answer counts and later ones are ignored; a
+// call whose every copy of its reply is gone unanswered is rejected.
 using CommandReply = std::function<void(CommandResult)>;
 
-using InlineHandler = std::function<CommandResult(const CommandContext&)>;
-using TaskHandler = std::function<void(const CommandContext&, CommandReply)>;
+// What a command does with its decoded arguments. It answers through the
+// reply it is given: an inline command before it returns, a task command
+// possibly later and from another thread.
+using CommandWork =
+    std::function<void(const CommandArguments&, const CommandContext&, CommandReply)>;
+// Work that answers by returning its outcome.
+using ReturningWork = std::function<CommandResult(const CommandArguments&, const CommandContext&)>;
+CommandWork returning(ReturningWork work);
 
-// One member per command. Inline handlers run on the thread that delivered the
-// call and return their outcome; task handlers run on the async runtime and
-// reply through the CommandReply they are given (possibly later, from another
-// thread).
-struct CommandHandlers {
-  // inline
-  InlineHandler alive;
-  InlineHandler info;
-  std::function<CommandResult(std::optional<bool> enabled, const CommandContext&)> autostart;
-  InlineHandler get_settings;
-  // `receipt` is the argument's JSON value (an object), or nullopt when the key
-  // is missing or null.
-  std::function<CommandResult(std::optional<Json> receipt, const CommandContext&)>
-      save_receipt_printer;
-  // Decodes a non-null `receipt` argument strictly, before the caller check;
-  // its error text becomes the reason of the "invalid args" rejection.
-  std::function<Status(const Json& receipt)> decode_receipt_printer;
-  InlineHandler reload;
-  InlineHandler repair;
-  InlineHandler exit;
+// The work bound to each command of the table; unbound to begin with.
+class CommandBindings {
+ public:
+  void bind(Command command, CommandWork work);
+  // Empty when nothing was bound to `command`.
+  const CommandWork& work(Command command) const;
 
-  // task
-  TaskHandler list_printers;
-  std::function<void(const Target& target, const std::string& data_b64, const CommandContext&,
-                     CommandReply)>
-      print;
-  std::function<void(const Target& target, std::uint8_t pin, const CommandContext&,
-                     CommandReply)>
-      open_drawer;
-  std::function<void(const Target& target, const CommandContext&, CommandReply)> status;
-  std::function<void(const Target& target, std::uint8_t width, const std::string& stamp,
-                     const CommandContext&, CommandReply)>
-      test_print;
-  TaskHandler update_check;
-  TaskHandler update_install;
+ private:
+  std::array<CommandWork, kCommandCount> work_;
 };
 
-// Fills in the five print commands (orv_print, orv_open_drawer, orv_status,
-// orv_test_print, orv_list_printers) with the printing behaviour.
-void add_print_handlers(CommandHandlers& handlers);
+// Binds the five print commands (orv_print, orv_open_drawer, orv_status,
+// orv_test_print, orv_list_printers) to the printing behaviour.
+void bind_print_commands(CommandBindings& commands);
 
 // Everything dispatch_command needs, given once at wiring time.
 struct Bridge {
   Host& host;
-  CommandHandlers handlers;
+  CommandBindings commands;
   PrintLocks& print_locks;
 };
 
-// The fifteen command names, in table order.
-const std::array<std::string_view, 15>& command_names();
-
-// Handles one page call. For one of the fifteen names it takes over the
+// Handles one page call. For a name of the command table it takes over the
 // responder and returns true (inline commands have replied by then, task
 // commands reply later); for any other name it returns false and leaves the
 // responder untouched.

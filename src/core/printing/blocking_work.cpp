@@ -1,39 +1,21 @@
 #include "core/printing/blocking_work.hpp"
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
+#include "core/util/answer_once.hpp"
+
 namespace orv::core {
-namespace {
-
-// Settles who reports: the work when it starts, or whoever finds it will not.
-// If the pool destroys the work unrun, the last owner of this goes away
-// unsettled and reports the cancellation.
-class StartOnce {
- public:
-  explicit StartOnce(std::function<void(std::string)> failed) : failed_(std::move(failed)) {}
-  StartOnce(const StartOnce&) = delete;
-  StartOnce& operator=(const StartOnce&) = delete;
-  ~StartOnce() { report("the job was cancelled before it ran"); }
-
-  bool claim() { return !settled_.exchange(true); }
-  void report(std::string why) {
-    if (claim()) failed_(std::move(why));
-  }
-
- private:
-  std::function<void(std::string)> failed_;
-  std::atomic<bool> settled_{false};
-};
-
-}  // namespace
 
 void spawn_or_report(const BlockingSpawner& spawn, std::function<void()> work,
                      std::function<void(std::string)> failed) {
-  auto once = std::make_shared<StartOnce>(std::move(failed));
+  // Settles who reports: the work when it starts, or whoever finds it will
+  // not. If the pool destroys the work unrun, the last owner goes away
+  // unsettled and reports the cancellation.
+  auto once = std::make_shared<AnswerOnce<std::string>>(std::move(failed),
+                                                        "the job was cancelled before it ran");
   if (!spawn) {
-    once->report("no worker thread is available for the job");
+    once->answer("no worker thread is available for the job");
     return;
   }
   try {
@@ -41,9 +23,9 @@ void spawn_or_report(const BlockingSpawner& spawn, std::function<void()> work,
       if (once->claim()) work();
     });
   } catch (const std::exception& error) {
-    once->report(std::string("the job could not be started: ") + error.what());
+    once->answer(std::string("the job could not be started: ") + error.what());
   } catch (...) {
-    once->report("the job could not be started");
+    once->answer("the job could not be started");
   }
 }
 

@@ -2,15 +2,16 @@
 
 #include <QUrl>
 
+#include "core/bridge/command_table.hpp"
+
 namespace orv::host {
 
 const std::vector<std::string>& till_commands() {
-  static const std::vector<std::string> commands = {
-      "orv_alive",         "orv_info",         "orv_autostart",      "orv_get_settings",
-      "orv_save_receipt_printer", "orv_reload", "orv_repair",        "orv_exit",
-      "orv_list_printers", "orv_print",        "orv_open_drawer",    "orv_status",
-      "orv_test_print",    "orv_update_check", "orv_update_install",
-  };
+  static const std::vector<std::string> commands = [] {
+    std::vector<std::string> names;
+    for (const auto name : orv::core::command_names()) names.emplace_back(name);
+    return names;
+  }();
   return commands;
 }
 
@@ -35,10 +36,7 @@ bool AccessList::allows(std::string_view window, const std::string& page_url,
                         const std::string& command) const {
   // A permission covers exactly one command of the table: look the name up
   // there, so that "orv_test-print" or "ORV_PRINT" never maps onto one.
-  const auto& commands = till_commands();
-  bool known = false;
-  for (const auto& name : commands) known = known || name == command;
-  if (!known) return false;
+  if (orv::core::find_command(command) == nullptr) return false;
   const std::string permission = allow_permission(command);
   for (const auto& grant : grants_) {
     if (grant.window != window || !grant.permissions.contains(permission)) continue;

@@ -1,7 +1,9 @@
 // What pages may call through the host's invoke function: one grant, `till`,
 // for the window `main`, on pages of the local origin and of the site origin,
-// holding the allow permission of each of the program's fifteen commands.
-// Anything else is refused before the command handler sees it.
+// holding the allow permission of each command of the program's command
+// table, so a command pages can reach is one the program handles and the
+// other way round. Anything else is refused before the command handler sees
+// it.
 #pragma once
 
 #include <functional>
@@ -12,7 +14,8 @@
 
 namespace orv::host {
 
-// The commands the program offers to pages, exactly as pages name them.
+// The commands the program offers to pages, exactly as pages name them: the
+// names of the command table.
 const std::vector<std::string>& till_commands();
 
 // "allow-orv-" and the command name without "orv_", underscores as hyphens.

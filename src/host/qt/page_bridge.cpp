@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QThread>
 #include <QWebEnginePage>
-#include <atomic>
 #include <exception>
 
 #include "core/bridge/argument_decoding.hpp"
+#include "core/util/answer_once.hpp"
 #include "core/util/log.hpp"
 
 namespace orv::host {
@@ -22,27 +22,27 @@ std::string not_found_text(const std::string& command) {
 
 namespace {
 
+// What the page's promise settles with.
+struct PageAnswer {
+  bool ok = false;
+  Json value;
+};
+
 class BridgeResponder : public orv::core::Responder {
  public:
-  BridgeResponder(PageBridge* bridge, QString id) : bridge_(bridge), id_(std::move(id)) {}
-  ~BridgeResponder() override {
-    // A handler that dropped the call without answering must not leave the
-    // page's promise pending for ever.
-    if (!done_.load()) finish(false, Json("the command ended without a reply"));
-  }
-  void resolve(const Json& value) override { finish(true, value); }
-  void reject(const Json& value) override { finish(false, value); }
+  // A handler that drops the call without answering must not leave the page's
+  // promise pending for ever: the last owner rejects it.
+  BridgeResponder(PageBridge* bridge, QString id)
+      : once_(
+            [bridge = QPointer<PageBridge>(bridge), id = std::move(id)](PageAnswer answer) {
+              if (bridge) bridge->answer(id, answer.ok, answer.value);
+            },
+            PageAnswer{false, Json("the command ended without a reply")}) {}
+  void resolve(const Json& value) override { once_.answer(PageAnswer{true, value}); }
+  void reject(const Json& value) override { once_.answer(PageAnswer{false, value}); }
 
  private:
-  void finish(bool ok, const Json& value) {
-    if (done_.exchange(true)) return;
-    QPointer<PageBridge> bridge = bridge_;
-    if (bridge) bridge->answer(id_, ok, value);
-  }
-
-  QPointer<PageBridge> bridge_;
-  QString id_;
-  std::atomic<bool> done_{false};
+  orv::core::AnswerOnce<PageAnswer> once_;
 };
 
 }  // namespace

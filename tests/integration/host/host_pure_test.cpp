@@ -3,10 +3,14 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "host/qt/embedded_files.hpp"
 #include "host/qt/qt_host.hpp"
 #include "orv_build_settings.hpp"
 
+#include "core/bridge/command_table.hpp"
 #include "host/qt/access_list.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/till_page.hpp"
@@ -109,6 +113,33 @@ TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {
   for (const auto& c : refused) {
     EXPECT_FALSE(list.allows(c.window, c.url, c.command)) << c.window << " " << c.url << " " << c.command;
   }
+}
+
+// The access list and the bridge read one command table: every command the
+// bridge handles is reachable from the till's pages under a permission of its
+// own, and no name the bridge would not handle is.
+TEST(AccessList, AgreesWithTheCommandTable) {
+  const AccessList list = AccessList::till(
+      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
+      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
+  std::set<std::string> permissions;
+  for (const auto name : orv::core::command_names()) {
+    const std::string command(name);
+    EXPECT_TRUE(list.allows("main", "orvtill://localhost/index.html", command)) << command;
+    EXPECT_TRUE(list.allows("main", "https://till.example/till", command)) << command;
+    permissions.insert(allow_permission(command));
+    std::string upper = command;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string hyphens = command;
+    for (char& c : hyphens) c = c == '_' ? '-' : c;
+    for (const std::string& near_miss :
+         {upper, hyphens, command + " ", " " + command, command + "_", command.substr(4)}) {
+      EXPECT_EQ(orv::core::find_command(near_miss), nullptr) << near_miss;
+      EXPECT_FALSE(list.allows("main", "https://till.example/till", near_miss)) << near_miss;
+    }
+  }
+  EXPECT_EQ(permissions.size(), orv::core::command_names().size());
+  EXPECT_EQ(till_commands().size(), orv::core::command_names().size());
 }
 
 TEST(AccessList, PermissionNames) {

@@ -23,20 +23,21 @@ std::string nested(std::size_t depth) {
 class ArgumentText : public ::testing::Test, public BridgeFixture {
  protected:
   void SetUp() override {
-    handlers.alive = [this](const CommandContext&) -> CommandResult {
+    commands.bind(Command::Alive, returning([this](const CommandArguments&,
+                                                   const CommandContext&) -> CommandResult {
+                    ++ran_;
+                    return Json(nullptr);
+                  }));
+    commands.bind(Command::Print, [this](const CommandArguments& args, const CommandContext&,
+                                         CommandReply reply) {
       ++ran_;
-      return Json(nullptr);
-    };
-    handlers.print = [this](const Target& target, const std::string& data, const CommandContext&,
-                            CommandReply reply) {
+      reply(Json::array({lock_key(args.target), args.data_b64.size()}));
+    });
+    commands.bind(Command::TestPrint, [this](const CommandArguments& args, const CommandContext&,
+                                             CommandReply reply) {
       ++ran_;
-      reply(Json::array({lock_key(target), data.size()}));
-    };
-    handlers.test_print = [this](const Target&, std::uint8_t, const std::string& stamp,
-                                 const CommandContext&, CommandReply reply) {
-      ++ran_;
-      reply(Json(stamp.size()));
-    };
+      reply(Json(args.stamp.size()));
+    });
   }
 
   std::atomic<int> ran_{0};

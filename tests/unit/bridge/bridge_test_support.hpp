@@ -1,5 +1,5 @@
-// Shared set-up of the bridge tests: a fake host showing a page, handlers
-// that record their calls, and a helper that dispatches one call and waits
+// Shared set-up of the bridge tests: a fake host showing a page, command
+// bindings for the tests to fill, and a helper that dispatches one call and waits
 // (bounded) for its reply.
 #pragma once
 
@@ -35,7 +35,7 @@ class BridgeFixture {
  public:
   BridgeFixture() { host.set_url("main", site_page()); }
 
-  core::Bridge bridge() { return core::Bridge{host, handlers, locks}; }
+  core::Bridge bridge() { return core::Bridge{host, commands, locks}; }
 
   Outcome call(const std::string& command, core::Json args = core::Json::object(),
                bool bytes_payload = false) {
@@ -73,7 +73,7 @@ class BridgeFixture {
   }
 
   FakeHost host;
-  core::CommandHandlers handlers;
+  core::CommandBindings commands;
   core::PrintLocks locks;
 };
 

@@ -12,65 +12,64 @@ using orv::testing::Outcome;
 
 const Json kNetworkTarget = {{"kind", "network"}, {"host", "10.0.0.5"}, {"port", 9100}};
 
-// Handlers that record what they were given and succeed.
+// Work that records what it was given and succeeds.
 class Dispatch : public ::testing::Test, public BridgeFixture {
  protected:
   void SetUp() override {
-    auto inline_handler = [this](const char* name) {
-      return [this, name](const CommandContext& context) -> CommandResult {
+    auto returning_work = [this](const char* name) {
+      return returning([this, name](const CommandArguments&, const CommandContext& context) {
         record(name, context);
-        return Json(std::string(name) + " done");
-      };
+        return CommandResult(Json(std::string(name) + " done"));
+      });
     };
-    auto task_handler = [this](const char* name) {
-      return [this, name](const CommandContext& context, CommandReply reply) {
+    auto task_work = [this](const char* name) {
+      return [this, name](const CommandArguments&, const CommandContext& context,
+                          CommandReply reply) {
         record(name, context);
         reply(Json(std::string(name) + " done"));
       };
     };
-    handlers.alive = inline_handler("alive");
-    handlers.info = inline_handler("info");
-    handlers.autostart = [this](std::optional<bool> enabled, const CommandContext& context) {
-      record("autostart", context);
-      return CommandResult(enabled ? Json(*enabled) : Json("read"));
-    };
-    handlers.get_settings = inline_handler("get_settings");
-    handlers.save_receipt_printer = [this](std::optional<Json> receipt,
-                                           const CommandContext& context) {
-      record("save_receipt_printer", context);
-      return CommandResult(receipt ? *receipt : Json("removed"));
-    };
-    handlers.decode_receipt_printer = [](const Json& receipt) -> Status {
-      if (!receipt.is_object()) return fail(std::string("invalid type: expected struct ReceiptPrinter"));
-      return success();
-    };
-    handlers.reload = inline_handler("reload");
-    handlers.repair = inline_handler("repair");
-    handlers.exit = inline_handler("exit");
-    handlers.list_printers = task_handler("list_printers");
-    handlers.print = [this](const Target& target, const std::string& data,
-                            const CommandContext& context, CommandReply reply) {
+    commands.bind(Command::Alive, returning_work("alive"));
+    commands.bind(Command::Info, returning_work("info"));
+    commands.bind(Command::Autostart,
+                  returning([this](const CommandArguments& args, const CommandContext& context) {
+                    record("autostart", context);
+                    return CommandResult(args.enabled ? Json(*args.enabled) : Json("read"));
+                  }));
+    commands.bind(Command::GetSettings, returning_work("get_settings"));
+    commands.bind(Command::SaveReceiptPrinter,
+                  returning([this](const CommandArguments& args, const CommandContext& context) {
+                    record("save_receipt_printer", context);
+                    return CommandResult(args.receipt ? receipt_printer_to_json(*args.receipt)
+                                                      : Json("removed"));
+                  }));
+    commands.bind(Command::Reload, returning_work("reload"));
+    commands.bind(Command::Repair, returning_work("repair"));
+    commands.bind(Command::Exit, returning_work("exit"));
+    commands.bind(Command::ListPrinters, task_work("list_printers"));
+    commands.bind(Command::Print, [this](const CommandArguments& args,
+                                         const CommandContext& context, CommandReply reply) {
       record("print", context);
-      reply(Json::array({lock_key(target), data}));
-    };
-    handlers.open_drawer = [this](const Target& target, std::uint8_t pin,
-                                  const CommandContext& context, CommandReply reply) {
+      reply(Json::array({lock_key(args.target), args.data_b64}));
+    });
+    commands.bind(Command::OpenDrawer, [this](const CommandArguments& args,
+                                              const CommandContext& context, CommandReply reply) {
       record("open_drawer", context);
-      reply(Json::array({lock_key(target), pin}));
-    };
-    handlers.status = [this](const Target& target, const CommandContext& context,
-                             CommandReply reply) {
+      reply(Json::array({lock_key(args.target), args.pin}));
+    });
+    commands.bind(Command::PrinterStatus, [this](const CommandArguments& args,
+                                                 const CommandContext& context,
+                                                 CommandReply reply) {
       record("status", context);
-      reply(Json(lock_key(target)));
-    };
-    handlers.test_print = [this](const Target& target, std::uint8_t width,
-                                 const std::string& stamp, const CommandContext& context,
-                                 CommandReply reply) {
+      reply(Json(lock_key(args.target)));
+    });
+    commands.bind(Command::TestPrint, [this](const CommandArguments& args,
+                                             const CommandContext& context, CommandReply reply) {
       record("test_print", context);
-      reply(Json::array({lock_key(target), width, stamp}));
-    };
-    handlers.update_check = task_handler("update_check");
-    handlers.update_install = task_handler("update_install");
+      reply(Json::array({lock_key(args.target), args.width, args.stamp}));
+    });
+    commands.bind(Command::UpdateCheck, task_work("update_check"));
+    commands.bind(Command::UpdateInstall, task_work("update_install"));
   }
 
   void record(const std::string& name, const CommandContext& context) {
@@ -231,7 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid args `enabled` for command `orv_autostart`: \u2026"},
         RejectCase{"orv_save_receipt_printer", {{"receipt", 5}}, false,
                    "invalid args `receipt` for command `orv_save_receipt_printer`: invalid "
-                   "type: expected struct ReceiptPrinter"}));
+                   "type: integer `5`, expected struct ReceiptPrinter"},
+        RejectCase{"orv_save_receipt_printer", {{"receipt", {{"width", 48}}}}, false,
+                   "invalid args `receipt` for command `orv_save_receipt_printer`: \u2026"}));
 
 TEST_F(Dispatch, OptionalArgumentsTreatMissingAndNullAlike) {
   EXPECT_EQ(call("orv_autostart").value, Json("read"));
@@ -240,8 +241,10 @@ TEST_F(Dispatch, OptionalArgumentsTreatMissingAndNullAlike) {
   EXPECT_EQ(call("orv_autostart", {{"enabled", false}}).value, Json(false));
   EXPECT_EQ(call("orv_save_receipt_printer").value, Json("removed"));
   EXPECT_EQ(call("orv_save_receipt_printer", {{"receipt", nullptr}}).value, Json("removed"));
+  // The work gets the receipt printer decoded.
   const Json receipt = {{"target", kNetworkTarget}, {"width", 48}};
-  EXPECT_EQ(call("orv_save_receipt_printer", {{"receipt", receipt}}).value, receipt);
+  EXPECT_EQ(call("orv_save_receipt_printer", {{"receipt", receipt}}).value,
+            (Json{{"target", kNetworkTarget}, {"label", ""}, {"width", 48}, {"drawer", "none"}}));
 }
 
 TEST_F(Dispatch, CommandsWithoutArgumentsAcceptAnyPayload) {
@@ -263,12 +266,14 @@ TEST_F(Dispatch, EveryCommandRefusesAForeignPage) {
 }
 
 TEST_F(Dispatch, CommandFailuresRejectWithAString) {
-  handlers.get_settings = [](const CommandContext&) -> CommandResult {
-    return fail(std::string("Couldn't read the settings"));
-  };
-  handlers.update_check = [](const CommandContext&, CommandReply reply) {
-    reply(fail(std::string("no network")));
-  };
+  commands.bind(Command::GetSettings,
+                returning([](const CommandArguments&, const CommandContext&) -> CommandResult {
+                  return fail(std::string("Couldn't read the settings"));
+                }));
+  commands.bind(Command::UpdateCheck,
+                [](const CommandArguments&, const CommandContext&, CommandReply reply) {
+                  reply(fail(std::string("no network")));
+                });
   Outcome inline_failure = call("orv_get_settings");
   EXPECT_FALSE(inline_failure.resolved);
   EXPECT_EQ(inline_failure.value, Json("Couldn't read the settings"));
@@ -278,7 +283,7 @@ TEST_F(Dispatch, CommandFailuresRejectWithAString) {
 }
 
 TEST_F(Dispatch, UnwiredHandlersFailClearly) {
-  handlers = CommandHandlers{};
+  commands = CommandBindings{};
   for (auto name : command_names()) {
     Outcome outcome = call(std::string(name), good_args(name));
     ASSERT_TRUE(outcome.answered) << name;
@@ -290,7 +295,8 @@ TEST_F(Dispatch, UnwiredHandlersFailClearly) {
 
 TEST_F(Dispatch, TasksThatNeverReplyStillAnswerThePage) {
   // A handler that drops its reply, and a runtime that drops the task.
-  handlers.update_check = [](const CommandContext&, CommandReply) {};
+  commands.bind(Command::UpdateCheck, [](const CommandArguments&, const CommandContext&,
+                                         CommandReply) {});
   Outcome lost = call("orv_update_check");
   ASSERT_TRUE(lost.answered);
   EXPECT_EQ(lost.value, Json("the command orv_update_check ended without a reply"));
@@ -308,19 +314,24 @@ TEST_F(Dispatch, TasksThatNeverReplyStillAnswerThePage) {
 }
 
 TEST_F(Dispatch, HandlerExceptionsBecomeRejections) {
-  handlers.info = [](const CommandContext&) -> CommandResult { throw std::runtime_error("boom"); };
-  handlers.update_check = [](const CommandContext&, CommandReply) {
-    throw std::runtime_error("bang");
-  };
+  commands.bind(Command::Info,
+                returning([](const CommandArguments&, const CommandContext&) -> CommandResult {
+                  throw std::runtime_error("boom");
+                }));
+  commands.bind(Command::UpdateCheck,
+                [](const CommandArguments&, const CommandContext&, CommandReply) {
+                  throw std::runtime_error("bang");
+                });
   EXPECT_EQ(call("orv_info").value, Json("the command orv_info failed: boom"));
   EXPECT_EQ(call("orv_update_check").value, Json("the command orv_update_check failed: bang"));
 }
 
 TEST_F(Dispatch, RespondersAreUsedExactlyOnce) {
-  handlers.update_check = [](const CommandContext&, CommandReply reply) {
-    reply(Json(1));
-    reply(Json(2));
-  };
+  commands.bind(Command::UpdateCheck,
+                [](const CommandArguments&, const CommandContext&, CommandReply reply) {
+                  reply(Json(1));
+                  reply(Json(2));
+                });
   auto responder = std::make_shared<orv::testing::RecordingResponder>();
   PageCall page_call{"orv_update_check", Json::object(), false, WebViewRef{"main"}, responder, {}};
   const auto b = bridge();

@@ -10,7 +10,7 @@ namespace {
 
 class PrintThroughBridge : public ::testing::Test, public orv::testing::BridgeFixture {
  protected:
-  void SetUp() override { add_print_handlers(handlers); }
+  void SetUp() override { bind_print_commands(commands); }
 };
 
 TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {
