@@ -61,7 +61,7 @@ template <typename Handler, typename Work>
 void run_inline(const Bridge& bridge, const PageCall& call, const Handler& handler, Work work) {
   const CommandContext context = context_of(bridge, call);
   CommandResult outcome = [&]() -> CommandResult {
-    if (auto caller = check_caller(bridge.host, call.webview); !caller) {
+    if (auto caller = check_caller(bridge.host, call.webview, bridge.urls); !caller) {
       return fail(std::move(caller.error()));
     }
     if (!handler) return fail(not_wired_text(call.command));
@@ -91,8 +91,9 @@ void run_task(const Bridge& bridge, const PageCall& call, const Handler& handler
   Host* host = &bridge.host;
   std::string command = call.command;
   const bool wired = static_cast<bool>(handler);
-  auto task = [host, context, reply, command, wired, work = std::move(work)]() mutable {
-    if (auto caller = check_caller(*host, context.webview); !caller) {
+  auto task = [host, urls = bridge.urls, context, reply, command, wired,
+               work = std::move(work)]() mutable {
+    if (auto caller = check_caller(*host, context.webview, urls); !caller) {
       reply(fail(std::move(caller.error())));
       return;
     }

@@ -5,9 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "orv_build_settings.hpp"
-#include "shell_fakes.hpp"
 #include "support/fake_host.hpp"
+#include "unit/shell/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -15,7 +14,7 @@ namespace {
 using orv::testing::FakeHost;
 using orv::testing::RecordingResponder;
 
-std::string site(const std::string& rest) { return std::string(build::kSiteUrl) + rest; }
+std::string site(const std::string& rest) { return std::string(testing::kTestSiteUrl) + rest; }
 
 class ApplicationTest : public ::testing::Test {
  protected:
@@ -40,8 +39,9 @@ class ApplicationTest : public ::testing::Test {
 
   std::filesystem::path folder;
   FakeHost host;
-  Application app{host, ApplicationParts{"linux", "", "Debian", "till-01", {},
-                                         SupervisionRuntime::real(), nullptr}};
+  Application app{host, testing::test_urls(),
+                  ApplicationParts{"linux", "", "Debian", "till-01", {}, SupervisionRuntime::real(),
+                                   nullptr}};
 };
 
 TEST_F(ApplicationTest, ControlCommandsReachTheShellAndTheHost) {
@@ -49,7 +49,7 @@ TEST_F(ApplicationTest, ControlCommandsReachTheShellAndTheHost) {
   EXPECT_TRUE(call("orv_reload")->resolved());
   EXPECT_TRUE(call("orv_repair")->resolved());
   ASSERT_EQ(host.navigations().size(), 2u);
-  std::string start = std::string(build::kLocalOrigin) + "/index.html?";
+  std::string start = std::string(testing::kTestLocalOrigin) + "/index.html?";
   EXPECT_EQ(host.navigations()[0].second, start + "next=%2Ftill%2Ftables%3Froom%3D2&why=reload");
   EXPECT_EQ(host.navigations()[1].second, start + "next=%2Fdevice%3Frepair%3D1&why=repair");
   EXPECT_TRUE(call("orv_exit")->resolved());
@@ -99,8 +99,8 @@ TEST_F(ApplicationTest, UpdateCommandsWithoutAnUpdaterFailClearly) {
 
 TEST(ApplicationSecondStart, BringsTheWindowBackEvenWhenAStepFails) {
   testing::ShellHost host;
-  Application app{host, ApplicationParts{"linux", "", "", "", {}, SupervisionRuntime::real(),
-                                         nullptr}};
+  Application app{host, testing::test_urls(),
+                  ApplicationParts{"linux", "", "", "", {}, SupervisionRuntime::real(), nullptr}};
   host.window_requests_fail = true;
   app.second_start();
   EXPECT_EQ(host.window_requests,
