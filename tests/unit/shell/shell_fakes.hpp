@@ -21,9 +21,10 @@
 namespace orv::core::testing {
 
 // The reference URLs of these tests, fixed here so that no case depends on
-// the site URL or local origin a build was configured with.
+// the site URL or local origin a build was configured with. The local origin
+// is none a build uses, so that code reading the build's shows.
 inline constexpr std::string_view kTestSiteUrl = "https://till.orvane.example/";
-inline constexpr std::string_view kTestLocalOrigin = "orvtill://localhost";
+inline constexpr std::string_view kTestLocalOrigin = "orvtill://test.localhost";
 
 inline ReferenceUrls test_urls() { return make_reference_urls(kTestSiteUrl, kTestLocalOrigin); }
 
