@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
 #include "unit/shell/shell_fakes.hpp"
 
@@ -84,6 +85,20 @@ TEST_F(ApplicationTest, SettingsCommandsUseTheHostsDataFolder) {
 
   // Missing and null both remove the printer.
   EXPECT_TRUE(call("orv_save_receipt_printer")->value()["receipt"].is_null());
+}
+
+// The start page the program was given may call, inline and task commands
+// alike; the build's own local origin is not the one it was given here.
+TEST_F(ApplicationTest, TheReferenceUrlsItIsGivenDecideWhichPagesMayCall) {
+  const Json refused("This page can't use the till bridge");
+  host.set_url("main", std::string(testing::kTestLocalOrigin) + "/index.html?why=offline");
+  EXPECT_TRUE(call("orv_alive")->resolved());
+  EXPECT_EQ(call("orv_update_check")->value(),
+            Json("the command orv_update_check is not available: no handler was wired for it"));
+
+  host.set_url("main", std::string(build::kLocalOrigin) + "/index.html?why=offline");
+  EXPECT_EQ(call("orv_alive")->value(), refused);
+  EXPECT_EQ(call("orv_update_check")->value(), refused);
 }
 
 TEST_F(ApplicationTest, InfoReportsThisBuild) {
