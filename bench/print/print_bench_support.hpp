@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/bridge/command_bridge.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/util/runtime.hpp"
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
@@ -67,6 +68,7 @@ struct Bench {
   RuntimeHost host;
   CommandBindings commands;
   PrintLocks locks;
+  const ReferenceUrls urls = make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin);
   Bench() { bind_print_commands(commands); }
   std::shared_ptr<RecordingResponder> print(const std::string& host_address, std::uint16_t port,
                                             const std::string& data) {
@@ -77,7 +79,7 @@ struct Bench {
                  {"dataB64", data}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, commands, locks};
+    const Bridge bridge{host, commands, locks, urls};
     dispatch_command(bridge, std::move(call));
     return responder;
   }

@@ -9,6 +9,8 @@
 #include "core/bridge/argument_decoding.hpp"
 #include "core/bridge/command_bridge.hpp"
 #include "core/settings/local_settings.hpp"
+#include "core/url/reference_urls.hpp"
+#include "orv_build_settings.hpp"
 #include "support/fuzz_check.hpp"
 #include "support/site_page_host.hpp"
 
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static orv::testing::SitePageHost host;
   static PrintLocks locks;
-  static const Bridge bridge{host, checking_bindings(), locks};
+  static const Bridge bridge{host, checking_bindings(), locks,
+                             make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin)};
 
   const auto& names = command_names();
   const std::size_t pick = data[0] % (names.size() + 1);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/bridge/command_bridge.hpp"
+#include "core/url/reference_urls.hpp"
 #include "integration/printing/dropped_reply.hpp"
 #include "integration/printing/fake_printer.hpp"
 #include "orv_build_settings.hpp"
@@ -59,7 +60,7 @@ class PrintEndToEnd : public ::testing::Test {
                  {"dataB64", base64(bytes)}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, commands, locks};
+    const Bridge bridge{host, commands, locks, urls};
     EXPECT_TRUE(dispatch_command(bridge, std::move(call)));
     return responder;
   }
@@ -71,7 +72,7 @@ class PrintEndToEnd : public ::testing::Test {
     call.args = {{"target", {{"kind", "network"}, {"host", address}, {"port", 9100}}}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, commands, locks};
+    const Bridge bridge{host, commands, locks, urls};
     EXPECT_TRUE(dispatch_command(bridge, std::move(call)));
     return responder;
   }
@@ -79,6 +80,7 @@ class PrintEndToEnd : public ::testing::Test {
   FakeHost host;
   CommandBindings commands;
   PrintLocks locks;
+  const ReferenceUrls urls = make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin);
 };
 
 bool overlap(const FakePrinter::Connection& a, const FakePrinter::Connection& b) {
@@ -147,7 +149,7 @@ TEST_F(PrintEndToEnd, ClosedPortIsOffline) {
 TEST_F(PrintEndToEnd, DrawerPulseAndTestPageArriveByteForByte) {
   FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
   const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
-  const Bridge bridge{host, commands, locks};
+  const Bridge bridge{host, commands, locks, urls};
 
   auto drawer = std::make_shared<RecordingResponder>();
   ASSERT_TRUE(dispatch_command(
@@ -299,7 +301,7 @@ TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
   }
   std::vector<std::shared_ptr<RecordingResponder>> calls;
   std::vector<std::multiset<std::vector<std::uint8_t>>> sent(kPrinters);
-  const Bridge bridge{host, commands, locks};
+  const Bridge bridge{host, commands, locks, urls};
   for (int i = 0; i < kPrinters * kEach; ++i) {
     const int p = i % kPrinters;
     auto bytes = receipt(1000 + static_cast<unsigned>(i), 512);

@@ -11,16 +11,17 @@
 
 namespace orv::core {
 
-Application::Application(Host& host, ApplicationParts parts)
+Application::Application(Host& host, ReferenceUrls urls, ApplicationParts parts)
     : host_(host),
+      urls_(std::move(urls)),
       parts_(std::move(parts)),
-      navigation_(host.opener(), last_location_),
-      supervisor_(host, last_location_, parts_.supervision) {
-  bridge_ = std::make_unique<Bridge>(Bridge{host_, bind_commands(), print_locks_});
+      navigation_(host.opener(), last_location_, urls_),
+      supervisor_(host, last_location_, urls_, parts_.supervision) {
+  bridge_ = std::make_unique<Bridge>(Bridge{host_, bind_commands(), print_locks_, urls_});
 }
 
 Status Application::start_up() {
-  StartUpContext context{host_, navigation_, supervisor_};
+  StartUpContext context{host_, urls_, navigation_, supervisor_};
   context.os_name = parts_.os_name;
   context.device_name = parts_.device_name;
   context.platform = parts_.platform;

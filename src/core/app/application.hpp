@@ -16,6 +16,7 @@
 #include "core/shell/navigation_policy.hpp"
 #include "core/shell/supervision.hpp"
 #include "core/updates/update_service.hpp"
+#include "core/url/reference_urls.hpp"
 
 namespace orv::core {
 
@@ -37,7 +38,9 @@ struct ApplicationParts {
 
 class Application {
  public:
-  Application(Host& host, ApplicationParts parts);
+  // `urls` are the program's reference URLs, made once at start-up: every
+  // comparison of a page with the start page or the site uses them.
+  Application(Host& host, ReferenceUrls urls, ApplicationParts parts);
 
   // The start-up step (see start_up).
   Status start_up();
@@ -54,6 +57,7 @@ class Application {
   CommandBindings bind_commands();
 
   Host& host_;
+  const ReferenceUrls urls_;
   ApplicationParts parts_;
   LastTillLocation last_location_;
   NavigationPolicy navigation_;

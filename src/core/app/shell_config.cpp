@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/reference_urls.hpp"
-
 namespace orv::core {
 
 std::string local_origin_text(const Url& local_origin) {
@@ -12,14 +10,10 @@ std::string local_origin_text(const Url& local_origin) {
   return text;
 }
 
-ShellConfig make_shell_config(const Url& local_origin, const Url& site, std::string platform,
+ShellConfig make_shell_config(const ReferenceUrls& urls, std::string platform,
                               std::string version) {
-  return ShellConfig{local_origin_text(local_origin), site_origin_text(site), std::move(platform),
-                     std::move(version)};
-}
-
-ShellConfig make_shell_config(std::string platform, std::string version) {
-  return make_shell_config(local_origin_url(), site_url(), std::move(platform), std::move(version));
+  return ShellConfig{local_origin_text(urls.local_origin), site_origin_text(urls.site),
+                     std::move(platform), std::move(version)};
 }
 
 std::string shell_config_to_json(const ShellConfig& config) {
@@ -33,8 +27,9 @@ std::string shell_config_to_json(const ShellConfig& config) {
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string shell_config_json(std::string platform, std::string version) {
-  return shell_config_to_json(make_shell_config(std::move(platform), std::move(version)));
+std::string shell_config_json(const ReferenceUrls& urls, std::string platform,
+                              std::string version) {
+  return shell_config_to_json(make_shell_config(urls, std::move(platform), std::move(version)));
 }
 
 std::string fill_shell_script(std::string_view script, std::string_view config_json) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/url/reference_urls.hpp"
 #include "core/url/url.hpp"
 
 namespace orv::core {
@@ -20,15 +21,14 @@ struct ShellConfig {
 // host, and ":" with the port only when the URL writes one; no trailing slash.
 std::string local_origin_text(const Url& local_origin);
 
-ShellConfig make_shell_config(const Url& local_origin, const Url& site, std::string platform,
+ShellConfig make_shell_config(const ReferenceUrls& urls, std::string platform,
                               std::string version);
-// From the program's own reference URLs.
-ShellConfig make_shell_config(std::string platform, std::string version);
 
 // {"localOrigin":…,"origin":…,"platform":…,"version":…}: members in this
 // order, no white space, strings escaped as JSON requires.
 std::string shell_config_to_json(const ShellConfig& config);
-std::string shell_config_json(std::string platform, std::string version);
+std::string shell_config_json(const ReferenceUrls& urls, std::string platform,
+                              std::string version);
 
 // Replaces every __ORV_CONFIG__ in the script with the JSON text.
 std::string fill_shell_script(std::string_view script, std::string_view config_json);

@@ -1,6 +1,5 @@
 #include "core/app/start_up.hpp"
 
-#include "core/app/reference_urls.hpp"
 #include "core/app/shell_config.hpp"
 #include "core/url/url.hpp"
 #include "core/util/log.hpp"
@@ -17,19 +16,18 @@ std::string start_line(const std::string& version, const std::string& os,
 Status start_up(StartUpContext& context) {
   Host& host = context.host;
   log::info(log::kLib, start_line(host.version(), context.os_name, context.device_name,
-                                  site_url().href()));
+                                  context.urls.site.href()));
 
-  record_local_origin_url();
   context.supervisor.start_liveness_clock();
   if (context.keep_awake) context.keep_awake();
   if (context.apply_saved_autostart) context.apply_saved_autostart();
 
-  std::string config = shell_config_json(context.platform, host.version());
+  std::string config = shell_config_json(context.urls, context.platform, host.version());
   std::string script = fill_shell_script(context.shell_script, config);
 
   WindowSpec window;
   window.label = std::string(kMainWindow);
-  window.url = start_page_url().href();
+  window.url = start_page_url(context.urls.local_origin).href();
   window.title = std::string(build::kProductName);
   window.init_script = std::move(script);
   NavigationPolicy& navigation = context.navigation;

@@ -10,12 +10,16 @@
 #include "core/host/host.hpp"
 #include "core/shell/navigation_policy.hpp"
 #include "core/shell/supervision.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/util/result.hpp"
 
 namespace orv::core {
 
 struct StartUpContext {
   Host& host;
+  // The site URL for the start line and the page shell script; the local
+  // origin for the start page.
+  const ReferenceUrls& urls;
   NavigationPolicy& navigation;
   Supervisor& supervisor;
   // Facts for the start line.

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "core/app/reference_urls.hpp"
 #include "core/bridge/command_bridge.hpp"
-#include "core/util/log.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/url/url.hpp"
+#include "core/util/log.hpp"
 
 namespace orv::core {
 namespace {
@@ -24,20 +24,15 @@ std::string loggable_url(const std::string& page, const Url& url) {
 
 }  // namespace
 
-Status check_caller(Host& host, const WebViewRef& webview, const Url& local_origin,
-                    const Url& site) {
+Status check_caller(Host& host, const WebViewRef& webview, const ReferenceUrls& urls) {
   auto page = host.current_url(webview);
   if (!page) return fail(std::move(page.error()));
   auto url = parse_url(*page);
   if (!url) return fail(std::move(url.error()));
-  if (is_local_origin(*url, local_origin)) return success();
-  if (is_site_origin(*url, site)) return success();
+  if (is_local_origin(*url, urls.local_origin)) return success();
+  if (is_site_origin(*url, urls.site)) return success();
   log::warn(log::kBridge, "refused a bridge call from " + loggable_url(*page, *url));
   return fail(std::string(kRefusedCallerText));
-}
-
-Status check_caller(Host& host, const WebViewRef& webview) {
-  return check_caller(host, webview, local_origin_url(), site_url());
 }
 
 }  // namespace orv::core

@@ -56,9 +56,11 @@ struct Call {
   CommandArguments arguments;
   CommandContext context;
   CommandReply reply;
+  // A copy: a task may outlive the Bridge that started it.
+  ReferenceUrls urls;
 
   void run() const {
-    if (auto caller = check_caller(*context.host, context.webview); !caller) {
+    if (auto caller = check_caller(*context.host, context.webview, urls); !caller) {
       reply(fail(std::move(caller.error())));
       return;
     }
@@ -95,7 +97,8 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
     return true;
   }
   Call pending{spec, bridge.commands.work(spec->command), std::move(*arguments),
-               CommandContext{&bridge.host, call.webview, &bridge.print_locks}, reply};
+               CommandContext{&bridge.host, call.webview, &bridge.print_locks}, reply,
+               bridge.urls};
   if (spec->runs == Runs::Inline) {
     pending.run();
   } else {

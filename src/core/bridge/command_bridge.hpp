@@ -17,7 +17,7 @@
 #include "core/bridge/command_table.hpp"
 #include "core/host/host.hpp"
 #include "core/printing/print_locks.hpp"
-#include "core/url/url.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
 
@@ -68,6 +68,8 @@ struct Bridge {
   Host& host;
   CommandBindings commands;
   PrintLocks& print_locks;
+  // The pages allowed to call: the start page's origin and the site's.
+  ReferenceUrls urls;
 };
 
 // Handles one page call. For a name of the command table it takes over the
@@ -80,10 +82,7 @@ bool dispatch_command(const Bridge& bridge, PageCall call);
 // site origin; otherwise logs "refused a bridge call from {url}" and fails
 // with "This page can't use the till bridge". A URL the host cannot give or
 // that does not parse fails with the host's or the parser's text.
-Status check_caller(Host& host, const WebViewRef& webview);
-// The same against explicit reference URLs.
-Status check_caller(Host& host, const WebViewRef& webview, const Url& local_origin,
-                    const Url& site);
+Status check_caller(Host& host, const WebViewRef& webview, const ReferenceUrls& urls);
 
 inline constexpr std::string_view kRefusedCallerText = "This page can't use the till bridge";
 

@@ -1,6 +1,5 @@
 #include "core/shell/navigation_policy.hpp"
 
-#include "core/app/reference_urls.hpp"
 #include "core/url/url.hpp"
 #include "core/util/log.hpp"
 
@@ -23,8 +22,8 @@ std::string LastTillLocation::get() const {
 bool NavigationPolicy::on_navigation(const std::string& url_text) {
   auto url = parse_url(url_text);
   if (url.ok()) {
-    if (is_local_origin(*url)) return true;
-    if (auto location = site_location(*url)) {
+    if (is_local_origin(*url, urls_.local_origin)) return true;
+    if (auto location = site_location(*url, urls_.site)) {
       last_location_.store(*location);
       return true;
     }
@@ -42,7 +41,7 @@ bool NavigationPolicy::on_navigation(const std::string& url_text) {
 
 void NavigationPolicy::on_new_window(const std::string& url_text) {
   auto url = parse_url(url_text);
-  if (url.ok() && url->scheme() == "https" && !is_site_origin(*url)) {
+  if (url.ok() && url->scheme() == "https" && !is_site_origin(*url, urls_.site)) {
     (void)opener_.open_url(url->href());
   }
   // No window is ever made, whatever was asked.

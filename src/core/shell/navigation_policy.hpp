@@ -5,8 +5,10 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/host/host.hpp"
+#include "core/url/reference_urls.hpp"
 
 namespace orv::core {
 
@@ -24,8 +26,8 @@ class LastTillLocation {
 
 class NavigationPolicy {
  public:
-  NavigationPolicy(Opener& opener, LastTillLocation& last_location)
-      : opener_(opener), last_location_(last_location) {}
+  NavigationPolicy(Opener& opener, LastTillLocation& last_location, ReferenceUrls urls)
+      : opener_(opener), last_location_(last_location), urls_(std::move(urls)) {}
 
   // Asked before every navigation of the window; false cancels it.
   bool on_navigation(const std::string& url);
@@ -36,6 +38,7 @@ class NavigationPolicy {
  private:
   Opener& opener_;
   LastTillLocation& last_location_;
+  const ReferenceUrls urls_;
 };
 
 // "{origin}{path}" as the page-load line writes it: the origin's

@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "core/app/reference_urls.hpp"
 #include "core/url/url.hpp"
 #include "core/util/log.hpp"
 
@@ -67,10 +66,11 @@ SupervisionRuntime SupervisionRuntime::real() {
   return runtime;
 }
 
-Supervisor::Supervisor(Host& host, LastTillLocation& last_location, SupervisionRuntime runtime,
-                       SupervisionTimings timings)
+Supervisor::Supervisor(Host& host, LastTillLocation& last_location, ReferenceUrls urls,
+                       SupervisionRuntime runtime, SupervisionTimings timings)
     : host_(host),
       last_location_(last_location),
+      urls_(std::move(urls)),
       runtime_(std::move(runtime)),
       timings_(timings) {
   clock_zero_ = runtime_.monotonic_ms();
@@ -124,7 +124,7 @@ void Supervisor::recover_from_load_failure(int status) {
     if (auto current = host_.current_url(view)) {
       auto url = parse_url(*current);
       // The start page copes with an unreachable site by itself.
-      if (url.ok() && is_local_origin(*url)) return;
+      if (url.ok() && is_local_origin(*url, urls_.local_origin)) return;
     }
   }
   log::warn(log::kShell,
@@ -185,7 +185,7 @@ std::string Supervisor::choose_next() {
   if (host_.has_window(kMainWindow)) {
     if (auto current = host_.current_url(view)) {
       if (auto url = parse_url(*current); url.ok()) {
-        if (auto location = site_location(*url)) return *location;
+        if (auto location = site_location(*url, urls_.site)) return *location;
       }
     }
   }
@@ -194,18 +194,19 @@ std::string Supervisor::choose_next() {
 
 void Supervisor::restart_till_page(const std::string& why) { show_start_page(choose_next(), why); }
 
-std::string start_page_url_with_reason(const std::string& next, const std::string& why) {
+std::string start_page_url_with_reason(const ReferenceUrls& urls, const std::string& next,
+                                       const std::string& why) {
   std::string kept = "/device";
-  Url site = site_url();
-  if (auto resolved = parse_url(next, &site); resolved.ok()) {
-    if (auto location = site_location(*resolved)) kept = *location;
+  if (auto resolved = parse_url(next, &urls.site); resolved.ok()) {
+    if (auto location = site_location(*resolved, urls.site)) kept = *location;
   }
-  return start_page_url().href() + "?" + form_urlencode({{"next", kept}, {"why", why}});
+  return start_page_url(urls.local_origin).href() + "?" +
+         form_urlencode({{"next", kept}, {"why", why}});
 }
 
 void Supervisor::show_start_page(const std::string& next, const std::string& why) {
   if (!host_.has_window(kMainWindow)) return;
-  std::string url = start_page_url_with_reason(next, why);
+  std::string url = start_page_url_with_reason(urls_, next, why);
   log::info(log::kShell, "restarting the till page (" + why + ") -> " + url);
   if (auto done = host_.navigate(WebViewRef{main_view_label()}, url); !done) {
     log::warn(log::kShell, "could not restart the till page: " + done.error());

@@ -11,6 +11,7 @@
 
 #include "core/host/host.hpp"
 #include "core/shell/navigation_policy.hpp"
+#include "core/url/reference_urls.hpp"
 
 namespace orv::core {
 
@@ -50,8 +51,8 @@ struct SupervisionRuntime {
 
 class Supervisor {
  public:
-  Supervisor(Host& host, LastTillLocation& last_location, SupervisionRuntime runtime,
-             SupervisionTimings timings = {});
+  Supervisor(Host& host, LastTillLocation& last_location, ReferenceUrls urls,
+             SupervisionRuntime runtime, SupervisionTimings timings = {});
 
   // Starts the liveness clock: its zero is this moment.
   void start_liveness_clock();
@@ -87,6 +88,7 @@ class Supervisor {
 
   Host& host_;
   LastTillLocation& last_location_;
+  const ReferenceUrls urls_;
   SupervisionRuntime runtime_;
   SupervisionTimings timings_;
   std::atomic<std::uint64_t> clock_zero_{0};
@@ -94,7 +96,10 @@ class Supervisor {
   std::atomic<bool> probe_running_{false};
 };
 
-// The start page URL with `next` and `why` as its query, form-encoded.
-std::string start_page_url_with_reason(const std::string& next, const std::string& why);
+// The start page URL with `next` and `why` as its query, form-encoded. `next`
+// is kept only when it resolves, against the site URL, to a site page;
+// "/device" stands in for anything else.
+std::string start_page_url_with_reason(const ReferenceUrls& urls, const std::string& next,
+                                       const std::string& why);
 
 }  // namespace orv::core

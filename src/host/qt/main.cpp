@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/app/application.hpp"
-#include "core/app/reference_urls.hpp"
 #include "core/device/device_info.hpp"
 #include "core/updates/update_wiring.hpp"
+#include "core/url/reference_urls.hpp"
 #include "host/qt/embedded_files.hpp"
 #include "host/qt/engine_doors.hpp"
 #include "host/qt/local_scheme.hpp"
@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(qt_argc, qt_argv);
 
+  // Made once: the host's access list and the application compare pages
+  // with the same two URLs.
+  const orv::core::ReferenceUrls urls =
+      orv::core::make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin);
+
   // The host hands page calls and second starts to the application, which
   // needs the host to exist first.
   std::unique_ptr<orv::core::Application> application;
@@ -61,11 +66,11 @@ int main(int argc, char** argv) {
   config.on_second_start = [&application] {
     if (application) application->second_start();
   };
-  config.is_local_origin = [](const std::string& url) {
-    return orv::core::is_local_origin(orv::core::parse_reference_url(url));
+  config.is_local_origin = [local_origin = urls.local_origin](const std::string& url) {
+    return orv::core::is_local_origin(orv::core::parse_reference_url(url), local_origin);
   };
-  config.is_site_origin = [](const std::string& url) {
-    return orv::core::is_site_origin(orv::core::parse_reference_url(url));
+  config.is_site_origin = [site = urls.site](const std::string& url) {
+    return orv::core::is_site_origin(orv::core::parse_reference_url(url), site);
   };
   orv::host::QtHost host(std::move(config));
 
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
   parts.device_name = orv::core::current_device_name();
   parts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
   parts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
-  application = std::make_unique<orv::core::Application>(host, std::move(parts));
+  application = std::make_unique<orv::core::Application>(host, urls, std::move(parts));
 
   auto ran = host.run([&application] { return application->start_up(); });
   application->shut_down();

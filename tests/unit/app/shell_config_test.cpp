@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app/reference_urls.hpp"
 #include "core/app/shell_config.hpp"
+#include "core/url/reference_urls.hpp"
 #include "orv_build_settings.hpp"
 #include "support/url_of.hpp"
 
@@ -13,8 +13,9 @@ namespace {
 using orv::test::url_of;
 
 TEST(ShellConfig, IsCompactJsonWithItsMembersInOrder) {
-  const auto config = make_shell_config(url_of("orvtill://localhost/"),
-                                        url_of("https://till.orvane.example/"), "windows", "0.1.0");
+  const ReferenceUrls urls{.site = url_of("https://till.orvane.example/"),
+                          .local_origin = url_of("orvtill://localhost/")};
+  const auto config = make_shell_config(urls, "windows", "0.1.0");
   EXPECT_EQ(shell_config_to_json(config),
             R"({"localOrigin":"orvtill://localhost","origin":"https://till.orvane.example",)"
             R"("platform":"windows","version":"0.1.0"})");
@@ -31,7 +32,8 @@ class ShellConfigOrigins : public testing::TestWithParam<OriginsCase> {};
 
 TEST_P(ShellConfigOrigins, HaveNoTrailingSlashAndAPortOnlyWhenNeeded) {
   const auto& c = GetParam();
-  const auto config = make_shell_config(url_of(c.local), url_of(c.site), "linux", "0.1.0");
+  const ReferenceUrls urls{.site = url_of(c.site), .local_origin = url_of(c.local)};
+  const auto config = make_shell_config(urls, "linux", "0.1.0");
   EXPECT_EQ(config.local_origin, c.local_origin);
   EXPECT_EQ(config.origin, c.origin);
 }
@@ -60,12 +62,13 @@ TEST(ShellConfig, EscapesItsStringsAsJsonRequires) {
 }
 
 TEST(ShellConfig, FromTheBuildSettings) {
-  const auto json = nlohmann::ordered_json::parse(shell_config_json("linux", "0.1.0"));
+  const ReferenceUrls urls = make_reference_urls(build::kSiteUrl, build::kLocalOrigin);
+  const auto json = nlohmann::ordered_json::parse(shell_config_json(urls, "linux", "0.1.0"));
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"localOrigin", "origin", "platform", "version"}));
-  EXPECT_EQ(json["origin"], site_origin_text());
-  EXPECT_EQ(json["localOrigin"], local_origin_text(local_origin_url()));
+  EXPECT_EQ(json["origin"], site_origin_text(urls.site));
+  EXPECT_EQ(json["localOrigin"], local_origin_text(urls.local_origin));
   EXPECT_EQ(json["platform"], "linux");
   EXPECT_EQ(json["version"], "0.1.0");
 }

@@ -11,6 +11,7 @@
 
 #include "core/bridge/argument_decoding.hpp"
 #include "core/bridge/command_bridge.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/util/log.hpp"
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
@@ -35,7 +36,7 @@ class BridgeFixture {
  public:
   BridgeFixture() { host.set_url("main", site_page()); }
 
-  core::Bridge bridge() { return core::Bridge{host, commands, locks}; }
+  core::Bridge bridge() { return core::Bridge{host, commands, locks, urls}; }
 
   Outcome call(const std::string& command, core::Json args = core::Json::object(),
                bool bytes_payload = false) {
@@ -75,6 +76,9 @@ class BridgeFixture {
   FakeHost host;
   core::CommandBindings commands;
   core::PrintLocks locks;
+  // The build's, as site_page() is.
+  core::ReferenceUrls urls =
+      core::make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin);
 };
 
 }  // namespace orv::testing

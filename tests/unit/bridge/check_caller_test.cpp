@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge_test_support.hpp"
-#include "core/app/reference_urls.hpp"
+#include "core/url/reference_urls.hpp"
 
 namespace orv::core {
 namespace {
@@ -17,14 +17,13 @@ struct CallerCase {
 class CheckCaller : public ::testing::TestWithParam<CallerCase> {};
 
 // Explicit reference URLs, so the cases do not depend on the build's values.
-const Url kSite = parse_reference_url("https://till.orvane.example/");
-const Url kLocal = parse_reference_url("orvtill://localhost/");
+const ReferenceUrls kUrls = make_reference_urls("https://till.orvane.example/", "orvtill://localhost");
 
 TEST_P(CheckCaller, AllowsOnlyTheLocalOriginAndTheSiteOrigin) {
   FakeHost host;
   host.set_url("main", GetParam().page);
   LogRecorder recorder;
-  auto result = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  auto result = check_caller(host, WebViewRef{"main"}, kUrls);
   EXPECT_EQ(result.ok(), GetParam().allowed) << GetParam().page;
   const auto records = recorder.records();
   if (GetParam().allowed) {
@@ -64,7 +63,7 @@ TEST(CheckCaller, CredentialsInARefusedPageStayOutOfTheLog) {
   FakeHost host;
   host.set_url("main", "https://till:s3cret@evil.example/pay?x=1");
   LogRecorder recorder;
-  auto result = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  auto result = check_caller(host, WebViewRef{"main"}, kUrls);
   ASSERT_FALSE(result.ok());
   const auto records = recorder.records();
   ASSERT_EQ(records.size(), 1u);
@@ -75,27 +74,28 @@ TEST(CheckCaller, HostAndParserFailuresAreReturnedAsTheyAre) {
   FakeHost host;
   LogRecorder recorder;
   host.fail_current_url(std::string("the web view is gone"));
-  auto no_url = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  auto no_url = check_caller(host, WebViewRef{"main"}, kUrls);
   ASSERT_FALSE(no_url.ok());
   EXPECT_EQ(no_url.error(), "the web view is gone");
 
   host.fail_current_url(std::nullopt);
   host.set_url("main", "not a url");
-  auto unparsable = check_caller(host, WebViewRef{"main"}, kLocal, kSite);
+  auto unparsable = check_caller(host, WebViewRef{"main"}, kUrls);
   ASSERT_FALSE(unparsable.ok());
   EXPECT_NE(unparsable.error(), "This page can't use the till bridge");
   EXPECT_FALSE(unparsable.error().empty());
   EXPECT_TRUE(recorder.records().empty());
 }
 
-TEST(CheckCaller, UsesTheBuildsReferenceUrlsByDefault) {
+TEST(CheckCaller, WorksWithTheBuildsReferenceUrls) {
+  const ReferenceUrls urls = make_reference_urls(build::kSiteUrl, build::kLocalOrigin);
   FakeHost host;
   host.set_url("main", orv::testing::site_page("device?repair=1"));
-  EXPECT_TRUE(check_caller(host, WebViewRef{"main"}).ok());
-  host.set_url("main", start_page_url().href() + "?next=%2Fdevice&why=offline");
-  EXPECT_TRUE(check_caller(host, WebViewRef{"main"}).ok());
+  EXPECT_TRUE(check_caller(host, WebViewRef{"main"}, urls).ok());
+  host.set_url("main", start_page_url(urls.local_origin).href() + "?next=%2Fdevice&why=offline");
+  EXPECT_TRUE(check_caller(host, WebViewRef{"main"}, urls).ok());
   host.set_url("main", "about:blank");
-  EXPECT_FALSE(check_caller(host, WebViewRef{"main"}).ok());
+  EXPECT_FALSE(check_caller(host, WebViewRef{"main"}, urls).ok());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "orv_build_settings.hpp"
 #include "shell_fakes.hpp"
 
 namespace orv::core {
@@ -12,8 +11,8 @@ using testing::LogCapture;
 using testing::RecordingOpener;
 
 std::string site(const std::string& rest) {
-  // The build's site URL ends with "/"; `rest` starts after it.
-  return std::string(build::kSiteUrl) + rest;
+  // The site URL ends with "/"; `rest` starts after it.
+  return std::string(testing::kTestSiteUrl) + rest;
 }
 
 struct NavigationCase {
@@ -31,7 +30,7 @@ TEST_P(NavigationPolicyTest, DecidesAndRecords) {
   const auto& c = GetParam();
   RecordingOpener opener;
   LastTillLocation last;
-  NavigationPolicy policy(opener, last);
+  NavigationPolicy policy(opener, last, testing::test_urls());
   LogCapture capture;
 
   EXPECT_EQ(policy.on_navigation(c.url), c.loads);
@@ -40,7 +39,7 @@ TEST_P(NavigationPolicyTest, DecidesAndRecords) {
   EXPECT_EQ(capture.messages(), c.log);
 }
 
-const std::string kLocal = std::string(build::kLocalOrigin);
+const std::string kLocal = std::string(testing::kTestLocalOrigin);
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, NavigationPolicyTest,
@@ -78,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NavigationPolicy, LastLocationFollowsTheLatestSitePageOnly) {
   RecordingOpener opener;
   LastTillLocation last;
-  NavigationPolicy policy(opener, last);
+  NavigationPolicy policy(opener, last, testing::test_urls());
   EXPECT_EQ(last.get(), "/device");
   policy.on_navigation(site("till?table=4"));
-  policy.on_navigation(std::string(build::kLocalOrigin) + "/index.html?why=reload");
+  policy.on_navigation(std::string(testing::kTestLocalOrigin) + "/index.html?why=reload");
   policy.on_navigation("https://example.com/");
   EXPECT_EQ(last.get(), "/till?table=4");
   policy.on_navigation(site("bills"));
@@ -91,7 +90,7 @@ TEST(NavigationPolicy, LastLocationFollowsTheLatestSitePageOnly) {
 TEST(NavigationPolicy, NewWindowsOpenNothingButOtherHttpsGoesToTheBrowser) {
   RecordingOpener opener;
   LastTillLocation last;
-  NavigationPolicy policy(opener, last);
+  NavigationPolicy policy(opener, last, testing::test_urls());
   LogCapture capture;
   policy.on_new_window(site("till"));
   policy.on_new_window("http://example.com/");
@@ -104,7 +103,7 @@ TEST(NavigationPolicy, NewWindowsOpenNothingButOtherHttpsGoesToTheBrowser) {
 TEST(NavigationPolicy, PageLoadLogsOriginAndPathOnFinishOnly) {
   RecordingOpener opener;
   LastTillLocation last;
-  NavigationPolicy policy(opener, last);
+  NavigationPolicy policy(opener, last, testing::test_urls());
   LogCapture capture;
   policy.on_page_load(site("till?table=4#x"), PageLoadEvent::Started);
   policy.on_page_load(site("till?table=4#x"), PageLoadEvent::Finished);

@@ -1,6 +1,6 @@
-// Fakes for the shell's tests: a host that records what the shell asks of it,
-// an opener that records URLs, a log capture, and a recovery runtime whose
-// threads and sleeps the test drives.
+// Fakes for the shell's tests: the tests' own reference URLs, a host that
+// records what the shell asks of it, an opener that records URLs, a log
+// capture, and a recovery runtime whose threads and sleeps the test drives.
 #pragma once
 
 #include <chrono>
@@ -9,14 +9,24 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/host/host.hpp"
 #include "core/shell/supervision.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/util/log.hpp"
 #include "support/log_capture.hpp"
 
 namespace orv::core::testing {
+
+// The reference URLs of these tests, fixed here so that no case depends on
+// the site URL or local origin a build was configured with. The local origin
+// is none a build uses, so that code reading the build's shows.
+inline constexpr std::string_view kTestSiteUrl = "https://till.orvane.example/";
+inline constexpr std::string_view kTestLocalOrigin = "orvtill://test.localhost";
+
+inline ReferenceUrls test_urls() { return make_reference_urls(kTestSiteUrl, kTestLocalOrigin); }
 
 class RecordingOpener : public Opener {
  public:

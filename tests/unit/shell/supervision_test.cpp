@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/shell/control_commands.hpp"
-#include "orv_build_settings.hpp"
 #include "shell_fakes.hpp"
 
 namespace orv::core {
@@ -14,9 +13,9 @@ using testing::DrivenRuntime;
 using testing::LogCapture;
 using testing::ShellHost;
 
-std::string site(const std::string& rest) { return std::string(build::kSiteUrl) + rest; }
+std::string site(const std::string& rest) { return std::string(testing::kTestSiteUrl) + rest; }
 std::string start_page(const std::string& query) {
-  return std::string(build::kLocalOrigin) + "/index.html?" + query;
+  return std::string(testing::kTestLocalOrigin) + "/index.html?" + query;
 }
 
 class SupervisionTest : public ::testing::Test {
@@ -24,7 +23,7 @@ class SupervisionTest : public ::testing::Test {
   ShellHost host;
   LastTillLocation last;
   DrivenRuntime driven;
-  Supervisor supervisor{host, last, driven.runtime()};
+  Supervisor supervisor{host, last, testing::test_urls(), driven.runtime()};
   LogCapture capture;
 };
 
@@ -267,12 +266,12 @@ namespace {
 
 TEST(SupervisionShutDown, WaitingRecoveriesEndWithoutTouchingTheHost) {
   testing::ShellHost host;
-  host.current = std::string(build::kSiteUrl) + "till";
+  host.current = std::string(testing::kTestSiteUrl) + "till";
   LastTillLocation last;
   SupervisionTimings hour;
   hour.render_exit_wait = std::chrono::hours(1);
   hour.probe_wait_before = std::chrono::hours(1);
-  Supervisor supervisor(host, last, SupervisionRuntime::real(), hour);
+  Supervisor supervisor(host, last, testing::test_urls(), SupervisionRuntime::real(), hour);
   supervisor.on_process_failed(kRenderProcessExited);
   supervisor.on_process_failed(kRenderProcessUnresponsive);
 

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "core/app/reference_urls.hpp"
+#include "core/url/reference_urls.hpp"
 #include "orv_build_settings.hpp"
 #include "support/url_of.hpp"
 
@@ -160,43 +158,31 @@ INSTANTIATE_TEST_SUITE_P(
                     SiteTextCase{"http://127.0.0.1:8123/", "http://127.0.0.1:8123"},
                     SiteTextCase{"https://[::1]:8443/", "https://[::1]:8443"}));
 
-TEST(BuildSettings, TheSiteUrlIsItsOriginFollowedByASlash) {
-  const Url site = site_url();
-  ASSERT_TRUE(site.host_record().has_value()) << build::kSiteUrl;
-  EXPECT_EQ(site_origin_text() + "/", site.href());
-  EXPECT_TRUE(is_site_origin(site));
+TEST(MakeReferenceUrls, ParsesTheSiteUrlAndTheLocalOriginFollowedByASlash) {
+  const ReferenceUrls urls = make_reference_urls("https://till.orvane.example/", "orvtill://localhost");
+  EXPECT_EQ(urls.site.href(), "https://till.orvane.example/");
+  EXPECT_EQ(urls.local_origin.href(), "orvtill://localhost/");
+  EXPECT_EQ(start_page_url(urls.local_origin).href(), "orvtill://localhost/index.html");
+
+  // Texts that are not URLs give reference URLs that match no page.
+  const ReferenceUrls broken = make_reference_urls("till site", "");
+  EXPECT_FALSE(is_site_origin(url_of("https://till.orvane.example/"), broken.site));
+  EXPECT_FALSE(is_local_origin(url_of("orvtill://localhost/index.html"), broken.local_origin));
 }
 
-// The only test that touches the process-wide cell: it records once and
-// checks that nothing after changes it.
-TEST(LocalOriginCell, IsWrittenOnceAndReadFromAnyThread) {
-  const Url from_build = parse_reference_url(std::string(build::kLocalOrigin) + "/");
-  EXPECT_EQ(local_origin_url(), from_build) << "a reader before the recording parses afresh";
-  EXPECT_EQ(start_page_url(), start_page_url(from_build));
+TEST(BuildSettings, TheSiteUrlIsItsOriginFollowedByASlash) {
+  const Url site = make_reference_urls(build::kSiteUrl, build::kLocalOrigin).site;
+  ASSERT_TRUE(site.host_record().has_value()) << build::kSiteUrl;
+  EXPECT_EQ(site_origin_text(site) + "/", site.href());
+  EXPECT_TRUE(is_site_origin(site, site));
+}
 
-  const Url first = url_of("http://127.0.0.1:40001/");
-  std::vector<std::thread> writers;
-  std::vector<int> won(8, 0);
-  for (int i = 0; i < 8; ++i) {
-    writers.emplace_back([i, &won, &first] {
-      const Url mine = i == 0 ? first : url_of("http://127.0.0.1:" + std::to_string(40001 + i) + "/");
-      won[static_cast<std::size_t>(i)] = record_local_origin_url(mine) ? 1 : 0;
-    });
-  }
-  for (auto& t : writers) t.join();
-  int winners = 0;
-  for (int w : won) winners += w;
-  EXPECT_EQ(winners, 1);
-
-  const Url recorded = local_origin_url();
-  EXPECT_EQ(recorded.scheme(), "http");
-  EXPECT_EQ(recorded.hostname(), "127.0.0.1");
-  record_local_origin_url();  // the build setting no longer replaces it
-  EXPECT_EQ(local_origin_url(), recorded);
-  EXPECT_FALSE(record_local_origin_url(from_build));
-  EXPECT_EQ(local_origin_url(), recorded);
-  EXPECT_TRUE(is_local_origin(start_page_url()));
-  EXPECT_EQ(start_page_url().href(), recorded.href() + "index.html");
+TEST(BuildSettings, TheStartPageIsOnTheLocalOrigin) {
+  const Url local = make_reference_urls(build::kSiteUrl, build::kLocalOrigin).local_origin;
+  EXPECT_EQ(local, parse_reference_url(std::string(build::kLocalOrigin) + "/"));
+  const Url start = start_page_url(local);
+  EXPECT_TRUE(is_local_origin(start, local));
+  EXPECT_EQ(start.href(), local.href() + "index.html");
 }
 
 }  // namespace

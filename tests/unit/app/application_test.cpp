@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "orv_build_settings.hpp"
-#include "shell_fakes.hpp"
 #include "support/fake_host.hpp"
+#include "unit/shell/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using orv::testing::FakeHost;
 using orv::testing::RecordingResponder;
 
-std::string site(const std::string& rest) { return std::string(build::kSiteUrl) + rest; }
+std::string site(const std::string& rest) { return std::string(testing::kTestSiteUrl) + rest; }
 
 class ApplicationTest : public ::testing::Test {
  protected:
@@ -40,8 +40,9 @@ class ApplicationTest : public ::testing::Test {
 
   std::filesystem::path folder;
   FakeHost host;
-  Application app{host, ApplicationParts{"linux", "", "Debian", "till-01", {},
-                                         SupervisionRuntime::real(), nullptr}};
+  Application app{host, testing::test_urls(),
+                  ApplicationParts{"linux", "", "Debian", "till-01", {}, SupervisionRuntime::real(),
+                                   nullptr}};
 };
 
 TEST_F(ApplicationTest, ControlCommandsReachTheShellAndTheHost) {
@@ -49,7 +50,7 @@ TEST_F(ApplicationTest, ControlCommandsReachTheShellAndTheHost) {
   EXPECT_TRUE(call("orv_reload")->resolved());
   EXPECT_TRUE(call("orv_repair")->resolved());
   ASSERT_EQ(host.navigations().size(), 2u);
-  std::string start = std::string(build::kLocalOrigin) + "/index.html?";
+  std::string start = std::string(testing::kTestLocalOrigin) + "/index.html?";
   EXPECT_EQ(host.navigations()[0].second, start + "next=%2Ftill%2Ftables%3Froom%3D2&why=reload");
   EXPECT_EQ(host.navigations()[1].second, start + "next=%2Fdevice%3Frepair%3D1&why=repair");
   EXPECT_TRUE(call("orv_exit")->resolved());
@@ -86,6 +87,20 @@ TEST_F(ApplicationTest, SettingsCommandsUseTheHostsDataFolder) {
   EXPECT_TRUE(call("orv_save_receipt_printer")->value()["receipt"].is_null());
 }
 
+// The start page the program was given may call, inline and task commands
+// alike; the build's own local origin is not the one it was given here.
+TEST_F(ApplicationTest, TheReferenceUrlsItIsGivenDecideWhichPagesMayCall) {
+  const Json refused("This page can't use the till bridge");
+  host.set_url("main", std::string(testing::kTestLocalOrigin) + "/index.html?why=offline");
+  EXPECT_TRUE(call("orv_alive")->resolved());
+  EXPECT_EQ(call("orv_update_check")->value(),
+            Json("the command orv_update_check is not available: no handler was wired for it"));
+
+  host.set_url("main", std::string(build::kLocalOrigin) + "/index.html?why=offline");
+  EXPECT_EQ(call("orv_alive")->value(), refused);
+  EXPECT_EQ(call("orv_update_check")->value(), refused);
+}
+
 TEST_F(ApplicationTest, InfoReportsThisBuild) {
   auto info = call("orv_info")->value();
   EXPECT_EQ(info["appVersion"], "0.1.0");
@@ -99,8 +114,8 @@ TEST_F(ApplicationTest, UpdateCommandsWithoutAnUpdaterFailClearly) {
 
 TEST(ApplicationSecondStart, BringsTheWindowBackEvenWhenAStepFails) {
   testing::ShellHost host;
-  Application app{host, ApplicationParts{"linux", "", "", "", {}, SupervisionRuntime::real(),
-                                         nullptr}};
+  Application app{host, testing::test_urls(),
+                  ApplicationParts{"linux", "", "", "", {}, SupervisionRuntime::real(), nullptr}};
   host.window_requests_fail = true;
   app.second_start();
   EXPECT_EQ(host.window_requests,

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "orv_build_settings.hpp"
-#include "shell_fakes.hpp"
+#include <string_view>
+
+#include "core/url/reference_urls.hpp"
+#include "unit/shell/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -12,10 +14,17 @@ using testing::DrivenRuntime;
 using testing::LogCapture;
 using testing::ShellHost;
 
+// The reference URLs this test starts the program with. They are its own and
+// differ from any build's defaults, so that every expected text below follows
+// from them and a value read from elsewhere shows.
+constexpr std::string_view kSiteOrigin = "https://till.example.net";
+constexpr std::string_view kLocalOrigin = "http://127.0.0.1:8123";
+const std::string kSiteUrl = std::string(kSiteOrigin) + "/";
+
 class StartUpTest : public ::testing::Test {
  protected:
   StartUpContext context() {
-    StartUpContext c{host, navigation, supervisor};
+    StartUpContext c{host, urls, navigation, supervisor};
     c.os_name = "Windows 11 Professional 23H2 (build 22631)";
     c.device_name = "TILL-01";
     c.platform = "windows";
@@ -27,10 +36,11 @@ class StartUpTest : public ::testing::Test {
   }
 
   ShellHost host;
+  const ReferenceUrls urls = make_reference_urls(kSiteUrl, kLocalOrigin);
   LastTillLocation last;
-  NavigationPolicy navigation{host.opener(), last};
+  NavigationPolicy navigation{host.opener(), last, urls};
   DrivenRuntime driven;
-  Supervisor supervisor{host, last, driven.runtime()};
+  Supervisor supervisor{host, last, urls, driven.runtime()};
   std::vector<std::string> steps;
   LogCapture capture;
 };
@@ -44,13 +54,13 @@ TEST_F(StartUpTest, OpensTheWindowOnTheStartPageWithTheFilledScript) {
   EXPECT_EQ(records[0].target, "orv_till_lib");
   EXPECT_EQ(records[0].message,
             "Orvane Till 0.1.0 on Windows 11 Professional 23H2 (build 22631) (TILL-01), site " +
-                std::string(build::kSiteUrl));
+                kSiteUrl);
   EXPECT_EQ(steps, (std::vector<std::string>{"keep awake", "autostart", "updates"}));
 
   const WindowSpec& w = host.created;
   EXPECT_EQ(w.label, "main");
   EXPECT_EQ(w.title, "Orvane Till");
-  EXPECT_EQ(w.url, std::string(build::kLocalOrigin) + "/index.html");
+  EXPECT_EQ(w.url, std::string(kLocalOrigin) + "/index.html");
   EXPECT_EQ(w.width, 1280);
   EXPECT_EQ(w.height, 800);
   EXPECT_EQ(w.min_width, 800);
@@ -60,15 +70,15 @@ TEST_F(StartUpTest, OpensTheWindowOnTheStartPageWithTheFilledScript) {
   EXPECT_TRUE(w.focus);
   EXPECT_EQ(w.init_script.find("__ORV_CONFIG__"), std::string::npos);
   EXPECT_NE(w.init_script.find("const CFG = {\"localOrigin\":\"" +
-                               std::string(build::kLocalOrigin) + "\",\"origin\":\"" +
-                               "https://till.orvane.example\",\"platform\":\"windows\"," +
+                               std::string(kLocalOrigin) + "\",\"origin\":\"" +
+                               std::string(kSiteOrigin) + "\",\"platform\":\"windows\"," +
                                "\"version\":\"0.1.0\"};"),
             std::string::npos)
       << w.init_script;
 
   // The window's hooks are the navigation policy's.
   EXPECT_FALSE(w.on_navigation("http://example.com/"));
-  EXPECT_TRUE(w.on_navigation(std::string(build::kSiteUrl) + "till"));
+  EXPECT_TRUE(w.on_navigation(kSiteUrl + "till"));
   EXPECT_EQ(last.get(), "/till");
 
   // The hook step was asked for, and reaches the supervisor.

@@ -1,0 +1,253 @@
+#include "module_graph.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace orv::test {
+namespace {
+
+using Graph = std::map<std::string, std::map<std::string, std::string>>;  // from -> to -> why
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = text.find(separator, from);
+    parts.emplace_back(text.substr(from, at == std::string_view::npos ? text.npos : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+bool is_os_folder(const std::string& name) { return name == "posix" || name == "windows"; }
+
+bool is_keyword(const std::string& token) {
+  return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || c == '_';
+  });
+}
+
+std::string without_comments(std::string_view cmake_text) {
+  std::string out;
+  for (const std::string& line : split(cmake_text, '\n')) {
+    out += line.substr(0, line.find('#'));
+    out += '\n';
+  }
+  return out;
+}
+
+std::vector<std::string> quoted_includes(const std::string& text) {
+  static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
+  std::vector<std::string> includes;
+  for (const std::string& line : split(text, '\n')) {
+    std::smatch match;
+    if (std::regex_search(line, match, include_line)) includes.push_back(match[1]);
+  }
+  return includes;
+}
+
+bool is_cmake_lists(const std::string& path) {
+  return path.size() >= 15 && path.compare(path.size() - 15, 15, "/CMakeLists.txt") == 0;
+}
+
+// Every module reachable from `start` along the graph, with the module it
+// was first reached from (breadth first, so paths are shortest).
+std::map<std::string, std::string> reach(const Graph& graph, const std::string& start) {
+  std::map<std::string, std::string> parent;
+  std::deque<std::string> queue{start};
+  while (!queue.empty()) {
+    const std::string at = queue.front();
+    queue.pop_front();
+    auto edges = graph.find(at);
+    if (edges == graph.end()) continue;
+    for (const auto& [to, why] : edges->second) {
+      if (parent.count(to)) continue;
+      parent[to] = at;
+      queue.push_back(to);
+    }
+  }
+  return parent;
+}
+
+std::vector<std::string> path_to(const std::map<std::string, std::string>& parent,
+                                 const std::string& start, const std::string& end) {
+  std::vector<std::string> path{end};
+  std::string at = end;
+  do {
+    at = parent.at(at);
+    path.push_back(at);
+  } while (at != start);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+std::string describe(const Graph& graph, const std::vector<std::string>& path) {
+  std::string hops;
+  std::string reasons;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    hops += path[i] + " -> ";
+    if (!reasons.empty()) reasons += "; ";
+    reasons += graph.at(path[i]).at(path[i + 1]);
+  }
+  return hops + path.back() + " (" + reasons + ")";
+}
+
+std::string order_text(const LayerOrder& order) {
+  std::string text;
+  for (const auto& layer : order) {
+    if (!text.empty()) text += " -> ";
+    for (std::size_t i = 0; i < layer.size(); ++i) text += (i ? "/" : "") + layer[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+const LayerOrder& program_layer_order() {
+  static const LayerOrder order{{"util"},
+                                {"url"},
+                                {"printing", "settings", "updates", "device"},
+                                {"bridge", "shell"},
+                                {"app"}};
+  return order;
+}
+
+std::optional<std::string> module_of_path(std::string_view path) {
+  const std::vector<std::string> parts = split(path, '/');
+  if (parts.size() >= 3 && parts[0] == "core") return parts[1];
+  if (parts.size() >= 3 && parts[0] == "platform") {
+    if (!is_os_folder(parts[1])) return parts[1];
+    if (parts.size() >= 4) return parts[2];
+  }
+  return std::nullopt;
+}
+
+std::optional<ModuleDeps> parse_module_deps(std::string_view cmake_text) {
+  const std::string text = without_comments(cmake_text);
+  const std::string call = "orv_module(";
+  const std::size_t start = text.find(call);
+  if (start == std::string::npos) return std::nullopt;
+  const std::size_t end = text.find(')', start);
+  if (end == std::string::npos) return std::nullopt;
+  std::istringstream arguments(text.substr(start + call.size(), end - start - call.size()));
+  ModuleDeps parsed;
+  if (!(arguments >> parsed.module)) return std::nullopt;
+  bool in_deps = false;
+  for (std::string token; arguments >> token;) {
+    if (is_keyword(token)) {
+      in_deps = token == "DEPS";
+    } else if (in_deps && token.rfind("orv_", 0) == 0) {
+      parsed.deps.push_back(token.substr(4));
+    }
+  }
+  return parsed;
+}
+
+std::vector<std::string> module_graph_problems(const SourceFiles& files, const LayerOrder& order) {
+  std::set<std::string> problems;
+  std::map<std::string, std::set<std::string>> deps;
+  std::set<std::string> modules;
+  Graph uses;
+
+  for (const auto& [path, text] : files) {
+    if (!is_cmake_lists(path)) continue;
+    auto parsed = parse_module_deps(text);
+    if (!parsed) continue;
+    modules.insert(parsed->module);
+    for (const std::string& dep : parsed->deps) {
+      deps[parsed->module].insert(dep);
+      uses[parsed->module].emplace(dep, path + " names orv_" + dep);
+    }
+  }
+  for (const auto& [path, text] : files) {
+    if (auto module = module_of_path(path)) modules.insert(*module);
+  }
+  // A module without a CMakeLists.txt of its own is built depending on util.
+  for (const std::string& module : modules) {
+    if (!deps.count(module) && module != "util") {
+      deps[module].insert("util");
+      uses[module].emplace("util", "core/" + module + " has no CMakeLists.txt and gets orv_util");
+    }
+  }
+  Graph deps_graph;
+  for (const auto& [module, names] : deps) {
+    for (const std::string& name : names) deps_graph[module][name] = "";
+  }
+
+  for (const auto& [path, text] : files) {
+    if (is_cmake_lists(path)) continue;
+    const auto from = module_of_path(path);
+    for (const std::string& included : quoted_includes(text)) {
+      if (included.rfind("host/", 0) == 0) {
+        problems.insert(path + " includes " + included +
+                        ": core and platform code never include a web view host");
+        continue;
+      }
+      const auto to = module_of_path(included);
+      if (!from || !to || *from == *to) continue;
+      const std::string why = path + " includes " + included;
+      uses[*from][*to] = why;  // a file says more than a DEPS line
+      if (!reach(deps_graph, *from).count(*to)) {
+        problems.insert(why + ", but the DEPS of " + *from + " do not reach orv_" + *to);
+      }
+    }
+  }
+
+  std::map<std::string, std::size_t> layer;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    for (const std::string& module : order[i]) layer[module] = i;
+  }
+  for (const auto& [from, from_layer] : layer) {
+    const auto parent = reach(uses, from);
+    for (const auto& [to, to_layer] : layer) {
+      if (to_layer <= from_layer || !parent.count(to)) continue;
+      problems.insert(from + " uses " + to + " against the layer order " + order_text(order) +
+                      ": " + describe(uses, path_to(parent, from, to)));
+    }
+  }
+
+  std::set<std::vector<std::string>> circles;
+  for (const auto& [module, edges] : uses) {
+    const auto parent = reach(uses, module);
+    if (!parent.count(module)) continue;
+    std::vector<std::string> circle = path_to(parent, module, module);
+    circle.pop_back();
+    std::rotate(circle.begin(), std::min_element(circle.begin(), circle.end()), circle.end());
+    if (!circles.insert(circle).second) continue;
+    circle.push_back(circle.front());
+    problems.insert("modules that use each other in a circle: " + describe(uses, circle));
+  }
+  return {problems.begin(), problems.end()};
+}
+
+SourceFiles read_source_tree(const std::string& src_dir) {
+  namespace fs = std::filesystem;
+  SourceFiles files;
+  const fs::path root(src_dir);
+  auto read = [&files, &root](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    files[fs::relative(file, root).generic_string()] = text.str();
+  };
+  for (const char* top : {"core", "platform"}) {
+    if (!fs::is_directory(root / top)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      if (!entry.is_regular_file()) continue;
+      const fs::path& file = entry.path();
+      const std::string extension = file.extension().string();
+      const bool source = extension == ".cpp" || extension == ".hpp" || extension == ".h";
+      const bool module_lists = top == std::string("core") && file.filename() == "CMakeLists.txt" &&
+                                file.parent_path().parent_path() == root / "core";
+      if (source || module_lists) read(file);
+    }
+  }
+  return files;
+}
+
+}  // namespace orv::test

@@ -1,0 +1,184 @@
+#include "module_graph.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orv::test {
+namespace {
+
+const std::string kOrder = "util -> url -> printing/settings/updates/device -> bridge/shell -> app";
+
+// A small tree whose modules depend on each other one way; each case changes
+// or adds files.
+SourceFiles one_way_tree() {
+  return {
+      {"core/util/CMakeLists.txt", "orv_module(util)\n"},
+      {"core/util/result.hpp", "#pragma once\n"},
+      {"core/url/CMakeLists.txt", "orv_module(url DEPS orv_util orv_icu)\n"},
+      {"core/url/url.hpp", "#pragma once\n#include \"core/util/result.hpp\"\n"},
+      {"core/bridge/CMakeLists.txt", "orv_module(bridge DEPS orv_url orv_util)\n"},
+      {"core/bridge/check_caller.cpp",
+       "#include \"core/url/url.hpp\"\n#include \"core/util/result.hpp\"\n#include <string>\n"},
+      {"core/app/CMakeLists.txt", "orv_module(app DEPS orv_bridge orv_url orv_util)\n"},
+      {"core/app/application.cpp", "#include \"core/bridge/command_bridge.hpp\"\n"},
+  };
+}
+
+struct GraphCase {
+  std::string name;
+  SourceFiles changes;
+  std::vector<std::string> problems;
+};
+
+class ModuleGraphCases : public ::testing::TestWithParam<GraphCase> {};
+
+TEST_P(ModuleGraphCases, NameEveryPlaceWhereTheGraphStopsRunningOneWay) {
+  SourceFiles files = one_way_tree();
+  for (const auto& [path, text] : GetParam().changes) files[path] = text;
+  EXPECT_EQ(module_graph_problems(files, program_layer_order()), GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, ModuleGraphCases,
+    ::testing::Values(
+        GraphCase{"one_way", {}, {}},
+        GraphCase{"include_against_the_arrow",
+                  {{"core/bridge/check_caller.cpp", "#include \"core/app/reference_urls.hpp\"\n"}},
+                  {"bridge uses app against the layer order " + kOrder +
+                       ": bridge -> app (core/bridge/check_caller.cpp includes "
+                       "core/app/reference_urls.hpp)",
+                   "core/bridge/check_caller.cpp includes core/app/reference_urls.hpp, but the "
+                   "DEPS of bridge do not reach orv_app",
+                   "modules that use each other in a circle: app -> bridge -> app "
+                   "(core/app/application.cpp includes core/bridge/command_bridge.hpp; "
+                   "core/bridge/check_caller.cpp includes core/app/reference_urls.hpp)"}},
+        GraphCase{"deps_against_the_arrow",
+                  {{"core/bridge/CMakeLists.txt",
+                    "orv_module(bridge DEPS orv_app orv_url orv_util)\n"}},
+                  {"bridge uses app against the layer order " + kOrder +
+                       ": bridge -> app (core/bridge/CMakeLists.txt names orv_app)",
+                   "modules that use each other in a circle: app -> bridge -> app "
+                   "(core/app/application.cpp includes core/bridge/command_bridge.hpp; "
+                   "core/bridge/CMakeLists.txt names orv_app)"}},
+        GraphCase{"include_the_deps_do_not_name",
+                  {{"core/shell/CMakeLists.txt", "orv_module(shell DEPS orv_url orv_util)\n"},
+                   {"core/app/start_up.cpp", "#include \"core/shell/navigation_policy.hpp\"\n"}},
+                  {"core/app/start_up.cpp includes core/shell/navigation_policy.hpp, but the "
+                   "DEPS of app do not reach orv_shell"}},
+        // DEPS count with what they bring: app reaches url through bridge.
+        GraphCase{"deps_reached_through_another_module",
+                  {{"core/app/CMakeLists.txt", "orv_module(app DEPS orv_bridge)\n"},
+                   {"core/app/start_up.cpp", "#include \"core/url/url.hpp\"\n"}},
+                  {}},
+        GraphCase{"against_the_arrow_through_a_module_outside_the_order",
+                  {{"core/host/CMakeLists.txt", "orv_module(host DEPS orv_util)\n"},
+                   {"core/host/host.hpp", "#include \"core/app/application.hpp\"\n"},
+                   {"core/bridge/CMakeLists.txt",
+                    "orv_module(bridge DEPS orv_host orv_url orv_util)\n"},
+                   {"core/bridge/command_bridge.hpp", "#include \"core/host/host.hpp\"\n"}},
+                  {"bridge uses app against the layer order " + kOrder +
+                       ": bridge -> host -> app (core/bridge/command_bridge.hpp includes "
+                       "core/host/host.hpp; core/host/host.hpp includes core/app/application.hpp)",
+                   "core/host/host.hpp includes core/app/application.hpp, but the DEPS of host "
+                   "do not reach orv_app",
+                   "modules that use each other in a circle: app -> bridge -> host -> app "
+                   "(core/app/application.cpp includes core/bridge/command_bridge.hpp; "
+                   "core/bridge/command_bridge.hpp includes core/host/host.hpp; "
+                   "core/host/host.hpp includes core/app/application.hpp)"}},
+        // Within one layer either way is allowed, both ways are not.
+        GraphCase{"platform_code_counts_as_its_module",
+                  {{"core/printing/CMakeLists.txt", "orv_module(printing DEPS orv_util)\n"},
+                   {"core/settings/CMakeLists.txt",
+                    "orv_module(settings DEPS orv_printing orv_util)\n"},
+                   {"platform/posix/printing/socket_posix.cpp",
+                    "#include \"platform/printing/socket.hpp\"\n"
+                    "#include \"core/settings/settings_store.hpp\"\n"}},
+                  {"modules that use each other in a circle: printing -> settings -> printing "
+                   "(platform/posix/printing/socket_posix.cpp includes "
+                   "core/settings/settings_store.hpp; core/settings/CMakeLists.txt names "
+                   "orv_printing)",
+                   "platform/posix/printing/socket_posix.cpp includes "
+                   "core/settings/settings_store.hpp, but the DEPS of printing do not reach "
+                   "orv_settings"}},
+        GraphCase{"a_module_without_cmake_lists_gets_util_only",
+                  {{"platform/system/idle.hpp", "#include \"core/util/result.hpp\"\n"},
+                   {"platform/windows/system/idle_windows.cpp",
+                    "#include \"platform/system/idle.hpp\"\n#include \"core/url/url.hpp\"\n"}},
+                  {"platform/windows/system/idle_windows.cpp includes core/url/url.hpp, but the "
+                   "DEPS of system do not reach orv_url"}},
+        GraphCase{"a_web_view_host",
+                  {{"core/url/url.cpp", "#include \"host/qt/qt_host.hpp\"\n"}},
+                  {"core/url/url.cpp includes host/qt/qt_host.hpp: core and platform code never "
+                   "include a web view host"}}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+struct DepsCase {
+  std::string name;
+  std::string cmake;
+  std::string module;
+  std::vector<std::string> deps;
+};
+
+class ParseModuleDeps : public ::testing::TestWithParam<DepsCase> {};
+
+TEST_P(ParseModuleDeps, ReadsTheModuleAndItsDeps) {
+  const auto parsed = parse_module_deps(GetParam().cmake);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->module, GetParam().module);
+  EXPECT_EQ(parsed->deps, GetParam().deps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseModuleDeps,
+    ::testing::Values(
+        DepsCase{"one_line", "orv_module(app DEPS orv_shell orv_bridge orv_util)", "app",
+                 {"shell", "bridge", "util"}},
+        DepsCase{"no_deps", "orv_module(util)\ninclude(tables.cmake)\n", "util", {}},
+        DepsCase{"libraries_that_are_not_modules_left_out",
+                 "orv_module(updates DEPS orv_util CURL::libcurl orv_curl)", "updates",
+                 {"util", "curl"}},
+        DepsCase{"spread_over_lines_with_comments_and_other_keywords",
+                 "# orv_module(old DEPS orv_app)\n"
+                 "orv_module(shell\n  SOURCES navigation_policy.cpp supervision.cpp\n"
+                 "  DEPS orv_host  # the host interface\n       orv_url\n  PRIVATE_DEPS orv_x)\n",
+                 "shell",
+                 {"host", "url"}}),
+    [](const auto& test_case) { return test_case.param.name; });
+
+TEST(ParseModuleDeps, ATextWithoutAModuleGivesNothing) {
+  EXPECT_FALSE(parse_module_deps("add_library(orv_x STATIC x.cpp)").has_value());
+  EXPECT_FALSE(parse_module_deps("orv_module(").has_value());
+}
+
+TEST(ModuleOfPath, IsTheFolderUnderCoreOrPlatform) {
+  EXPECT_EQ(module_of_path("core/app/application.cpp"), "app");
+  EXPECT_EQ(module_of_path("platform/printing/socket.hpp"), "printing");
+  EXPECT_EQ(module_of_path("platform/posix/device/os_release.hpp"), "device");
+  EXPECT_EQ(module_of_path("platform/windows/system/idle_windows.cpp"), "system");
+  EXPECT_EQ(module_of_path("platform/windows/system_message.hpp"), std::nullopt);
+  EXPECT_EQ(module_of_path("core/result.hpp"), std::nullopt);
+  EXPECT_EQ(module_of_path("host/qt/main.cpp"), std::nullopt);
+  EXPECT_EQ(module_of_path("orv_build_settings.hpp"), std::nullopt);
+}
+
+// The program itself: every core module's DEPS and every include of src/core
+// and src/platform.
+TEST(ModuleGraph, TheProgramsModulesDependOneWay) {
+  const SourceFiles files = read_source_tree(std::string(ORV_SOURCE_DIR) + "/src");
+  for (const char* module : {"util", "url", "bridge", "shell", "app"}) {
+    ASSERT_TRUE(files.count("core/" + std::string(module) + "/CMakeLists.txt")) << module;
+  }
+  ASSERT_TRUE(files.count("core/app/application.cpp"));
+  ASSERT_TRUE(files.count("platform/printing/socket.hpp"));
+
+  std::string report;
+  for (const std::string& problem : module_graph_problems(files, program_layer_order())) {
+    report += "\n  " + problem;
+  }
+  EXPECT_EQ(report, "") << "the core modules no longer depend on each other one way:" << report;
+}
+
+}  // namespace
+}  // namespace orv::test
