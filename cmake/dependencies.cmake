@@ -47,8 +47,8 @@ endif()
 target_compile_definitions(orv_deps_portable INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 if(WIN32)
   # Windows 10 API level (asio asks for one); no min/max macros from windows.h.
+  # Each module links the system libraries it calls itself (WINDOWS_LIBRARIES).
   target_compile_definitions(orv_deps_portable INTERFACE _WIN32_WINNT=0x0A00 NOMINMAX)
-  target_link_libraries(orv_deps_portable INTERFACE ws2_32 mswsock winspool shlwapi shell32 ole32 advapi32)
 endif()
 
 if(NOT WIN32)

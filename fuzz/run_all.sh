@@ -22,7 +22,7 @@ if ((${#targets[@]} == 0)); then
     [[ -f $dir/${name}_fuzz.cpp ]] && targets+=("$name")
   done
 fi
-cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build-fuzz/findings
 for name in "${targets[@]}"; do
