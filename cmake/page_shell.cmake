@@ -9,7 +9,7 @@
 #
 # The parts run in this order; a part may only use at load time what an
 # earlier part set up (functions are hoisted, var values are not).
-set(ORV_PAGE_SHELL_DIR ${CMAKE_CURRENT_LIST_DIR}/../web/shell)
+get_filename_component(ORV_PAGE_SHELL_DIR ${CMAKE_CURRENT_LIST_DIR}/../web/shell ABSOLUTE)
 set(ORV_PAGE_SHELL_PARTS
   bridge.js
   menu.js

@@ -22,6 +22,10 @@ export function buildShell() {
     execFileSync(process.env.ORV_CMAKE || 'cmake',
       [`-DOUTPUT=${out}`, '-P', path.join(ROOT, 'cmake', 'page_shell.cmake')], { stdio: 'pipe' });
     return fs.readFileSync(out, 'utf8');
+  } catch (e) {
+    const why = e.stderr && String(e.stderr).trim() ? String(e.stderr).trim() : e.message;
+    throw new Error(`could not join the shell script from web/shell/ (cmake is needed, or set ORV_SHELL_JS): ${why}`,
+      { cause: e });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -3,6 +3,7 @@
 // target itself: what Chromium 102 cannot run is refused, what it can run
 // is not.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ESLint } from 'eslint';
@@ -28,6 +29,16 @@ describe('linter', () => {
       assert.ok(linted.includes(expected), `${expected} was not linted`);
     }
     assert.equal(await report(results), '');
+  });
+
+  test('the shell parts and the host scripts are ASCII', () => {
+    for (const dir of ['web/shell', 'web/host']) {
+      for (const name of fs.readdirSync(path.join(ROOT, dir))) {
+        const text = fs.readFileSync(path.join(ROOT, dir, name), 'latin1');
+        const at = text.search(/[^\x00-\x7f]/);
+        assert.equal(at, -1, `${dir}/${name} has a non-ASCII byte at offset ${at}`);
+      }
+    }
   });
 
   test('the joined shell script passes with every name defined and used', async () => {

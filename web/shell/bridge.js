@@ -6,6 +6,10 @@
 // page it publishes window.__orvShell and window.orvBridge and sends the
 // staff sign-in pages to pairing; on every other origin it stops here, and
 // the parts after this one never run.
+//
+// Keep the parts ASCII (non-ASCII text is written as \u escapes) and free of
+// syntax newer than Chromium 102: the Linux host embeds Qt 6.4 WebEngine.
+// tests/web/lint.test.mjs checks both.
 
 // The shell facts double as the marker that this script already ran here.
 if ('__orvShell' in window) return;

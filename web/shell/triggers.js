@@ -1,5 +1,5 @@
-// The three ways to open the menu: Ctrl+Shift+Alt+H, a three-second press
-// in the top left corner, and orvBridge.openAdmin().
+// The two ways a user opens the menu: Ctrl+Shift+Alt+H, and a three-second
+// press in the top left corner. (The page's own way is orvBridge.openAdmin.)
 
 var CORNER = 40;
 var HOLD_MS = 3000;
