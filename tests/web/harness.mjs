@@ -1,8 +1,10 @@
 // Shared fixtures for the browser tests: three loopback origins, Debian's
 // Chromium driven by Playwright, the page shell script injected the way the
 // program injects it, and a recording stand-in for the host's invoke function.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -10,8 +12,25 @@ import { fileURLToPath } from 'node:url';
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const ARTIFACTS = path.join(ROOT, 'tests', 'web', 'artifacts');
 export const CHROMIUM = '/usr/bin/chromium';
-// ORV_SHELL_JS lets a maintainer run the tests against another copy of the script.
-export const SHELL_TEXT = fs.readFileSync(process.env.ORV_SHELL_JS || path.join(ROOT, 'web', 'shell.js'), 'utf8');
+// The shell script as the build joins it from web/shell/ (the same CMake
+// script, run here so the tests always see the parts as they are now).
+// ORV_SHELL_JS lets a maintainer run the tests against another copy of it.
+export function buildShell() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-shell-'));
+  const out = path.join(dir, 'shell.js');
+  try {
+    execFileSync(process.env.ORV_CMAKE || 'cmake',
+      [`-DOUTPUT=${out}`, '-P', path.join(ROOT, 'cmake', 'page_shell.cmake')], { stdio: 'pipe' });
+    return fs.readFileSync(out, 'utf8');
+  } catch (e) {
+    const why = e.stderr && String(e.stderr).trim() ? String(e.stderr).trim() : e.message;
+    throw new Error(`could not join the shell script from web/shell/ (cmake is needed, or set ORV_SHELL_JS): ${why}`,
+      { cause: e });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+export const SHELL_TEXT = process.env.ORV_SHELL_JS ? fs.readFileSync(process.env.ORV_SHELL_JS, 'utf8') : buildShell();
 export const UI_DIR = path.join(ROOT, 'web', 'ui');
 
 export const chromiumMissing = fs.existsSync(CHROMIUM) ? false : `no browser at ${CHROMIUM}`;

@@ -4,6 +4,9 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as h from './harness.mjs';
 
+// The test page's own log of the events that reached it (harness.mjs).
+/* global pageLog */
+
 const skip = h.chromiumMissing;
 let env;
 let pages;

@@ -16,7 +16,11 @@ struct EmbeddedFile {
 // build's site origin in start.js.
 std::span<const EmbeddedFile> start_page_files();
 
-// The page shell script, shell.js, holding __ORV_CONFIG__ once.
+// The page shell script, shell.js (joined from web/shell/ when building),
+// holding __ORV_CONFIG__ once.
 std::span<const EmbeddedFile> page_shell_files();
+
+// The host's own page scripts from web/host/: ipc.js and opener.js.
+std::span<const EmbeddedFile> page_host_files();
 
 }  // namespace orv::host

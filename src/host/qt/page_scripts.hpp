@@ -1,4 +1,5 @@
 // Scripts the host puts into pages of its window before the page's own.
+// Their sources are web/host/*.js, built into the program.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,9 @@ namespace orv::host {
 // window.__ORV_IPC__.invoke(command, args) -> Promise. Carries Qt's
 // qwebchannel.js; calls made before the channel is connected are queued.
 QString ipc_bootstrap_script();
+
+// The line of ipc.js that Qt's qwebchannel.js takes the place of.
+inline constexpr const char* kQWebChannelMarker = "__ORV_QWEBCHANNEL__";
 
 // Cancels primary-button clicks on http, https, mailto and tel links that
 // ask for a new window (target _blank, or Ctrl or Shift held) and hands the

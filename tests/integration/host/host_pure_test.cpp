@@ -1,6 +1,8 @@
 // The host's own decisions that need no web engine: the policy meta element,
 // web error status numbers and the access list.
+#include <QDir>
 #include <QFile>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -13,6 +15,7 @@
 #include "core/bridge/command_table.hpp"
 #include "host/qt/access_list.hpp"
 #include "host/qt/local_scheme.hpp"
+#include "host/qt/page_scripts.hpp"
 #include "host/qt/till_page.hpp"
 
 namespace orv::host {
@@ -172,10 +175,61 @@ TEST(EmbeddedStartPage, HoldsTheFourFilesByteForByteWithTheBuildsSiteOrigin) {
     EXPECT_EQ(config.start_page_files.value(name), expected) << name;
   }
   EXPECT_EQ(config.start_page_files.size(), 4);
+}
+
+QByteArray embedded(const EmbeddedFile& file) {
+  return QByteArray(reinterpret_cast<const char*>(file.data), static_cast<qsizetype>(file.size));
+}
+
+// The shell script is joined from web/shell/ when building: every part is in
+// it byte for byte, in one outer function, with menu.css as a single-quoted
+// string where a part asks for it, and the config placeholder once.
+TEST(EmbeddedPageScripts, ShellHoldsEveryPartOnceWithTheConfigPlaceholderOnce) {
   ASSERT_EQ(page_shell_files().size(), 1u);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(page_shell_files()[0].data),
-                       static_cast<qsizetype>(page_shell_files()[0].size)),
-            read_source_file("web/shell.js"));
+  EXPECT_STREQ(page_shell_files()[0].path, "shell.js");
+  const QByteArray shell = embedded(page_shell_files()[0]);
+  const QByteArray style_marker = "__ORV_MENU_CSS__";
+  const QStringList parts =
+      QDir(QStringLiteral(ORV_SOURCE_DIR "/web/shell")).entryList({QStringLiteral("*.js")}, QDir::Files);
+  ASSERT_FALSE(parts.isEmpty());
+  int style_markers = 0;
+  for (const QString& part : parts) {
+    const QByteArray text = read_source_file(QStringLiteral("web/shell/") + part);
+    ASSERT_FALSE(text.isEmpty()) << part.toStdString();
+    style_markers += int(text.count(style_marker));
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype at = text.indexOf(style_marker, from);
+      const QByteArray piece = text.mid(from, at < 0 ? -1 : at - from);
+      EXPECT_EQ(shell.count(piece), 1) << part.toStdString() << " is not in the built script once";
+      if (at < 0) break;
+      from = at + style_marker.size();
+    }
+  }
+  EXPECT_EQ(style_markers, 1);
+  QByteArray css = read_source_file(QStringLiteral("web/shell/menu.css"));
+  ASSERT_FALSE(css.isEmpty());
+  while (css.endsWith('\n')) css.chop(1);
+  css.replace("\\", "\\\\").replace("'", "\\'").replace("\n", "\\n");
+  EXPECT_EQ(shell.count("'" + css + "'"), 1);
+  EXPECT_EQ(shell.count("__ORV_CONFIG__"), 1);
+  EXPECT_EQ(shell.count(style_marker), 0);
+  EXPECT_EQ(shell.count("(function () {\n'use strict';\n"), 1);
+  EXPECT_TRUE(shell.endsWith("})();\n"));
+}
+
+// The host's scripts are web/host/'s files; the channel library takes the
+// place of the marker in the IPC script.
+TEST(EmbeddedPageScripts, HostScriptsAreTheWebHostFilesWithTheChannelLibraryInPlace) {
+  const QByteArray ipc = read_source_file(QStringLiteral("web/host/ipc.js"));
+  const qsizetype at = ipc.indexOf(kQWebChannelMarker);
+  ASSERT_GT(at, 0);
+  QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+  const QByteArray expected = ipc.left(at) + library.readAll() +
+                              ipc.mid(at + qsizetype(std::strlen(kQWebChannelMarker)));
+  EXPECT_EQ(ipc_bootstrap_script().toUtf8(), expected);
+  EXPECT_EQ(opener_script().toUtf8(), read_source_file(QStringLiteral("web/host/opener.js")));
 }
 
 }  // namespace

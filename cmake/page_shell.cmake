@@ -1,0 +1,69 @@
+# Builds the page shell script from its parts in web/shell/: the .js parts,
+# in the order below, joined inside one outer function, with menu.css put in
+# as a string literal in place of __ORV_MENU_CSS__. The page gets one script,
+# and the parts share one scope as if written in one file.
+#
+#   orv_page_shell(<output.js>)                      adds the build step
+#   cmake -DOUTPUT=<file> -P cmake/page_shell.cmake  builds it now (the
+#                                                    browser tests do this)
+#
+# The parts run in this order; a part may only use at load time what an
+# earlier part set up (functions are hoisted, var values are not).
+get_filename_component(ORV_PAGE_SHELL_DIR ${CMAKE_CURRENT_LIST_DIR}/../web/shell ABSOLUTE)
+set(ORV_PAGE_SHELL_PARTS
+  bridge.js
+  menu.js
+  pin.js
+  menu_events.js
+  menu_actions.js
+  printers.js
+  drawing.js
+  triggers.js)
+set(ORV_PAGE_SHELL_STYLE menu.css)
+set(ORV_PAGE_SHELL_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  if(NOT OUTPUT)
+    message(FATAL_ERROR "page_shell.cmake: set OUTPUT to the file to write")
+  endif()
+  # The style sheet as one single-quoted JavaScript string. Its last line
+  # break is not part of the sheet.
+  file(READ ${ORV_PAGE_SHELL_DIR}/${ORV_PAGE_SHELL_STYLE} css)
+  string(REPLACE "\r" "" css "${css}")
+  string(REGEX REPLACE "\n+$" "" css "${css}")
+  string(REPLACE "\\" "\\\\" css "${css}")
+  string(REPLACE "'" "\\'" css "${css}")
+  string(REPLACE "\n" "\\n" css "${css}")
+
+  set(script "// Built from web/shell/ by cmake/page_shell.cmake: edit the parts there.\n")
+  string(APPEND script "(function () {\n'use strict';\n")
+  foreach(part IN LISTS ORV_PAGE_SHELL_PARTS)
+    file(READ ${ORV_PAGE_SHELL_DIR}/${part} text)
+    string(APPEND script "\n// ---- ${part}\n\n${text}")
+  endforeach()
+  string(APPEND script "})();\n")
+
+  string(FIND "${script}" "__ORV_MENU_CSS__" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "page_shell.cmake: no part holds __ORV_MENU_CSS__ for the menu's style sheet")
+  endif()
+  string(REPLACE "__ORV_MENU_CSS__" "'${css}'" script "${script}")
+
+  file(WRITE ${OUTPUT}.new "${script}")
+  file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+  file(REMOVE ${OUTPUT}.new)
+  return()
+endif()
+
+function(orv_page_shell output)
+  set(inputs "")
+  foreach(part IN LISTS ORV_PAGE_SHELL_PARTS ORV_PAGE_SHELL_STYLE)
+    list(APPEND inputs ${ORV_PAGE_SHELL_DIR}/${part})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -P ${ORV_PAGE_SHELL_SCRIPT}
+    DEPENDS ${inputs} ${ORV_PAGE_SHELL_SCRIPT}
+    COMMENT "Joining the page shell script"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,113 @@
+// Page facts and window.orvBridge.
+//
+// The first part of the page shell script: the program runs the built script
+// in every page of its window before the page's own scripts, after writing
+// its configuration into CFG below. On the till site and on the local start
+// page it publishes window.__orvShell and window.orvBridge and sends the
+// staff sign-in pages to pairing; on every other origin it stops here, and
+// the parts after this one never run.
+//
+// Keep the parts ASCII (non-ASCII text is written as \u escapes) and free of
+// syntax newer than Chromium 102: the Linux host embeds Qt 6.4 WebEngine.
+// tests/web/lint.test.mjs checks both.
+
+// The shell facts double as the marker that this script already ran here.
+if ('__orvShell' in window) return;
+
+var CFG = __ORV_CONFIG__;
+
+var pageOrigin = location.protocol + '//' + location.host;
+var isLocal = pageOrigin === CFG.localOrigin;
+var isSite = pageOrigin === CFG.origin;
+if (!isLocal && !isSite) return;
+
+Object.defineProperty(window, '__orvShell', {
+  value: Object.freeze({
+    origin: CFG.origin,
+    version: CFG.version,
+    platform: CFG.platform,
+    isLocal: isLocal,
+    isSite: isSite
+  }),
+  writable: false,
+  enumerable: false,
+  configurable: false
+});
+
+// A till never shows the staff sign-in: a signed-out till goes to pairing.
+if (isSite && /^\/(login|signup)\/?$/i.test(location.pathname)) {
+  location.replace(CFG.origin + '/device');
+  return;
+}
+
+var NOT_READY = 'The app bridge is not ready';
+
+// ---------------------------------------------------------------- commands
+
+function call(cmd, args) {
+  var ipc = window.__ORV_IPC__;
+  if (!ipc || typeof ipc.invoke !== 'function') {
+    return Promise.reject(new Error(NOT_READY));
+  }
+  try {
+    return Promise.resolve(ipc.invoke(cmd, args === undefined ? {} : args));
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+function text(v) {
+  try {
+    return String(v);
+  } catch (e) {
+    return '';
+  }
+}
+
+function errorText(e) {
+  return e && e.message ? text(e.message) : text(e);
+}
+
+// Print-type calls always resolve, so a till page has one shape to handle.
+function outcome(p) {
+  return Promise.resolve(p).then(function (reply) {
+    return reply ? reply : { ok: false, error: 'bridge', detail: 'No reply' };
+  }, function (e) {
+    return { ok: false, error: 'bridge', detail: errorText(e) };
+  });
+}
+
+var bridge = Object.freeze({
+  version: 2,
+  platform: CFG.platform,
+  listPrinters: function () {
+    return call('orv_list_printers', {});
+  },
+  print: function (target, dataB64) {
+    return outcome(call('orv_print', { target: target, dataB64: dataB64 }));
+  },
+  openDrawer: function (target, pin) {
+    return outcome(call('orv_open_drawer', { target: target, pin: pin }));
+  },
+  status: function (target) {
+    return outcome(call('orv_status', { target: target }));
+  },
+  info: function () {
+    return call('orv_info', {});
+  },
+  receiptPrinter: function () {
+    return call('orv_get_settings', {}).then(function (reply) {
+      return reply && reply.receipt ? reply.receipt : null;
+    });
+  },
+  openAdmin: function () {
+    openAdmin();
+  }
+});
+
+Object.defineProperty(window, 'orvBridge', {
+  value: bridge,
+  writable: false,
+  enumerable: false,
+  configurable: false
+});
