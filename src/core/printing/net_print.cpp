@@ -27,8 +27,8 @@ NetFailure delivery_failure(const SocketFailure& failure, const NetworkDestinati
 }
 
 Result<OwnedSocket, SocketFailure> connect_with_limit(SocketLayer& sockets,
-                                                     const NetworkDestination& destination,
-                                                     std::chrono::milliseconds limit) {
+                                                      const NetworkDestination& destination,
+                                                      std::chrono::milliseconds limit) {
   auto opened = sockets.open_tcp();
   if (!opened) return fail(os_failure(sockets, opened.error()));
   OwnedSocket owned(sockets, *opened);  // closed on every failure below

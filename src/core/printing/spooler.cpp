@@ -69,7 +69,9 @@ Result<void, SpoolFailure> spool_raw_job(SpoolerApi& api, std::string_view name,
 
   if (!api.start_doc_raw(printer, utf8_to_utf16(document_name))) {
     const auto error = api.last_error();
-    if (error == kErrorInvalidDatatype) return fail(SpoolFailure{SpoolFailure::Kind::Driver, kDriverText});
+    if (error == kErrorInvalidDatatype) {
+      return fail(SpoolFailure{SpoolFailure::Kind::Driver, kDriverText});
+    }
     return fail(job_failure(api, error));
   }
   OwnedDocument document(api, printer);

@@ -174,7 +174,8 @@ TEST(StrictUtf16ToUtf8, ConvertsOnlyTextWithoutUnpairedSurrogates) {
   EXPECT_EQ(strict_utf16_to_utf8(u"K\u00FCche \xD83D\xDE00"), "K\xC3\xBC" "che \xF0\x9F\x98\x80");
   for (const std::u16string& unpaired :
        {std::u16string(1, char16_t(0xD800)), std::u16string{char16_t(0xDBFF), u'a'},
-        std::u16string{u'x', char16_t(0xDFFF)}, std::u16string{char16_t(0xDC00), char16_t(0xD800)}}) {
+        std::u16string{u'x', char16_t(0xDFFF)},
+        std::u16string{char16_t(0xDC00), char16_t(0xD800)}}) {
     EXPECT_EQ(strict_utf16_to_utf8(unpaired), std::nullopt);
   }
 }
@@ -273,8 +274,8 @@ class EqualsIgnoringAsciiCase : public ::testing::TestWithParam<AsciiCaseCase> {
 
 TEST_P(EqualsIgnoringAsciiCase, FoldsAsciiLettersOnly) {
   const auto& c = GetParam();
-  EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal) << debug_string(c.a) << " " << debug_string(c.b);
-  EXPECT_EQ(equals_ignoring_ascii_case(c.b, c.a), c.equal) << debug_string(c.b) << " " << debug_string(c.a);
+  EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal) << debug_string(c.a + " " + c.b);
+  EXPECT_EQ(equals_ignoring_ascii_case(c.b, c.a), c.equal) << debug_string(c.b + " " + c.a);
 }
 
 INSTANTIATE_TEST_SUITE_P(

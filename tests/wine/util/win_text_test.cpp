@@ -27,12 +27,13 @@ TEST_P(ValidText, ConvertsBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ValidText,
-    ::testing::Values(Conversion{"empty", "", L""},
-                      Conversion{"ASCII", "Till 1", L"Till 1"},
-                      Conversion{"Latin and euro sign", "K\xC3\xB8" "benhavn \xE2\x82\xAC", L"K\u00F8benhavn \u20AC"},
-                      // Outside the BMP: one code point, two UTF-16 units.
-                      Conversion{"surrogate pair", "\xF0\x9F\x98\x80", std::wstring{L'\xD83D', L'\xDE00'}},
-                      Conversion{"embedded NUL", std::string("a\0b", 3), std::wstring(L"a\0b", 3)}));
+    ::testing::Values(
+        Conversion{"empty", "", L""}, Conversion{"ASCII", "Till 1", L"Till 1"},
+        Conversion{"Latin and euro sign", "K\xC3\xB8" "benhavn \xE2\x82\xAC",
+                   L"K\u00F8benhavn \u20AC"},
+        // Outside the BMP: one code point, two UTF-16 units.
+        Conversion{"surrogate pair", "\xF0\x9F\x98\x80", std::wstring{L'\xD83D', L'\xDE00'}},
+        Conversion{"embedded NUL", std::string("a\0b", 3), std::wstring(L"a\0b", 3)}));
 
 TEST(WinText, IllFormedUtf8BecomesReplacementCharacters) {
   // A lone continuation byte, a byte never used in UTF-8, a sequence cut

@@ -28,7 +28,9 @@ class RunKeyAutostart final : public Autostart {
   core::Status disable() override {
     const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, key_.c_str(), value_name_.c_str());
     // Already absent is what was asked for.
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return core::fail(system_error_text(static_cast<DWORD>(status)));
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+      return core::fail(system_error_text(static_cast<DWORD>(status)));
+    }
     return core::success();
   }
 
@@ -60,7 +62,7 @@ class RunKeyAutostart final : public Autostart {
 std::wstring run_command(const std::wstring& executable) { return L"\"" + executable + L"\""; }
 
 std::unique_ptr<Autostart> make_run_key_autostart(std::wstring key, std::wstring value_name,
-                                                        std::wstring executable) {
+                                                  std::wstring executable) {
   return std::make_unique<RunKeyAutostart>(std::move(key), std::move(value_name), std::move(executable));
 }
 

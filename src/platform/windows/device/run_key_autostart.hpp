@@ -16,6 +16,6 @@ std::wstring run_command(const std::wstring& executable);
 
 // The facility writing value `value_name` under HKEY_CURRENT_USER\`key`.
 std::unique_ptr<Autostart> make_run_key_autostart(std::wstring key, std::wstring value_name,
-                                                        std::wstring executable);
+                                                  std::wstring executable);
 
 }  // namespace orv::platform
