@@ -6,7 +6,7 @@
 
 namespace orv::core {
 
-void apply_autostart(Autostart& facility, bool enabled) {
+void apply_autostart(platform::Autostart& facility, bool enabled) {
   const Status applied = enabled ? facility.enable() : facility.disable();
   if (!applied) {
     log::warn(log::kBridge, std::string("could not set start-with-Windows to ") +
@@ -14,7 +14,7 @@ void apply_autostart(Autostart& facility, bool enabled) {
   }
 }
 
-Result<Json> autostart_command(std::optional<bool> enabled, Autostart& facility,
+Result<Json> autostart_command(std::optional<bool> enabled, platform::Autostart& facility,
                                const SettingsFolder& folder) {
   if (!enabled) return Json(read_settings(folder).autostart);
 

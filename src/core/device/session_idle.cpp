@@ -8,7 +8,8 @@
 
 namespace orv::core {
 
-SessionIdleSource::SessionIdleSource(std::vector<SessionIdleReader> readers, IdleSource& own_input)
+SessionIdleSource::SessionIdleSource(std::vector<SessionIdleReader> readers,
+                                     platform::IdleSource& own_input)
     : readers_(std::move(readers)),
       own_input_(own_input),
       start_tick_(own_input.last_input_tick()) {}

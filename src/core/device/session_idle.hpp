@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/host/host.hpp"
+#include "platform/system/idle_source.hpp"
 
 namespace orv::core {
 
@@ -28,10 +28,10 @@ struct SessionIdleReader {
 // counts too, so input the session does not see still keeps the till busy;
 // the program's start does not count as input then. Says in the log which
 // idle time it uses whenever that changes.
-class SessionIdleSource : public IdleSource {
+class SessionIdleSource : public platform::IdleSource {
  public:
   // Make it before `own_input` has seen any input (at the program's start).
-  SessionIdleSource(std::vector<SessionIdleReader> readers, IdleSource& own_input);
+  SessionIdleSource(std::vector<SessionIdleReader> readers, platform::IdleSource& own_input);
 
   std::uint32_t last_input_tick() override;
   std::uint32_t tick_count() override { return own_input_.tick_count(); }
@@ -42,7 +42,7 @@ class SessionIdleSource : public IdleSource {
 
  private:
   std::vector<SessionIdleReader> readers_;
-  IdleSource& own_input_;
+  platform::IdleSource& own_input_;
   const std::uint32_t start_tick_;  // own_input_'s record before any input
   mutable std::mutex mutex_;
   std::optional<std::string> source_;  // none until the first reading

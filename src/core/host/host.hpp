@@ -11,6 +11,9 @@
 
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
+#include "platform/device/autostart.hpp"
+#include "platform/system/idle_source.hpp"
+#include "platform/system/opener.hpp"
 
 namespace orv::core {
 
@@ -45,31 +48,10 @@ struct PageCall {
   std::string args_error;
 };
 
-// Opens a URL with the user's default application; the outcome is not examined.
-class Opener {
- public:
-  virtual ~Opener() = default;
-  virtual Status open_url(const std::string& url) = 0;
-};
-
-// The start-with-the-OS facility: registers the executable with no arguments.
-class Autostart {
- public:
-  virtual ~Autostart() = default;
-  virtual Status enable() = 0;
-  virtual Status disable() = 0;
-  virtual Result<bool> is_enabled() = 0;
-};
-
-// Idle time of the user session, for the update service.
-class IdleSource {
- public:
-  virtual ~IdleSource() = default;
-  // Tick count (milliseconds, wraps at 2^32) of the last keyboard or pointer input.
-  virtual std::uint32_t last_input_tick() = 0;
-  // Current tick count in milliseconds, same clock and wrap as above.
-  virtual std::uint32_t tick_count() = 0;
-};
+// The OS facilities the host hands out are the platform layer's interfaces.
+using platform::Autostart;
+using platform::IdleSource;
+using platform::Opener;
 
 enum class PageLoadEvent { Started, Finished };
 

@@ -8,6 +8,7 @@
 namespace orv::core {
 namespace {
 
+using platform::OwnedSocket;
 using platform::SocketCategory;
 using platform::SocketHandle;
 using platform::SocketLayer;
@@ -25,53 +26,39 @@ NetFailure delivery_failure(const SocketFailure& failure, const NetworkDestinati
   return {NetFailure::Kind::Io, format_address(destination) + ": " + failure.text};
 }
 
-Result<SocketHandle, SocketFailure> connect_with_limit(SocketLayer& sockets,
-                                                       const NetworkDestination& destination,
-                                                       std::chrono::milliseconds limit) {
+Result<OwnedSocket, SocketFailure> connect_with_limit(SocketLayer& sockets,
+                                                      const NetworkDestination& destination,
+                                                      std::chrono::milliseconds limit) {
   auto opened = sockets.open_tcp();
   if (!opened) return fail(os_failure(sockets, opened.error()));
-  const SocketHandle socket = *opened;
+  OwnedSocket owned(sockets, *opened);  // closed on every failure below
+  const SocketHandle socket = owned.get();
 
   if (auto non_blocking = sockets.set_blocking(socket, false); !non_blocking) {
-    sockets.close(socket);
     return fail(os_failure(sockets, non_blocking.error()));
   }
   auto started = sockets.connect(socket, destination.address.octets, destination.port);
   if (auto blocking = sockets.set_blocking(socket, true); !blocking) {
-    sockets.close(socket);
     return fail(os_failure(sockets, blocking.error()));
   }
-  if (!started) {
-    sockets.close(socket);
-    return fail(os_failure(sockets, started.error()));
-  }
-  if (*started == platform::ConnectStart::Connected) return socket;
+  if (!started) return fail(os_failure(sockets, started.error()));
+  if (*started == platform::ConnectStart::Connected) return owned;
 
   auto waited = sockets.wait_connected(socket, limit);
-  if (!waited) {
-    sockets.close(socket);
-    return fail(os_failure(sockets, waited.error()));
-  }
+  if (!waited) return fail(os_failure(sockets, waited.error()));
   switch (*waited) {
     case platform::WaitOutcome::TimedOut:
-      sockets.close(socket);
       return fail(SocketFailure{SocketCategory::TimedOut, "connection timed out"});
     case platform::WaitOutcome::Writable:
-      return socket;
+      return owned;
     case platform::WaitOutcome::NotWritable: {
       auto pending = sockets.pending_error(socket);
-      if (!pending) {
-        sockets.close(socket);
-        return fail(os_failure(sockets, pending.error()));
-      }
-      if (*pending != 0) {
-        sockets.close(socket);
-        return fail(os_failure(sockets, *pending));
-      }
-      return socket;
+      if (!pending) return fail(os_failure(sockets, pending.error()));
+      if (*pending != 0) return fail(os_failure(sockets, *pending));
+      return owned;
     }
   }
-  return socket;
+  return owned;
 }
 
 NetFailure classify_socket_failure(const SocketFailure& failure,
@@ -161,13 +148,12 @@ Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
                                                  const Bytes& bytes) {
   auto connected = connect_with_limit(sockets, destination);
   if (!connected) return fail(classify_socket_failure(connected.error(), destination));
-  const SocketHandle socket = *connected;
+  // The owner closes the socket when this function returns, whichever way.
+  const SocketHandle socket = connected->get();
 
   (void)sockets.set_no_delay(socket);  // a printer that refuses it still prints
   if (auto timeout = sockets.set_send_timeout(socket, kSendTimeout); !timeout) {
-    const auto failure = os_failure(sockets, timeout.error());
-    sockets.close(socket);
-    return fail(classify_socket_failure(failure, destination));
+    return fail(classify_socket_failure(os_failure(sockets, timeout.error()), destination));
   }
 
   std::size_t sent = 0;
@@ -176,12 +162,9 @@ Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
     auto result = sockets.send(socket, bytes.data() + sent, chunk);
     if (!result) {
       if (sockets.category(result.error()) == SocketCategory::Interrupted) continue;
-      const auto failure = os_failure(sockets, result.error());
-      sockets.close(socket);
-      return fail(classify_socket_failure(failure, destination));
+      return fail(classify_socket_failure(os_failure(sockets, result.error()), destination));
     }
     if (*result == 0) {
-      sockets.close(socket);
       return fail(classify_socket_failure(
           SocketFailure{SocketCategory::Other, "failed to write whole buffer"}, destination));
     }
@@ -194,14 +177,9 @@ Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
   // any other error before then means it threw the job away, however much
   // of it the socket buffers had accepted.
   if (auto shut = sockets.shutdown_send(socket); !shut) {
-    const auto failure = os_failure(sockets, shut.error());
-    sockets.close(socket);
-    return fail(delivery_failure(failure, destination));
+    return fail(delivery_failure(os_failure(sockets, shut.error()), destination));
   }
-
-  auto drained = drain(sockets, socket, destination);
-  sockets.close(socket);
-  return drained;
+  return drain(sockets, socket, destination);
 }
 
 Result<void, NetFailure> send_to_network_printer(const NetworkDestination& destination,
@@ -213,37 +191,12 @@ Result<void, NetFailure> probe_network_printer(SocketLayer& sockets,
                                                const NetworkDestination& destination) {
   auto connected = connect_with_limit(sockets, destination);
   if (!connected) return fail(classify_socket_failure(connected.error(), destination));
-  (void)sockets.shutdown_both(*connected);
-  sockets.close(*connected);
-  return {};
+  (void)sockets.shutdown_both(connected->get());
+  return {};  // the owner closes the socket
 }
 
 Result<void, NetFailure> probe_network_printer(const NetworkDestination& destination) {
   return probe_network_printer(platform::system_sockets(), destination);
-}
-
-SocketCategory windows_socket_category(int code) {
-  switch (code) {
-    case 10061: return SocketCategory::Refused;
-    case 10054: return SocketCategory::Reset;
-    case 10053: return SocketCategory::Aborted;
-    case 10057: return SocketCategory::NotConnected;
-    case 109:
-    case 232:
-    case 10058: return SocketCategory::BrokenPipe;
-    case 1232:
-    case 10065: return SocketCategory::HostUnreachable;
-    case 1231:
-    case 10051: return SocketCategory::NetworkUnreachable;
-    case 10049: return SocketCategory::AddressNotAvailable;
-    case 10035: return SocketCategory::WouldBlock;
-    case 10060: case 121: case 258: case 594: case 995: case 1053: case 1121: case 1460:
-    case 5910: case 7012: case 7040: case 8014: case 8226: case 9705: case 13805:
-    case 15402: case 15403:
-      return SocketCategory::TimedOut;
-    case 10004: return SocketCategory::Interrupted;
-    default: return SocketCategory::Other;
-  }
 }
 
 }  // namespace orv::core

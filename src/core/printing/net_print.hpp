@@ -37,7 +37,8 @@ struct SocketFailure {
   std::string text;  // "{system message} (os error {code})" or a fixed description
 };
 
-Result<platform::SocketHandle, SocketFailure> connect_with_limit(
+// A connected socket, in blocking mode; closed again on every failure.
+Result<platform::OwnedSocket, SocketFailure> connect_with_limit(
     platform::SocketLayer& sockets, const NetworkDestination& destination,
     std::chrono::milliseconds limit = kConnectLimit);
 
@@ -57,9 +58,5 @@ Result<void, NetFailure> send_to_network_printer(const NetworkDestination& desti
 Result<void, NetFailure> probe_network_printer(platform::SocketLayer& sockets,
                                                const NetworkDestination& destination);
 Result<void, NetFailure> probe_network_printer(const NetworkDestination& destination);
-
-// The category of a Windows sockets or system error code (WSAECONNREFUSED,
-// ERROR_HOST_UNREACHABLE, ...), as the Windows socket layer reports them.
-platform::SocketCategory windows_socket_category(int code);
 
 }  // namespace orv::core

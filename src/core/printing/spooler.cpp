@@ -7,6 +7,9 @@
 namespace orv::core {
 namespace {
 
+using platform::OwnedDocument;
+using platform::OwnedPage;
+using platform::OwnedPrinter;
 using platform::PrinterHandle;
 using platform::SpoolerApi;
 
@@ -45,25 +48,10 @@ std::string job_form_text(const SpoolerApi& api, std::uint32_t error) {
   return message + " (" + std::to_string(error) + ")";
 }
 
-std::optional<std::string> strict_utf16_to_utf8(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-        return std::nullopt;
-      }
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return std::nullopt;
-    }
-  }
-  return utf16_to_utf8(text);
-}
-
-Result<PrinterHandle, SpoolFailure> open_printer(SpoolerApi& api, std::string_view name) {
+Result<OwnedPrinter, SpoolFailure> open_printer(SpoolerApi& api, std::string_view name) {
   if (!api.available()) return fail(unsupported());
   auto handle = api.open_printer(utf8_to_utf16(name));
-  if (handle) return *handle;
+  if (handle) return OwnedPrinter(api, *handle);
   const auto error = api.last_error();
   if (error == kErrorInvalidPrinterName) {
     return fail(SpoolFailure{SpoolFailure::Kind::NotInstalled, {}});
@@ -71,86 +59,69 @@ Result<PrinterHandle, SpoolFailure> open_printer(SpoolerApi& api, std::string_vi
   return fail(spooler_failure(result_form_text(api, error)));
 }
 
+// Each failure's text is taken right after the failing call; the owners then
+// end what was started, page before document, and close the printer last.
 Result<void, SpoolFailure> spool_raw_job(SpoolerApi& api, std::string_view name,
                                          std::string_view document_name, const Bytes& bytes) {
   auto opened = open_printer(api, name);
   if (!opened) return fail(opened.error());
-  const PrinterHandle printer = *opened;
+  const PrinterHandle printer = opened->get();
 
-  Result<void, SpoolFailure> result;
   if (!api.start_doc_raw(printer, utf8_to_utf16(document_name))) {
     const auto error = api.last_error();
     if (error == kErrorInvalidDatatype) {
-      result = fail(SpoolFailure{SpoolFailure::Kind::Driver, kDriverText});
-    } else {
-      result = fail(job_failure(api, error));
+      return fail(SpoolFailure{SpoolFailure::Kind::Driver, kDriverText});
     }
-  } else if (!api.start_page(printer)) {
-    result = fail(job_failure(api, api.last_error()));
-    (void)api.end_doc(printer);
-  } else {
-    std::size_t done = 0;
-    bool written_all = true;
-    while (done < bytes.size()) {
-      const auto chunk = static_cast<std::uint32_t>(
-          std::min<std::size_t>(bytes.size() - done, 0xFFFFFFFFu));
-      std::uint32_t written = 0;
-      const bool ok = api.write(printer, bytes.data() + done, chunk, written);
-      if (!ok || written == 0) {
-        result = fail(job_failure(api, api.last_error()));
-        written_all = false;
-        break;
-      }
-      done += written;
-    }
-    if (!written_all) {
-      (void)api.end_page(printer);
-      (void)api.end_doc(printer);
-    } else if (!api.end_page(printer)) {
-      result = fail(job_failure(api, api.last_error()));
-      (void)api.end_doc(printer);
-    } else if (!api.end_doc(printer)) {
-      result = fail(job_failure(api, api.last_error()));
-    }
+    return fail(job_failure(api, error));
   }
-  (void)api.close_printer(printer);
-  return result;
+  OwnedDocument document(api, printer);
+  if (!api.start_page(printer)) return fail(job_failure(api, api.last_error()));
+  OwnedPage page(api, printer);
+
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto chunk =
+        static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size() - done, 0xFFFFFFFFu));
+    std::uint32_t written = 0;
+    const bool ok = api.write(printer, bytes.data() + done, chunk, written);
+    if (!ok || written == 0) return fail(job_failure(api, api.last_error()));
+    done += written;
+  }
+  if (!page.close()) return fail(job_failure(api, api.last_error()));
+  if (!document.close()) return fail(job_failure(api, api.last_error()));
+  return {};
 }
 
 Result<void, SpoolFailure> query_spooler_status(SpoolerApi& api, std::string_view name) {
   auto opened = open_printer(api, name);
   if (!opened) return fail(opened.error());
-  const PrinterHandle printer = *opened;
+  // The owner closes the printer when this function returns, whichever way.
+  const PrinterHandle printer = opened->get();
 
-  auto status_result = [&]() -> Result<void, SpoolFailure> {
-    const std::uint32_t status_size = api.printer_info_size(printer, 6);
-    if (status_size >= 4) {
-      if (auto status = api.printer_status(printer, status_size)) {
-        if ((*status & (kPrinterStatusOffline | kPrinterStatusNotAvailable)) != 0) {
-          return fail(SpoolFailure{SpoolFailure::Kind::Offline,
-                                   "Windows reports the printer offline"});
-        }
-        if ((*status & kPrinterStatusPaperOut) != 0) {
-          return fail(SpoolFailure{SpoolFailure::Kind::Offline, "The printer is out of paper"});
-        }
-        if ((*status & kPrinterStatusError) != 0) {
-          return fail(SpoolFailure{SpoolFailure::Kind::Offline,
-                                   "Windows reports a printer error"});
-        }
+  const std::uint32_t status_size = api.printer_info_size(printer, 6);
+  if (status_size >= 4) {
+    if (auto status = api.printer_status(printer, status_size)) {
+      if ((*status & (kPrinterStatusOffline | kPrinterStatusNotAvailable)) != 0) {
+        return fail(
+            SpoolFailure{SpoolFailure::Kind::Offline, "Windows reports the printer offline"});
+      }
+      if ((*status & kPrinterStatusPaperOut) != 0) {
+        return fail(SpoolFailure{SpoolFailure::Kind::Offline, "The printer is out of paper"});
+      }
+      if ((*status & kPrinterStatusError) != 0) {
+        return fail(SpoolFailure{SpoolFailure::Kind::Offline, "Windows reports a printer error"});
       }
     }
-    const std::uint32_t info_size = api.printer_info_size(printer, 4);
-    if (info_size == 0) return {};
-    auto attributes = api.printer_attributes(printer, info_size);
-    if (!attributes) return {};
-    if ((*attributes & kPrinterAttributeWorkOffline) != 0) {
-      return fail(SpoolFailure{SpoolFailure::Kind::Offline,
-                               "\"Use printer offline\" is ticked in Windows"});
-    }
-    return {};
-  }();
-  (void)api.close_printer(printer);
-  return status_result;
+  }
+  const std::uint32_t info_size = api.printer_info_size(printer, 4);
+  if (info_size == 0) return {};
+  auto attributes = api.printer_attributes(printer, info_size);
+  if (!attributes) return {};
+  if ((*attributes & kPrinterAttributeWorkOffline) != 0) {
+    return fail(SpoolFailure{SpoolFailure::Kind::Offline,
+                             "\"Use printer offline\" is ticked in Windows"});
+  }
+  return {};
 }
 
 Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers(SpoolerApi& api) {
@@ -187,12 +158,12 @@ Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers(SpoolerA
   for (auto& entry : entries) {
     auto handle = api.open_printer(utf8_to_utf16(entry.name));
     if (!handle) continue;
-    if (const std::uint32_t size = api.printer_info_size(*handle, 5); size != 0) {
-      if (auto port = api.printer_port(*handle, size); port && *port) {
+    const OwnedPrinter printer(api, *handle);
+    if (const std::uint32_t size = api.printer_info_size(printer.get(), 5); size != 0) {
+      if (auto port = api.printer_port(printer.get(), size); port && *port) {
         entry.port = strict_utf16_to_utf8(**port);
       }
     }
-    (void)api.close_printer(*handle);
   }
 
   sort_printer_entries(entries);

@@ -44,11 +44,9 @@ std::string result_form_text(const platform::SpoolerApi& api, std::uint32_t erro
 // "{message} ({error})", the form of job failures.
 std::string job_form_text(const platform::SpoolerApi& api, std::uint32_t error);
 
-// UTF-16 that holds no unpaired surrogate, converted; nullopt otherwise.
-std::optional<std::string> strict_utf16_to_utf8(std::u16string_view text);
-
-Result<platform::PrinterHandle, SpoolFailure> open_printer(platform::SpoolerApi& api,
-                                                           std::string_view name);
+// The printer, open; NotInstalled when the spooler does not know the name.
+Result<platform::OwnedPrinter, SpoolFailure> open_printer(platform::SpoolerApi& api,
+                                                          std::string_view name);
 Result<void, SpoolFailure> spool_raw_job(platform::SpoolerApi& api, std::string_view name,
                                          std::string_view document_name, const Bytes& bytes);
 Result<void, SpoolFailure> query_spooler_status(platform::SpoolerApi& api,

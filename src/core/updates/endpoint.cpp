@@ -1,23 +1,13 @@
 #include "core/updates/endpoint.hpp"
 
-#include <cctype>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
+#include "core/util/text.hpp"
+
 namespace orv::core {
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // Length of the placeholder spelled at `pos` (plain or percent-encoded) for
 // `name`, or 0 when there is none.
@@ -26,7 +16,7 @@ std::size_t placeholder_at(std::string_view url, std::size_t pos, std::string_vi
   if (url.substr(pos, plain.size()) == plain) return plain.size();
   std::string encoded = "%7B%7B" + std::string(name) + "%7D%7D";
   if (pos + encoded.size() <= url.size() &&
-      equals_ignoring_case(url.substr(pos, encoded.size()), encoded)) {
+      equals_ignoring_ascii_case(url.substr(pos, encoded.size()), encoded)) {
     return encoded.size();
   }
   return 0;

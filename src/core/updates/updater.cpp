@@ -1,6 +1,5 @@
 #include "core/updates/updater.hpp"
 
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -8,34 +7,23 @@
 #include "core/updates/manifest.hpp"
 #include "core/updates/minisign.hpp"
 #include "core/updates/semver.hpp"
+#include "core/util/text.hpp"
 #include "platform/system/installer.hpp"
 
 namespace orv::core {
 namespace {
 
 bool has_header(const HttpHeaders& headers, std::string_view name) {
-  for (const auto& [key, value] : headers) {
-    if (key.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(key[i])) !=
-          std::tolower(static_cast<unsigned char>(name[i]))) {
-        same = false;
-        break;
-      }
-    }
-    if (same) return true;
+  for (const auto& header : headers) {
+    if (equals_ignoring_ascii_case(header.first, name)) return true;
   }
   return false;
 }
 
+// An http or https URL with something after the scheme's slashes.
 bool is_http_url(std::string_view url) {
   auto starts = [&](std::string_view prefix) {
-    if (url.size() <= prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    }
-    return true;
+    return url.size() > prefix.size() && starts_with_ignoring_ascii_case(url, prefix);
   };
   return starts("http://") || starts("https://");
 }

@@ -7,6 +7,7 @@
 #include "core/url/url_host.hpp"
 #include "core/url/percent_encoding.hpp"
 #include "core/url/url.hpp"
+#include "core/util/text.hpp"
 
 namespace orv::core {
 namespace {
@@ -40,20 +41,13 @@ bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(static_cast<unsigned char>(a[i])) != to_lower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+bool is_single_dot(std::string_view s) {
+  return s == "." || equals_ignoring_ascii_case(s, "%2e");
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || iequals(s, "%2e"); }
-
 bool is_double_dot(std::string_view s) {
-  return s == ".." || iequals(s, ".%2e") || iequals(s, "%2e.") || iequals(s, "%2e%2e");
+  return s == ".." || equals_ignoring_ascii_case(s, ".%2e") ||
+         equals_ignoring_ascii_case(s, "%2e.") || equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 bool is_windows_drive_letter(std::string_view s) {

@@ -112,6 +112,8 @@ bool needs_unicode_escape(char32_t code_point) {
          code_point == 0x2029;
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 std::string trim_white_space(std::string_view utf8) {
@@ -144,14 +146,26 @@ std::string trim_white_space(std::string_view utf8) {
   return std::string(utf8.substr(begin, end - begin));
 }
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
 std::string to_lower_full(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[pos]);
     if (byte < 0x80) {
-      out.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A'))
-                                               : static_cast<char>(byte));
+      out.push_back(ascii_lower(static_cast<char>(byte)));
       ++pos;
       continue;
     }
@@ -216,6 +230,21 @@ std::string utf16_to_utf8(std::u16string_view utf16) {
     append_utf8(out, is_surrogate(unit) ? kReplacement : unit);
   }
   return out;
+}
+
+std::optional<std::string> strict_utf16_to_utf8(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+        return std::nullopt;
+      }
+      ++i;
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return utf16_to_utf8(text);
 }
 
 std::size_t code_point_count(std::string_view utf8) {

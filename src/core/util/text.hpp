@@ -19,6 +19,12 @@ std::string trim_white_space(std::string_view utf8);
 // Bytes that are not UTF-8 are copied unchanged.
 std::string to_lower_full(std::string_view utf8);
 
+// Equal when only the case of ASCII letters differs: for protocol names and
+// the like (header names, schemes, percent-escapes), never for user text.
+// Other bytes, those of UTF-8 sequences included, must match exactly.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
 // or code points above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
@@ -28,6 +34,10 @@ bool is_valid_utf8(std::string_view bytes);
 // one for each unpaired UTF-16 surrogate.
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);
+
+// UTF-16 that holds no unpaired surrogate, converted; nullopt otherwise, for
+// names that must be shown and used exactly as the system holds them.
+std::optional<std::string> strict_utf16_to_utf8(std::u16string_view utf16);
 
 // Number of code points in a UTF-8 text (invalid bytes count one each).
 std::size_t code_point_count(std::string_view utf8);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/host/host.hpp"
 #include "core/util/result.hpp"
+#include "platform/device/autostart.hpp"
 
 namespace orv::platform {
 
@@ -15,6 +15,6 @@ namespace orv::platform {
 core::Result<std::string> current_executable_path();
 
 // The facility for this OS, registering `executable_path`.
-std::unique_ptr<core::Autostart> make_os_autostart(std::string executable_path);
+std::unique_ptr<Autostart> make_os_autostart(std::string executable_path);
 
 }  // namespace orv::platform

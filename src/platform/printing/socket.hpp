@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/util/result.hpp"
+#include "core/util/unique_handle.hpp"
 
 namespace orv::platform {
 
@@ -74,6 +75,19 @@ class SocketLayer {
   virtual SocketCategory category(OsError code) const = 0;
   // The system's text for the code, trailing white space removed.
   virtual std::string message(OsError code) const = 0;
+};
+
+// Closes a socket through the layer that opened it.
+struct CloseSocket {
+  SocketLayer* sockets;
+  void operator()(SocketHandle socket) const { sockets->close(socket); }
+};
+
+// An open socket, closed when its owner goes out of scope.
+class OwnedSocket : public core::UniqueHandle<SocketHandle, CloseSocket> {
+ public:
+  OwnedSocket(SocketLayer& sockets, SocketHandle socket)
+      : UniqueHandle(socket, CloseSocket{&sockets}) {}
 };
 
 // The real sockets of this OS (initialised once per process where the OS

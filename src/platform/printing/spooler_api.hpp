@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/util/unique_handle.hpp"
+
 namespace orv::platform {
 
 using PrinterHandle = std::uintptr_t;
@@ -70,6 +72,28 @@ class SpoolerApi {
   virtual std::uint32_t default_printer_size() = 0;
   virtual std::optional<std::u16string> default_printer(std::uint32_t size) = 0;
 };
+
+// Gives back one spooler resource with the call that ends it; the call's
+// outcome is what `close()` returns.
+template <bool (SpoolerApi::*End)(PrinterHandle)>
+struct EndWith {
+  SpoolerApi* api;
+  bool operator()(PrinterHandle printer) const { return (api->*End)(printer); }
+};
+
+template <bool (SpoolerApi::*End)(PrinterHandle)>
+class SpoolerOwner : public core::UniqueHandle<PrinterHandle, EndWith<End>> {
+ public:
+  SpoolerOwner(SpoolerApi& api, PrinterHandle printer)
+      : core::UniqueHandle<PrinterHandle, EndWith<End>>(printer, EndWith<End>{&api}) {}
+};
+
+// An open printer, closed (ClosePrinter) when its owner goes out of scope.
+using OwnedPrinter = SpoolerOwner<&SpoolerApi::close_printer>;
+// A started document, ended (EndDocPrinter) when its owner goes out of scope.
+using OwnedDocument = SpoolerOwner<&SpoolerApi::end_doc>;
+// A started page, ended (EndPagePrinter) when its owner goes out of scope.
+using OwnedPage = SpoolerOwner<&SpoolerApi::end_page>;
 
 // The spooler of this OS.
 SpoolerApi& system_spooler();

@@ -1,11 +1,11 @@
 // How long the user session has gone without keyboard or pointer input, as
-// the update service reads it (core::IdleSource: tick counts in milliseconds
+// the update service reads it (IdleSource: tick counts in milliseconds
 // that wrap at 2^32, like the Windows tick count).
 #pragma once
 
 #include <memory>
 
-#include "core/host/host.hpp"
+#include "platform/system/idle_source.hpp"
 
 namespace orv::platform {
 
@@ -14,6 +14,6 @@ namespace orv::platform {
 // fails, the last input reads as "now", so the till counts as busy).
 // Gives null where the host must track input itself (Linux: the Qt host
 // notes the last key or pointer event its window received).
-std::unique_ptr<core::IdleSource> make_session_idle_source();
+std::unique_ptr<IdleSource> make_session_idle_source();
 
 }  // namespace orv::platform

@@ -102,7 +102,7 @@ TEST_F(ReadOnlySettingsFolder, AFailedAutostartSaveLeavesTheOsRegistrationAlone)
   UnwritableFolder locked(folder);
   if (!locked.works()) GTEST_SKIP() << "no way to make a folder unwritable for this user on this file system";
 
-  struct Untouchable final : Autostart {
+  struct Untouchable final : platform::Autostart {
     int calls = 0;
     Status enable() override { return ++calls, success(); }
     Status disable() override { return ++calls, success(); }

@@ -10,7 +10,7 @@ namespace orv::core {
 namespace {
 
 // Records what the program asks of the OS; fails when told to.
-class RecordingAutostart final : public Autostart {
+class RecordingAutostart final : public platform::Autostart {
  public:
   std::vector<std::string> calls;
   std::optional<std::string> failure;

@@ -15,7 +15,7 @@ namespace orv::core {
 namespace {
 
 // The program's own input record, at a fixed moment.
-class FakeOwnInput : public IdleSource {
+class FakeOwnInput : public platform::IdleSource {
  public:
   std::uint32_t last_input = 0;
   std::uint32_t now = 0;

@@ -1,7 +1,8 @@
 // A scripted socket layer: each call can be told to fail with a code, sends
 // take what the script allows, and every handle opened is tracked so tests
-// see whether it was closed. Codes are Winsock numbers; categories come from
-// the Windows table so the same expectations hold on every OS.
+// see whether it was closed. Codes are Winsock numbers on every OS, with the
+// categories the Windows layer gives them (its full table is tested with the
+// Windows build); any other code is Other.
 #pragma once
 
 #include <deque>
@@ -147,7 +148,19 @@ class FakeSocketLayer final : public platform::SocketLayer {
     open.erase(socket);
   }
   platform::SocketCategory category(OsError code) const override {
-    return core::windows_socket_category(code);
+    using platform::SocketCategory;
+    static const std::map<OsError, SocketCategory> categories = {
+        {10004, SocketCategory::Interrupted},  // WSAEINTR
+        {10035, SocketCategory::WouldBlock},   // WSAEWOULDBLOCK
+        {10053, SocketCategory::Aborted},      // WSAECONNABORTED
+        {10054, SocketCategory::Reset},        // WSAECONNRESET
+        {10057, SocketCategory::NotConnected}, // WSAENOTCONN
+        {10060, SocketCategory::TimedOut},     // WSAETIMEDOUT
+        {10061, SocketCategory::Refused},      // WSAECONNREFUSED
+        {10065, SocketCategory::HostUnreachable},  // WSAEHOSTUNREACH
+    };
+    const auto found = categories.find(code);
+    return found == categories.end() ? SocketCategory::Other : found->second;
   }
   std::string message(OsError code) const override { return "message " + std::to_string(code); }
 

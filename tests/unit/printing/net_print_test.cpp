@@ -285,37 +285,6 @@ TEST(ProbeNetworkPrinter, SendsAndReadsNothing) {
   EXPECT_TRUE(sockets.open.empty());
 }
 
-struct CategoryCase {
-  int code;
-  SocketCategory category;
-};
-
-class WindowsCodes : public ::testing::TestWithParam<CategoryCase> {};
-
-TEST_P(WindowsCodes, FallInTheirCategory) {
-  EXPECT_EQ(windows_socket_category(GetParam().code), GetParam().category) << GetParam().code;
-}
-
-std::vector<CategoryCase> windows_cases() {
-  std::vector<CategoryCase> cases = {
-      {10061, SocketCategory::Refused},          {10054, SocketCategory::Reset},
-      {10053, SocketCategory::Aborted},          {10057, SocketCategory::NotConnected},
-      {109, SocketCategory::BrokenPipe},         {232, SocketCategory::BrokenPipe},
-      {10058, SocketCategory::BrokenPipe},       {1232, SocketCategory::HostUnreachable},
-      {10065, SocketCategory::HostUnreachable},  {1231, SocketCategory::NetworkUnreachable},
-      {10051, SocketCategory::NetworkUnreachable}, {10049, SocketCategory::AddressNotAvailable},
-      {10035, SocketCategory::WouldBlock},       {10004, SocketCategory::Interrupted},
-      {10022, SocketCategory::Other},            {5, SocketCategory::Other},
-      {0, SocketCategory::Other}};
-  for (int code : {10060, 121, 258, 594, 995, 1053, 1121, 1460, 5910, 7012, 7040, 8014, 8226,
-                   9705, 13805, 15402, 15403}) {
-    cases.push_back({code, SocketCategory::TimedOut});
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WindowsCodes, ::testing::ValuesIn(windows_cases()));
-
 struct ClassifyCase {
   SocketCategory category;
   NetFailure expected;

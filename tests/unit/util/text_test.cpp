@@ -1,5 +1,5 @@
-// Text helpers: trimming, lower-casing, UTF-8/UTF-16 conversion, counting and
-// the debug quoting of log lines.
+// Text helpers: trimming, lower-casing, ASCII case-insensitive comparison,
+// UTF-8/UTF-16 conversion, counting and the debug quoting of log lines.
 #include "core/util/text.hpp"
 
 #include <gtest/gtest.h>
@@ -169,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::u16string{char16_t(0xDC00), char16_t(0xD800)}},
                       Utf16Case{"x\xEF\xBF\xBD", std::u16string{u'x', char16_t(0xDFFF)}}));
 
+TEST(StrictUtf16ToUtf8, ConvertsOnlyTextWithoutUnpairedSurrogates) {
+  EXPECT_EQ(strict_utf16_to_utf8(u""), "");
+  EXPECT_EQ(strict_utf16_to_utf8(u"K\u00FCche \xD83D\xDE00"), "K\xC3\xBC" "che \xF0\x9F\x98\x80");
+  for (const std::u16string& unpaired :
+       {std::u16string(1, char16_t(0xD800)), std::u16string{char16_t(0xDBFF), u'a'},
+        std::u16string{u'x', char16_t(0xDFFF)},
+        std::u16string{char16_t(0xDC00), char16_t(0xD800)}}) {
+    EXPECT_EQ(strict_utf16_to_utf8(unpaired), std::nullopt);
+  }
+}
+
 TEST(Utf16RoundTrip, ValidTextSurvivesBothWays) {
   for (const std::string text :
        {"", "Receipt printer", "Küche – Bon", "名前のプリンター", "😀 \U0010FFFF \uFFFF"}) {
@@ -251,6 +262,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DebugString, QuotesWithoutTheOptionalWrapper) {
   EXPECT_EQ(debug_string("a\"b"), R"("a\"b")");
+}
+
+struct AsciiCaseCase {
+  std::string a;
+  std::string b;
+  bool equal;
+};
+
+class EqualsIgnoringAsciiCase : public ::testing::TestWithParam<AsciiCaseCase> {};
+
+TEST_P(EqualsIgnoringAsciiCase, FoldsAsciiLettersOnly) {
+  const auto& c = GetParam();
+  EXPECT_EQ(equals_ignoring_ascii_case(c.a, c.b), c.equal) << debug_string(c.a + " " + c.b);
+  EXPECT_EQ(equals_ignoring_ascii_case(c.b, c.a), c.equal) << debug_string(c.b + " " + c.a);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EqualsIgnoringAsciiCase,
+    ::testing::Values(AsciiCaseCase{"", "", true}, AsciiCaseCase{"Accept", "aCCEPT", true},
+                      AsciiCaseCase{"%2E%2e", "%2e%2E", true},
+                      AsciiCaseCase{"Accept", "Accep", false}, AsciiCaseCase{"a", "b", false},
+                      // Pairs 0x20 apart that are not letters: '@' and '`', '[' and '{'.
+                      AsciiCaseCase{"@", "`", false}, AsciiCaseCase{"[", "{", false},
+                      // UTF-8 letters are not folded, even where their bytes are 0x20 apart.
+                      AsciiCaseCase{"\xC3\x89", "\xC3\xA9", false},
+                      AsciiCaseCase{"k", "\xE2\x84\xAA", false},
+                      AsciiCaseCase{std::string("a\0b", 3), std::string("A\0B", 3), true},
+                      AsciiCaseCase{std::string("a\0b", 3), "a", false}));
+
+TEST(StartsWithIgnoringAsciiCase, ComparesOnlyThePrefix) {
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("HTTPS://till.example", "https://"));
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("https://", "https://"));
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("anything", ""));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("http", "https://"));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("Http:/x", "http://"));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("", "h"));
 }
 
 }  // namespace

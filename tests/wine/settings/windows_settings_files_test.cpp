@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "core/settings/settings_store.hpp"
-#include "core/util/text.hpp"
 #include "platform/settings/settings_files.hpp"
+#include "platform/windows/util/win_text.hpp"
 #include "../../unit/settings/temp_folder.hpp"
 
 namespace orv::platform {
@@ -72,9 +72,8 @@ TEST_F(WindowsSettingsFiles, AFileHeldOpenByAnotherProgramFailsTheSaveAndStaysAs
   const std::string before = read_file(file).value_or("");
 
   // Another program holding the file without sharing it blocks the rename.
-  const std::u16string wide = core::utf8_to_utf16(file);
-  HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), GENERIC_READ, 0, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = CreateFileW(to_wide(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   auto written = core::update_settings(folder, [](core::LocalSettings& s) { s.autostart = false; });
   CloseHandle(held);

@@ -28,7 +28,7 @@ core::Result<std::string> autostart_entry_path() {
   return join_path(join_path(base, "autostart"), std::string(build::kAppId) + ".desktop");
 }
 
-class XdgAutostart final : public core::Autostart {
+class XdgAutostart final : public Autostart {
  public:
   explicit XdgAutostart(std::string executable) : executable_(std::move(executable)) {}
 
@@ -78,7 +78,7 @@ core::Result<std::string> current_executable_path() {
   return buffer;
 }
 
-std::unique_ptr<core::Autostart> make_os_autostart(std::string executable_path) {
+std::unique_ptr<Autostart> make_os_autostart(std::string executable_path) {
   return std::make_unique<XdgAutostart>(std::move(executable_path));
 }
 

@@ -4,7 +4,7 @@ namespace orv::platform {
 
 // Linux keeps no session-wide input time that a program can read without a
 // display server of its own; the host tracks the input its window receives.
-std::unique_ptr<core::IdleSource> make_session_idle_source() {
+std::unique_ptr<IdleSource> make_session_idle_source() {
   return nullptr;
 }
 

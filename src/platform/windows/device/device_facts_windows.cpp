@@ -7,33 +7,18 @@
 #include "core/util/text.hpp"
 #include "platform/device/device_facts.hpp"
 #include "platform/windows/device/registry_reader.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
-namespace {
-
-bool is_valid_utf16(std::u16string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      ++i;
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> environment_variable(std::string_view name) {
-  const std::u16string wide_name = core::utf8_to_utf16(name);
-  const auto* name_units = reinterpret_cast<const wchar_t*>(wide_name.c_str());
+  const std::wstring wide_name = to_wide(name);
   std::u16string value(64, u'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    const DWORD length = GetEnvironmentVariableW(name_units, reinterpret_cast<wchar_t*>(value.data()),
-                                                 static_cast<DWORD>(value.size()));
+    const DWORD length =
+        GetEnvironmentVariableW(wide_name.c_str(), reinterpret_cast<wchar_t*>(value.data()),
+                                static_cast<DWORD>(value.size()));
     if (length == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       value.clear();
@@ -45,8 +30,7 @@ std::optional<std::string> environment_variable(std::string_view name) {
     }
     value.assign(length, u'\0');  // too small: length is the size needed, NUL included
   }
-  if (!is_valid_utf16(value)) return std::nullopt;
-  return core::utf16_to_utf8(value);
+  return core::strict_utf16_to_utf8(value);
 }
 
 // Windows always sets COMPUTERNAME for a signed-in user, so the environment

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/host/host.hpp"
+#include "platform/device/autostart.hpp"
 
 namespace orv::platform {
 
@@ -15,7 +15,7 @@ inline constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\Curren
 std::wstring run_command(const std::wstring& executable);
 
 // The facility writing value `value_name` under HKEY_CURRENT_USER\`key`.
-std::unique_ptr<core::Autostart> make_run_key_autostart(std::wstring key, std::wstring value_name,
-                                                        std::wstring executable);
+std::unique_ptr<Autostart> make_run_key_autostart(std::wstring key, std::wstring value_name,
+                                                  std::wstring executable);
 
 }  // namespace orv::platform

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/printing/net_print.hpp"
-#include "core/util/text.hpp"
 #include "platform/printing/socket.hpp"
+#include "platform/windows/printing/socket_errors_windows.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
 namespace {
@@ -179,27 +179,14 @@ class WinsockSockets final : public SocketLayer {
   void close(SocketHandle socket) override { ::closesocket(socket_of(socket)); }
 
   SocketCategory category(OsError code) const override {
-    return core::windows_socket_category(code);
+    return windows_socket_category(code);
   }
 
   std::string message(OsError code) const override {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    if (length != 0 && text != nullptr) {
-      out = core::utf16_to_utf8(
-          std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-    }
-    if (text != nullptr) ::LocalFree(text);
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\r' ||
-                            out.back() == '\n')) {
-      out.pop_back();
-    }
+    std::string message = system_message(static_cast<std::uint32_t>(code));
     // The system has no text for some codes; say so rather than print nothing.
-    if (out.empty()) out = "Unknown error";
-    return out;
+    if (message.empty()) message = "Unknown error";
+    return message;
   }
 };
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/util/text.hpp"
 #include "platform/printing/spooler_api.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
 namespace {
@@ -25,26 +25,15 @@ std::u16string from_wide(const wchar_t* text) {
   return std::u16string(reinterpret_cast<const char16_t*>(text));
 }
 
-std::string trim(std::string text) { return core::trim_white_space(text); }
-
 class WinSpooler final : public SpoolerApi {
  public:
   bool available() const override { return true; }
   WinError last_error() const override { return g_last_error; }
 
   std::string system_message(std::uint32_t code) const override {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    if (length != 0 && text != nullptr) {
-      out = core::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-    }
-    if (text != nullptr) ::LocalFree(text);
-    out = trim(out);
-    if (out.empty()) out = "Unknown error";
-    return out;
+    std::string message = platform::system_message(code);
+    if (message.empty()) message = "Unknown error";
+    return message;
   }
 
   std::optional<std::string> com_error_description() const override {
@@ -53,8 +42,7 @@ class WinSpooler final : public SpoolerApi {
     BSTR description = nullptr;
     std::optional<std::string> out;
     if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
-      out = core::utf16_to_utf8(std::u16string_view(
-          reinterpret_cast<const char16_t*>(description), ::SysStringLen(description)));
+      out = to_utf8(std::wstring_view(description, ::SysStringLen(description)));
       ::SysFreeString(description);
     }
     info->Release();

@@ -8,36 +8,14 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "core/util/text.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/settings/settings_files.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
 namespace {
 
-std::wstring wide(std::string_view utf8) {
-  const std::u16string text = core::utf8_to_utf16(utf8);
-  return std::wstring(text.begin(), text.end());
-}
-
-std::string narrow(const wchar_t* text, std::size_t length) {
-  return core::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
-}
-
-// The system's text for an error number, followed by the number.
-std::string error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string message;
-  if (length > 0 && buffer != nullptr) message = core::trim_white_space(narrow(buffer, length));
-  if (buffer != nullptr) LocalFree(buffer);
-  if (message.empty()) message = "Windows error";
-  return message + " (error " + std::to_string(code) + ")";
-}
-
-core::Status fail_with_last_error() { return core::fail(error_text(GetLastError())); }
+core::Status fail_with_last_error() { return core::fail(system_error_text(GetLastError())); }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -48,9 +26,9 @@ core::Result<std::string> app_settings_dir() {
   const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
   if (FAILED(result) || folder == nullptr) {
     if (folder != nullptr) CoTaskMemFree(folder);
-    return core::fail(error_text(static_cast<DWORD>(result)));
+    return core::fail(system_error_text(static_cast<DWORD>(result)));
   }
-  const std::string roaming = narrow(folder, wcslen(folder));
+  const std::string roaming = to_utf8(folder);
   CoTaskMemFree(folder);
   return join_path(roaming, build::kAppId);
 }
@@ -71,9 +49,9 @@ std::string parent_folder(std::string_view path) {
 }
 
 core::Result<std::string> read_file(const std::string& path) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return core::fail(error_text(GetLastError()));
+  if (file == INVALID_HANDLE_VALUE) return core::fail(system_error_text(GetLastError()));
   std::string content;
   char buffer[8192];
   for (;;) {
@@ -81,7 +59,7 @@ core::Result<std::string> read_file(const std::string& path) {
     if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
       const DWORD code = GetLastError();
       CloseHandle(file);
-      return core::fail(error_text(code));
+      return core::fail(system_error_text(code));
     }
     if (got == 0) break;
     content.append(buffer, got);
@@ -92,11 +70,11 @@ core::Result<std::string> read_file(const std::string& path) {
 
 core::Status create_folders(const std::string& folder) {
   if (folder.empty()) return core::success();
-  const std::wstring name = wide(folder);
+  const std::wstring name = to_wide(folder);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return core::success();
-    return core::fail(error_text(ERROR_DIRECTORY));
+    return core::fail(system_error_text(ERROR_DIRECTORY));
   }
   const std::string parent = parent_folder(folder);
   if (!parent.empty() && parent != folder) {
@@ -109,7 +87,7 @@ core::Status create_folders(const std::string& folder) {
 }
 
 core::Status write_file_flushed(const std::string& path, std::string_view bytes) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return fail_with_last_error();
   std::size_t done = 0;
@@ -119,21 +97,21 @@ core::Status write_file_flushed(const std::string& path, std::string_view bytes)
     if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
       const DWORD code = GetLastError();
       CloseHandle(file);
-      return core::fail(error_text(code));
+      return core::fail(system_error_text(code));
     }
     done += wrote;
   }
   if (!FlushFileBuffers(file)) {
     const DWORD code = GetLastError();
     CloseHandle(file);
-    return core::fail(error_text(code));
+    return core::fail(system_error_text(code));
   }
   if (!CloseHandle(file)) return fail_with_last_error();
   return core::success();
 }
 
 core::Status replace_file(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+  if (!MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return fail_with_last_error();
   }

@@ -5,7 +5,7 @@
 namespace orv::platform {
 namespace {
 
-class LastInputIdleSource : public core::IdleSource {
+class LastInputIdleSource : public IdleSource {
  public:
   std::uint32_t last_input_tick() override {
     LASTINPUTINFO info{};
@@ -20,7 +20,7 @@ class LastInputIdleSource : public core::IdleSource {
 
 }  // namespace
 
-std::unique_ptr<core::IdleSource> make_session_idle_source() {
+std::unique_ptr<IdleSource> make_session_idle_source() {
   return std::make_unique<LastInputIdleSource>();
 }
 

@@ -7,47 +7,18 @@
 #include <string>
 
 #include "platform/system/installer.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
 namespace {
 
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                 nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                        nullptr, nullptr);
-  }
-  return out;
-}
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) {
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  }
-  return out;
-}
-
+// The system's text for the code without its closing full stop, since the
+// callers' texts go on after it.
 std::string error_text(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
-                           text.back() == L'.')) {
-    text.pop_back();
-  }
-  std::string out = narrow(text);
-  if (out.empty()) out = "error " + std::to_string(code);
-  return out + " (os error " + std::to_string(code) + ")";
+  std::string message = system_message(code);
+  while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
+  if (message.empty()) message = "error " + std::to_string(code);
+  return message + " (os error " + std::to_string(code) + ")";
 }
 
 // The installer's own switch for each install mode.
@@ -72,7 +43,7 @@ core::Result<std::string> create_private_download_dir() {
     wchar_t name[32];
     swprintf(name, 32, L"orvane-till-update.%08x%08x", random(), random());
     std::wstring path = std::wstring(base, length) + name;
-    if (CreateDirectoryW(path.c_str(), nullptr)) return narrow(path);
+    if (CreateDirectoryW(path.c_str(), nullptr)) return to_utf8(path);
     DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS) {
       return core::fail("could not create a folder for the download: " + error_text(error));
@@ -86,7 +57,7 @@ std::string installer_file_name() {
 }
 
 core::Status start_installer(const std::string& path, std::string_view install_mode) {
-  std::wstring file = widen(path);
+  const std::wstring file = to_wide(path);
   std::wstring arguments = mode_arguments(install_mode);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

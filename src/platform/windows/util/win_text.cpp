@@ -1,0 +1,42 @@
+#include "platform/windows/util/win_text.hpp"
+
+#include <windows.h>
+
+#include "core/util/text.hpp"
+
+namespace orv::platform {
+
+// wchar_t is UTF-16 on Windows, so the portable converters do the work and
+// invalid input is treated the same way on every OS.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+std::wstring to_wide(std::string_view utf8) {
+  const std::u16string text = core::utf8_to_utf16(utf8);
+  return std::wstring(text.begin(), text.end());
+}
+
+std::string to_utf8(std::wstring_view wide) {
+  return core::utf16_to_utf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+}
+
+std::string system_message(std::uint32_t code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string message;
+  if (length != 0 && buffer != nullptr) {
+    message = core::trim_white_space(to_utf8(std::wstring_view(buffer, length)));
+  }
+  if (buffer != nullptr) ::LocalFree(buffer);
+  return message;
+}
+
+std::string system_error_text(std::uint32_t code) {
+  std::string message = system_message(code);
+  if (message.empty()) message = "Windows error";
+  return message + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,29 @@
+// Text at the edge of the Windows API: the program works in UTF-8, the wide
+// Windows calls take and give UTF-16, and error codes are shown with the
+// system's own words for them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orv::platform {
+
+// UTF-8 to UTF-16 for the wide calls; each ill-formed sequence becomes
+// U+FFFD, so a bad byte never cuts a name short.
+std::wstring to_wide(std::string_view utf8);
+
+// UTF-16 from a wide call to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string to_utf8(std::wstring_view wide);
+
+// The system's message for an error code (FormatMessageW from the system
+// message table), in UTF-8 with the white space around it removed; empty
+// when the system has no text for the code, so each caller says that in
+// its own words.
+std::string system_message(std::uint32_t code);
+
+// The message followed by the number, "Access is denied. (error 5)"; "Windows
+// error (error {code})" when the system has no text for it.
+std::string system_error_text(std::uint32_t code);
+
+}  // namespace orv::platform
