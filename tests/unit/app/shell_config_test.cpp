@@ -10,7 +10,7 @@
 namespace orv::core {
 namespace {
 
-using orv::test::url_of;
+using orv::testing::url_of;
 
 TEST(ShellConfig, IsCompactJsonWithItsMembersInOrder) {
   const auto config = make_shell_config(url_of("orvtill://localhost/"),
@@ -27,7 +27,7 @@ struct OriginsCase {
   const char* origin;
 };
 
-class ShellConfigOrigins : public testing::TestWithParam<OriginsCase> {};
+class ShellConfigOrigins : public ::testing::TestWithParam<OriginsCase> {};
 
 TEST_P(ShellConfigOrigins, HaveNoTrailingSlashAndAPortOnlyWhenNeeded) {
   const auto& c = GetParam();
@@ -38,7 +38,7 @@ TEST_P(ShellConfigOrigins, HaveNoTrailingSlashAndAPortOnlyWhenNeeded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellConfigOrigins,
-    testing::Values(
+    ::testing::Values(
         OriginsCase{"orvtill://localhost/", "https://till.orvane.example/", "orvtill://localhost",
                     "https://till.orvane.example"},
         OriginsCase{"http://127.0.0.1:8123/", "https://till.orvane.example:443/",
@@ -75,7 +75,7 @@ struct ScriptCase {
   const char* expected;
 };
 
-class FillShellScript : public testing::TestWithParam<ScriptCase> {};
+class FillShellScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(FillShellScript, ReplacesEveryPlaceholder) {
   EXPECT_EQ(fill_shell_script(GetParam().script, R"({"a":1})"), GetParam().expected);
@@ -83,7 +83,7 @@ TEST_P(FillShellScript, ReplacesEveryPlaceholder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillShellScript,
-    testing::Values(
+    ::testing::Values(
         ScriptCase{"const config = __ORV_CONFIG__;", R"(const config = {"a":1};)"},
         ScriptCase{"__ORV_CONFIG__ + __ORV_CONFIG__", R"({"a":1} + {"a":1})"},
         ScriptCase{"__ORV_CONFIG____ORV_CONFIG__", R"({"a":1}{"a":1})"},
