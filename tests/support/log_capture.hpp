@@ -11,7 +11,7 @@
 
 #include "core/util/log.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 class LogCapture {
  public:
@@ -54,4 +54,4 @@ class LogCapture {
   std::vector<Record> records_;
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace orv::test {
+namespace orv::testing {
 
 class ScopedEnv {
  public:
@@ -36,4 +36,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

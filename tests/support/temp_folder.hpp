@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace orv::test {
+namespace orv::testing {
 
 class TempFolder {
  public:
@@ -51,4 +51,4 @@ inline std::string read_bytes(const std::string& path) {
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::path(path)); }
 
-}  // namespace orv::test
+}  // namespace orv::testing

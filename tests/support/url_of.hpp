@@ -8,7 +8,7 @@
 
 #include "core/url/url.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 inline orv::core::Url url_of(std::string_view text) {
   auto parsed = orv::core::parse_url(text);
@@ -16,4 +16,4 @@ inline orv::core::Url url_of(std::string_view text) {
   return parsed.ok() ? parsed.value() : orv::core::Url{};
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

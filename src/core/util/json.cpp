@@ -111,60 +111,73 @@ std::string parser_message(const std::exception& error) {
   return shortened(std::move(message));
 }
 
-class StrictHandler {
+// Builds the value from the reader's events: a stack of the open arrays and
+// objects, and the member a key event named, which the next value fills.
+class ValueBuilder {
  public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
+  explicit ValueBuilder(Json& root) : root_(root) {}
 
-  StrictHandler(std::string_view text, Json& result, const char** last_read)
-      : text_(text), builder_(result, false), last_read_(last_read) {}
+  void add(Json value) { (void)place(std::move(value)); }
+  void open(Json empty_container) { open_.push_back(place(std::move(empty_container))); }
+  void close() { open_.pop_back(); }
+  // Keys reach here once each: the caller refuses a repeated one first.
+  void key(const std::string& name) { member_ = &(*open_.back())[name]; }
 
-  bool null() { return scalar() && builder_.null(); }
-  bool boolean(bool value) { return scalar() && builder_.boolean(value); }
-  bool number_integer(number_integer_t value) { return scalar() && builder_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) {
-    return scalar() && builder_.number_unsigned(value);
-  }
-  bool number_float(number_float_t value, const string_t& text) {
-    return scalar() && builder_.number_float(value, text);
-  }
-  bool string(string_t& value) { return scalar() && builder_.string(value); }
-  bool binary(binary_t& value) { return scalar() && builder_.binary(value); }
-
-  bool start_object(std::size_t size) {
-    if (!open_container(true)) {
-      return false;
+ private:
+  Json* place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
     }
-    return builder_.start_object(size);
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    *member_ = std::move(value);
+    return member_;
   }
-  bool key(string_t& name) {
-    std::set<std::string>& keys = frames_.back().keys;
+
+  Json& root_;
+  std::vector<Json*> open_;
+  Json* member_ = nullptr;
+};
+
+class StrictHandler final : public nlohmann::json_sax<Json> {
+ public:
+  StrictHandler(std::string_view text, Json& result, const char** last_read)
+      : text_(text), builder_(result), last_read_(last_read) {}
+
+  bool null() override { return scalar(Json(nullptr)); }
+  bool boolean(bool value) override { return scalar(Json(value)); }
+  bool number_integer(number_integer_t value) override { return scalar(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value)); }
+  bool number_float(number_float_t value, const string_t& /*text*/) override {
+    return scalar(Json(value));
+  }
+  bool string(string_t& value) override { return scalar(Json(std::move(value))); }
+  bool binary(binary_t& value) override { return scalar(Json(std::move(value))); }
+
+  bool start_object(std::size_t /*size*/) override {
+    return open_container(Json::object());
+  }
+  bool key(string_t& name) override {
+    std::set<std::string>& keys = open_keys_.back();
     if (!keys.insert(name).second) {
       error_ = "duplicate field " + backticked(name) + " at " + place_of(text_, read_offset());
       return false;
     }
-    return builder_.key(name);
+    builder_.key(name);
+    return true;
   }
-  bool end_object() {
-    close_container();
-    return builder_.end_object();
+  bool end_object() override { return close_container(); }
+  bool start_array(std::size_t /*size*/) override {
+    return open_container(Json::array());
   }
-  bool start_array(std::size_t size) {
-    if (!open_container(false)) {
-      return false;
-    }
-    return builder_.start_array(size);
-  }
-  bool end_array() {
-    close_container();
-    return builder_.end_array();
-  }
+  bool end_array() override { return close_container(); }
 
   bool parse_error(std::size_t position, const std::string& /*last_token*/,
-                   const nlohmann::detail::exception& error) {
+                   const Json::exception& error) override {
     // `position` counts the bytes read, the offending one included.
     const std::size_t offset = position == 0 ? 0 : position - 1;
     if (complete_) {
@@ -178,33 +191,32 @@ class StrictHandler {
   const std::string& error() const { return error_; }
 
  private:
-  struct Frame {
-    bool is_object;
-    std::set<std::string> keys;
-  };
-
-  bool scalar() {
-    if (frames_.empty()) {
+  bool scalar(Json value) {
+    builder_.add(std::move(value));
+    if (open_keys_.empty()) {
       complete_ = true;
     }
     return true;
   }
 
-  bool open_container(bool is_object) {
-    if (frames_.size() >= kMaxJsonDepth) {
+  bool open_container(Json empty_container) {
+    if (open_keys_.size() >= kMaxJsonDepth) {
       error_ = "nesting deeper than " + std::to_string(kMaxJsonDepth) + " arrays or objects at " +
                place_of(text_, read_offset());
       return false;
     }
-    frames_.push_back(Frame{is_object, {}});
+    open_keys_.emplace_back();
+    builder_.open(std::move(empty_container));
     return true;
   }
 
-  void close_container() {
-    frames_.pop_back();
-    if (frames_.empty()) {
+  bool close_container() {
+    open_keys_.pop_back();
+    builder_.close();
+    if (open_keys_.empty()) {
       complete_ = true;
     }
+    return true;
   }
 
   std::size_t read_offset() const {
@@ -212,9 +224,10 @@ class StrictHandler {
   }
 
   std::string_view text_;
-  nlohmann::detail::json_sax_dom_parser<Json> builder_;
+  ValueBuilder builder_;
   const char** last_read_;
-  std::vector<Frame> frames_;
+  // The keys seen so far in each open array or object, outermost first.
+  std::vector<std::set<std::string>> open_keys_;
   bool complete_ = false;
   std::string error_;
 };

@@ -22,10 +22,10 @@
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/session_idle_readers.hpp"
 #include "host/qt/single_instance.hpp"
-#include "host/qt/user_folders.hpp"
 #include "host/qt/xdg_opener.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/device/os_autostart.hpp"
+#include "platform/posix/settings/xdg_folders.hpp"
 #include "platform/system/keep_awake.hpp"
 
 namespace orv::host {
@@ -163,8 +163,7 @@ QtHost::~QtHost() { shut_down(); }
 
 Result<int> QtHost::run(const std::function<Status()>& start_up) {
   if (config_.single_instance) {
-    instance_ = std::make_unique<SingleInstance>(single_instance_base(qstr(config_.app_id)));
-    auto claimed = instance_->claim([this] { second_start(); });
+    auto claimed = claim_instance();
     if (!claimed) {
       // A till that cannot guard against a second copy still runs.
       orv::core::log::warn(orv::core::log::kLib, claimed.error());
@@ -199,6 +198,17 @@ Result<int> QtHost::run(const std::function<Status()>& start_up) {
     }
   }
   return code;
+}
+
+Result<Claim> QtHost::claim_instance() {
+  auto base = single_instance_base(qstr(config_.app_id));
+  if (!base) return fail(base.error());
+  instance_ = std::make_unique<SingleInstance>(*base);
+  // The host only passes the start on: what it does to the window is the
+  // program's decision.
+  return instance_->claim([this] {
+    if (config_.on_second_start) config_.on_second_start();
+  });
 }
 
 void QtHost::release_instance() {
@@ -344,18 +354,6 @@ Status QtHost::set_focus(std::string_view label) {
   });
 }
 
-void QtHost::second_start() {
-  if (config_.on_second_start) {
-    config_.on_second_start();
-    return;
-  }
-  if (!has_window(orv::core::kMainWindow)) return;
-  // Each is asked even when the one before failed.
-  (void)unminimize(orv::core::kMainWindow);
-  (void)show(orv::core::kMainWindow);
-  (void)set_focus(orv::core::kMainWindow);
-}
-
 Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
   auto created = call_on_ui<bool>([this, window_spec]() -> Result<bool> {
     if (window_spec.label != orv::core::kMainWindow) return fail("the host has one window, main, not " + window_spec.label);
@@ -367,9 +365,10 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
     // A named profile keeps the till site's cookies and storage across
     // restarts (the default profile forgets them).
     profile_ = std::make_unique<QWebEngineProfile>(QStringLiteral("till"));
-    if (auto folder = app_webview_dir(config_.app_id); folder) {
-      profile_->setPersistentStoragePath(qstr(*folder));
-      profile_->setCachePath(qstr(*folder + "/cache"));
+    if (auto data = orv::platform::xdg_data_dir(config_.app_id); data) {
+      const std::string folder = *data + "/webview";
+      profile_->setPersistentStoragePath(qstr(folder));
+      profile_->setCachePath(qstr(folder + "/cache"));
     }
     const QUrl local(qstr(config_.local_origin));
     scheme_handler_ = new LocalSchemeHandler(local.host(), config_.start_page_files,
@@ -465,9 +464,13 @@ void QtHost::spawn_blocking(std::function<void()> job) {
   if (runtime_) runtime_->spawn_blocking(std::move(job));
 }
 
-Result<std::string> QtHost::app_data_dir() { return app_config_dir(config_.app_id); }
+Result<std::string> QtHost::app_data_dir() { return orv::platform::xdg_config_dir(config_.app_id); }
 
-Result<std::string> QtHost::app_log_dir() { return orv::host::app_log_dir(config_.app_id); }
+Result<std::string> QtHost::app_log_dir() {
+  auto data = orv::platform::xdg_data_dir(config_.app_id);
+  if (!data) return data;
+  return *data + "/logs";
+}
 
 orv::core::Opener& QtHost::opener() { return *opener_; }
 

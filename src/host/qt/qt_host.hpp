@@ -22,6 +22,7 @@
 #include "host/qt/access_list.hpp"
 #include "host/qt/input_watch.hpp"
 #include "host/qt/page_bridge.hpp"
+#include "host/qt/single_instance.hpp"
 #include "host/qt/till_page.hpp"
 
 class QWebEngineProfile;
@@ -31,7 +32,6 @@ class QWebChannel;
 namespace orv::host {
 
 class LocalSchemeHandler;
-class SingleInstance;
 class QtPlatformWebView;
 
 struct HostConfig {
@@ -50,8 +50,9 @@ struct HostConfig {
   std::string site_url;  // used only by the host's own comparison
   WatchdogTimings watchdog;
   bool single_instance = true;
-  // Runs in the running instance when the program is started again. When
-  // empty: leave the minimised state, show, take the focus.
+  // Runs in the running instance, on the UI thread, each time the program is
+  // started again. When empty, a second start still ends (the running
+  // instance takes it over) and nothing else happens.
   std::function<void()> on_second_start;
 };
 
@@ -120,7 +121,8 @@ class QtHost final : public orv::core::Host {
   template <typename T>
   orv::core::Result<T> call_on_ui(std::function<orv::core::Result<T>()> fn);
   orv::core::Status with_window(std::string_view label, const std::function<void()>& fn);
-  void second_start();
+  // Takes the single-instance lock or hands this start over.
+  orv::core::Result<Claim> claim_instance();
   void release_instance();
 
   HostConfig config_;

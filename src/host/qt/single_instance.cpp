@@ -6,6 +6,8 @@
 #include <QThread>
 #include <unistd.h>
 
+#include "platform/posix/settings/xdg_folders.hpp"
+
 namespace orv::host {
 
 namespace {
@@ -16,12 +18,10 @@ constexpr int kConnectMs = 500;
 constexpr int kRetryPauseMs = 100;
 }  // namespace
 
-QString single_instance_base(const QString& app_id) {
-  QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (folder.isEmpty() || !QDir(folder).isAbsolute() || !QDir(folder).exists()) {
-    folder = QDir::tempPath();
-  }
-  return QDir(folder).filePath(app_id + "-" + QString::number(::getuid()));
+orv::core::Result<QString> single_instance_base(const QString& app_id) {
+  auto folder = orv::platform::xdg_runtime_dir();
+  if (!folder) return orv::core::fail(folder.error());
+  return QDir(QString::fromStdString(*folder)).filePath(app_id + "-" + QString::number(::getuid()));
 }
 
 SingleInstance::SingleInstance(QString base, QObject* parent)

@@ -17,9 +17,9 @@
 
 namespace orv::host {
 
-// The folder holding the lock and the socket: $XDG_RUNTIME_DIR when set,
-// otherwise the temporary folder; the names carry the app id and the user id.
-QString single_instance_base(const QString& app_id);
+// The lock's and the socket's path without their endings: in the user's
+// runtime folder, named after the app id and the user id.
+orv::core::Result<QString> single_instance_base(const QString& app_id);
 
 enum class Claim {
   Running,            // this process is the running instance

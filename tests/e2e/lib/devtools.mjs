@@ -4,28 +4,12 @@
 // test) delivers key events through the same input path as a keyboard:
 // pages see them as trusted events. It also sees into closed shadow roots,
 // so a scenario can read what the till draws there.
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
-const require = createRequire(import.meta.url);
-const here = path.dirname(fileURLToPath(import.meta.url));
-
-function loadWebSocket() {
-  if (typeof globalThis.WebSocket === 'function') return null;
-  try {
-    return require(path.join(here, '../../../node_modules/playwright-core/lib/utilsBundle.js')).ws;
-  } catch {
-    return undefined;
-  }
-}
+import WebSocket from 'ws';
 
 export const DEVTOOLS_PORT = 9333;
 
 // Connects to the page target whose URL starts with `urlPrefix`.
 export async function connectPage(urlPrefix, timeoutMs = 15000) {
-  const WS = loadWebSocket();
-  if (WS === undefined) throw new Error('no WebSocket client: run scripts/deps.sh (playwright-core)');
   const deadline = Date.now() + timeoutMs;
   let target;
   while (!target && Date.now() < deadline) {
@@ -36,7 +20,7 @@ export async function connectPage(urlPrefix, timeoutMs = 15000) {
     if (!target) await new Promise((resolve) => setTimeout(resolve, 200));
   }
   if (!target) throw new Error(`no page at ${urlPrefix} on the debugging port within ${timeoutMs} ms`);
-  const socket = WS ? new WS(target.webSocketDebuggerUrl) : new WebSocket(target.webSocketDebuggerUrl);
+  const socket = new WebSocket(target.webSocketDebuggerUrl);
   await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('the debugging connection did not open')), timeoutMs);
     socket.onopen = () => { clearTimeout(timer); resolve(); };

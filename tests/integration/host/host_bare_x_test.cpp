@@ -155,5 +155,5 @@ int main(int argc, char** argv) {
   // Only this program draws on the X server; everything else stays off screen.
   qputenv("DISPLAY", QByteArray::fromStdString(display));
   qputenv("QT_QPA_PLATFORM", "xcb");
-  return orv::test::run_tests_in_application(argc, argv);
+  return orv::testing::run_tests_in_application(argc, argv);
 }

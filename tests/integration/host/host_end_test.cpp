@@ -89,10 +89,12 @@ TEST(HostEnd, AStartDuringTheEndTakesTheLockWhileBackgroundWorkStillRuns) {
   std::atomic<bool> lock_taken{false};
   std::atomic<bool> job_was_running{false};
   std::atomic<bool> stop_watching{false};
+  const auto base = single_instance_base(QString::fromUtf8(app_id));
+  ASSERT_TRUE(base.ok()) << base.error();
+  const QString path = *base + ".lock";
   // Plays the next start: it takes the lock as soon as it is free, and only
   // then lets the background job end.
   std::thread next_start([&] {
-    const QString path = single_instance_base(QString::fromUtf8(app_id)) + ".lock";
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!stop_watching && std::chrono::steady_clock::now() < deadline) {
       if (job->started) {

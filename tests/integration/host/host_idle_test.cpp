@@ -25,9 +25,9 @@ class FakeIdleMonitor : public QObject {
 };
 
 TEST(SessionIdleTime, ComesFromTheSessionsIdleMonitorWhenOneAnswers) {
-  if (!orv::test::PrivateSessionBus::available()) GTEST_SKIP() << "no dbus-daemon";
+  if (!orv::testing::PrivateSessionBus::available()) GTEST_SKIP() << "no dbus-daemon";
   FakeIdleMonitor monitor;  // outlives the bus that offers it
-  orv::test::PrivateSessionBus bus;
+  orv::testing::PrivateSessionBus bus;
   ASSERT_TRUE(bus.start());
   const auto reader = orv::host::mutter_idle_reader();
 

@@ -25,9 +25,9 @@ class FakeScreenSaver : public QObject {
 };
 
 TEST(KeepAwake, AsksTheSessionsScreenSaverAndSaysWhyWhenRefused) {
-  if (!orv::test::PrivateSessionBus::available()) GTEST_SKIP() << "no dbus-daemon";
+  if (!orv::testing::PrivateSessionBus::available()) GTEST_SKIP() << "no dbus-daemon";
   FakeScreenSaver saver;  // outlives the bus that offers it
-  orv::test::PrivateSessionBus bus;
+  orv::testing::PrivateSessionBus bus;
   ASSERT_TRUE(bus.start());
   // This process's session bus is the private one; there is no system bus.
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orv-test-bus");

@@ -16,15 +16,14 @@
 #include <thread>
 
 #include "host/qt/qt_host.hpp"
-#include "test_http_server.hpp"
+#include "support/test_http_server.hpp"
 
 namespace orv::host {
 namespace {
 
 using orv::core::Json;
 using orv::core::PageLoadEvent;
-using orv::test::HttpReply;
-using orv::test::TestHttpServer;
+using orv::testing::TestHttpServer;
 
 constexpr int kWaitMs = 15000;
 
@@ -33,11 +32,15 @@ QByteArray html_page(const QByteArray& body, const QByteArray& head = "") {
          "</body></html>";
 }
 
+TestHttpServer::Reply page_reply(int status, const QByteArray& html) {
+  return {.status = status, .body = html.toStdString()};
+}
+
 class HostPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(site_.start());
-    ASSERT_TRUE(foreign_.start());
+    ASSERT_TRUE(site_.listening());
+    ASSERT_TRUE(foreign_.listening());
     files_.insert("index.html",
                   html_page("<p id=x>start</p><script>window.inlineRan = true;</script>"
                             "<script src=\"app.js\"></script>"));
@@ -71,9 +74,9 @@ class HostPageTest : public ::testing::Test {
     config.app_id = "com.orvane.till.test";
     config.version = "0.1.0";
     config.local_origin = "orvtill://localhost";
-    config.site_url = site_.origin().toStdString() + "/";
+    config.site_url = site_.origin() + "/";
     config.content_security_policy =
-        "default-src 'self'; script-src 'self'; connect-src 'self' " + site_.origin().toStdString();
+        "default-src 'self'; script-src 'self'; connect-src 'self' " + site_.origin();
     config.start_page_files = files_;
     config.single_instance = false;
     config.watchdog = watchdog;
@@ -184,7 +187,8 @@ TEST_F(HostPageTest, StartPageIsServedWithItsPolicyAndInlineScriptsAreBlocked) {
   EXPECT_EQ(eval("document.head.firstElementChild.getAttribute('http-equiv')").toString(),
             "Content-Security-Policy");
   EXPECT_EQ(eval("document.head.firstElementChild.content").toString(),
-            "default-src 'self'; script-src 'self'; connect-src 'self' " + site_.origin());
+            "default-src 'self'; script-src 'self'; connect-src 'self' " +
+                QString::fromStdString(site_.origin()));
 }
 
 TEST_F(HostPageTest, PathsOutsideTheEmbeddedFilesAreNotFound) {
@@ -207,12 +211,12 @@ TEST_F(HostPageTest, PathsOutsideTheEmbeddedFilesAreNotFound) {
 }
 
 TEST_F(HostPageTest, TheStartPageCanProbeTheSite) {
-  site_.set("/build.json", HttpReply{200, "application/json", "{}"});
+  site_.serve("/build.json", {.status = 200, .body = "{}", .content_type = "application/json"});
   start_host("orvtill://localhost/index.html");
   ASSERT_TRUE(wait_finished("index.html"));
   const Json probe = await_js(QStringLiteral(
       "fetch('%1/build.json?shell-check=1', {mode: 'no-cors', cache: 'no-store'}).then(r => r.type)")
-      .arg(site_.origin()));
+      .arg(QString::fromStdString(site_.origin())));
   EXPECT_TRUE(probe["ok"].get<bool>()) << probe.dump();
   EXPECT_EQ(probe["value"], "opaque");
 }
@@ -256,18 +260,17 @@ TEST_F(HostPageTest, PageCallsReachTheHandlerAndRefusalsCarryTheirTexts) {
 
 TEST_F(HostPageTest, SitePagesMayCallEvenBeforeTheChannelIsReadyForeignPagesMayNot) {
   // An inline script of the site page calls at once, before the channel is up.
-  site_.set("/till", HttpReply{200, "text/html",
-                               html_page("<script>window.early = window.__ORV_IPC__.invoke("
-                                         "'orv_info', {early: true});</script>")});
-  foreign_.set("/", HttpReply{200, "text/html", html_page("foreign")});
-  start_host((site_.origin() + "/till?table=4").toStdString());
+  site_.serve("/till", page_reply(200, html_page("<script>window.early = window.__ORV_IPC__.invoke("
+                                                 "'orv_info', {early: true});</script>")));
+  foreign_.serve("/", page_reply(200, html_page("foreign")));
+  start_host(site_.url("/till?table=4"));
   ASSERT_TRUE(wait_finished("/till"));
   Json early = await_js("window.early");
   ASSERT_TRUE(early["ok"].get<bool>()) << early.dump();
   EXPECT_EQ(early["value"]["args"], (Json{{"early", true}}));
 
-  ASSERT_TRUE(host_->navigate({"main"}, (foreign_.origin() + "/").toStdString()).ok());
-  ASSERT_TRUE(wait_finished(foreign_.origin().toStdString()));
+  ASSERT_TRUE(host_->navigate({"main"}, foreign_.url("/")).ok());
+  ASSERT_TRUE(wait_finished(foreign_.origin()));
   Json refused = await_js("window.__ORV_IPC__.invoke('orv_info', {})");
   EXPECT_FALSE(refused["ok"].get<bool>());
   EXPECT_EQ(refused["value"], "Command orv_info not allowed by ACL");
@@ -416,17 +419,17 @@ TEST_F(HostPageTest, AnAnsweringPageIsNotReportedAsHung) {
 }
 
 TEST_F(HostPageTest, LoadResultsCarryWebErrorStatusNumbers) {
-  site_.set("/missing", HttpReply{404, "text/html", html_page("gone")});
-  site_.set("/broken", HttpReply{500, "text/html", html_page("broken")});
+  site_.serve("/missing", page_reply(404, html_page("gone")));
+  site_.serve("/broken", page_reply(500, html_page("broken")));
   struct Case {
     std::string url;
     bool ok;
     int status;
   };
   const Case cases[] = {
-      {(site_.origin() + "/missing").toStdString(), true, 0},  // an error page still shows
-      {(site_.origin() + "/broken").toStdString(), true, 0},
-      {"http://127.0.0.1:" + std::to_string(orv::test::closed_port()) + "/", false, 12},
+      {site_.url("/missing"), true, 0},  // an error page still shows
+      {site_.url("/broken"), true, 0},
+      {"http://127.0.0.1:" + std::to_string(orv::testing::closed_port()) + "/", false, 12},
   };
   start_host("orvtill://localhost/index.html");
   ASSERT_TRUE(wait_finished("index.html"));

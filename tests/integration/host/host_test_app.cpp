@@ -8,7 +8,7 @@
 
 #include "host/qt/local_scheme.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 int run_tests_in_application(int argc, char** argv) {
   // Keep the web view's storage, the log and the single-instance socket of
@@ -28,4 +28,4 @@ int run_tests_in_application(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

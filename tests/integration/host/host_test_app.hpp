@@ -3,9 +3,9 @@
 // own, the local scheme registered, and one application for the whole run.
 #pragma once
 
-namespace orv::test {
+namespace orv::testing {
 
 // Runs the tests (gtest already initialised) inside that application.
 int run_tests_in_application(int argc, char** argv);
 
-}  // namespace orv::test
+}  // namespace orv::testing

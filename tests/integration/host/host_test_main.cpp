@@ -7,5 +7,5 @@
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  return orv::test::run_tests_in_application(argc, argv);
+  return orv::testing::run_tests_in_application(argc, argv);
 }

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <sys/types.h>
 
-namespace orv::test {
+namespace orv::testing {
 
 class PrivateSessionBus {
  public:
@@ -70,4 +70,4 @@ class PrivateSessionBus {
   bool offered_ = false;
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -26,7 +26,7 @@ LocalSettings version_with(const std::string& word, bool autostart) {
 }
 
 TEST(InterruptedWriter, TheFileAlwaysHoldsOneWholeVersion) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const std::string file = platform::join_path(platform::join_path(temp.str(), "com.orvane.till"),
                                                "till-settings.json");
   const LocalSettings first = version_with("a", true);
@@ -50,7 +50,7 @@ TEST(InterruptedWriter, TheFileAlwaysHoldsOneWholeVersion) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++killed_while_running;
 
-    auto parsed = parse_settings_file_text(test::read_bytes(file));
+    auto parsed = parse_settings_file_text(testing::read_bytes(file));
     ASSERT_TRUE(parsed.ok()) << "round " << round << ": " << parsed.error();
     ASSERT_TRUE(*parsed == first || *parsed == second) << "round " << round;
   }

@@ -68,7 +68,7 @@ class UnwritableFolder {
 
 class ReadOnlySettingsFolder : public ::testing::Test {
  protected:
-  test::TempFolder temp;
+  testing::TempFolder temp;
   std::string folder = platform::join_path(temp.str(), "com.orvane.till");
   std::string file = platform::join_path(folder, "till-settings.json");
   SettingsFolder where() const { return folder; }
@@ -78,7 +78,7 @@ TEST_F(ReadOnlySettingsFolder, SavingFailsWithTheSettingsTextAndTheFileStaysAsIt
   ASSERT_TRUE(update_settings(where(), [](LocalSettings& s) {
                 s.receipt = ReceiptPrinter{NetworkTarget{"192.168.1.50", 9100}, "Bar", 42, DrawerPin::Pin2};
               }).ok());
-  const std::string before = test::read_bytes(file);
+  const std::string before = testing::read_bytes(file);
 
   UnwritableFolder locked(folder);
   if (!locked.works()) GTEST_SKIP() << "no way to make a folder unwritable for this user on this file system";
@@ -88,7 +88,7 @@ TEST_F(ReadOnlySettingsFolder, SavingFailsWithTheSettingsTextAndTheFileStaysAsIt
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().rfind("Couldn't save the settings: ", 0), 0u) << saved.error();
   EXPECT_GT(saved.error().size(), std::string("Couldn't save the settings: ").size());
-  EXPECT_EQ(test::read_bytes(file), before);
+  EXPECT_EQ(testing::read_bytes(file), before);
 
   // The settings still read as they were.
   const LocalSettings now = read_settings(where());
@@ -98,7 +98,7 @@ TEST_F(ReadOnlySettingsFolder, SavingFailsWithTheSettingsTextAndTheFileStaysAsIt
 
 TEST_F(ReadOnlySettingsFolder, AFailedAutostartSaveLeavesTheOsRegistrationAlone) {
   ASSERT_TRUE(update_settings(where(), [](LocalSettings&) {}).ok());
-  const std::string before = test::read_bytes(file);
+  const std::string before = testing::read_bytes(file);
   UnwritableFolder locked(folder);
   if (!locked.works()) GTEST_SKIP() << "no way to make a folder unwritable for this user on this file system";
 
@@ -112,7 +112,7 @@ TEST_F(ReadOnlySettingsFolder, AFailedAutostartSaveLeavesTheOsRegistrationAlone)
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().rfind("Couldn't save the settings: ", 0), 0u) << reply.error();
   EXPECT_EQ(facility.calls, 0);
-  EXPECT_EQ(test::read_bytes(file), before);
+  EXPECT_EQ(testing::read_bytes(file), before);
 }
 
 }  // namespace

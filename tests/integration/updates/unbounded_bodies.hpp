@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/updates/http_client.hpp"
-#include "integration/updates/test_http_server.hpp"
+#include "support/test_http_server.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 // 2 s to connect, a stall below 100 bytes a second for 1 s, 2 s for a whole
 // transfer: small limits that keep these tests short.
@@ -41,4 +41,4 @@ inline std::vector<UnboundedBody> unbounded_bodies(const std::string& cap_text,
   };
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -11,7 +11,7 @@
 #include "support/base64.hpp"
 #include "support/temp_folder.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 using orv::testing::base64;
 
@@ -67,4 +67,4 @@ struct MinisignKeys {
   }
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

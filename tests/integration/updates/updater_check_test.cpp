@@ -1,20 +1,24 @@
 // The manifest request against a local server: status handling, the log
 // records, placeholders, the Accept header, and the stall, time and size
 // limits that keep a slow or endless server from holding a check.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/updates/curl_http_client.hpp"
 #include "core/updates/updater.hpp"
-#include "integration/updates/test_http_server.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
+#include "support/test_http_server.hpp"
 #include "unit/updates/update_fakes.hpp"
 
 namespace orv::core {
 namespace {
 
-using test::LogRecord;
-using test::TestHttpServer;
+using testing::LogRecord;
+using testing::TestHttpServer;
 using Behaviour = TestHttpServer::Behaviour;
 using namespace std::chrono_literals;
 
@@ -48,7 +52,7 @@ class UpdaterCheckTest : public ::testing::Test {
   }
 
   TestHttpServer server;
-  test::RecordingLog log;
+  testing::RecordingLog log;
 };
 
 TEST_F(UpdaterCheckTest, StatusCodesDecideBetweenNoUpdateAndFailure) {
@@ -169,12 +173,12 @@ TEST_F(UpdaterCheckTest, SilentServerIsAbandonedAfterTheStallTime) {
 }
 
 TEST_F(UpdaterCheckTest, TricklingOrEndlessManifestFailsWithinBoundedTimeAndSize) {
-  for (const auto& c : test::unbounded_bodies("2 MB", 1024)) {
+  for (const auto& c : testing::unbounded_bodies("2 MB", 1024)) {
     SCOPED_TRACE(c.name);
     log.clear();
     server.serve(kManifestPath, c.reply);
     auto started = std::chrono::steady_clock::now();
-    auto result = check_url(server.url(kManifestPath), test::kBoundedTestLimits);
+    auto result = check_url(server.url(kManifestPath), testing::kBoundedTestLimits);
     // Generous: an unbounded transfer would still be running after minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     ASSERT_FALSE(result.ok());

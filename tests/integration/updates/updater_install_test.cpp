@@ -16,17 +16,17 @@
 #include "core/updates/curl_http_client.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
-#include "integration/updates/test_http_server.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "platform/system/installer.hpp"
+#include "support/test_http_server.hpp"
 #include "unit/updates/update_fakes.hpp"
 
 namespace orv::core {
 namespace {
 
-using test::MinisignKeys;
-using test::TestHttpServer;
+using testing::MinisignKeys;
+using testing::TestHttpServer;
 using Behaviour = TestHttpServer::Behaviour;
 using namespace std::chrono_literals;
 
@@ -35,14 +35,14 @@ const std::string kManifestPath = "/storage/v1/object/public/till-windows/latest
 class UpdaterInstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::minisign_available()) GTEST_SKIP() << "minisign is not installed (scripts/deps.sh)";
+    if (!testing::minisign_available()) GTEST_SKIP() << "minisign is not installed (scripts/deps.sh)";
     ASSERT_FALSE(dir.path().empty());
     auto made = MinisignKeys::make(dir, "release");
     ASSERT_TRUE(made) << "minisign could not make a key pair";
     keys = *made;
     marker = dir.file("installer-ran");
-    installer = "#!/bin/sh\necho ran > " + test::shell_quote(marker) + "\n";
-    test::write_bytes(dir.file("installer.sh"), installer);
+    installer = "#!/bin/sh\necho ran > " + testing::shell_quote(marker) + "\n";
+    testing::write_bytes(dir.file("installer.sh"), installer);
     auto signed_file = keys.sign(dir.file("installer.sh"), "timestamp:1 file:installer.sh");
     ASSERT_TRUE(signed_file) << "minisign could not sign";
     signature_file = *signed_file;
@@ -58,7 +58,7 @@ class UpdaterInstallTest : public ::testing::Test {
         {"notes", "Faster receipts"},
         {"platforms",
          {{"windows-x86_64-nsis",
-           {{"url", server.url("/dl/installer")}, {"signature", test::base64(signature)}}}}}};
+           {{"url", server.url("/dl/installer")}, {"signature", testing::base64(signature)}}}}}};
     server.serve(kManifestPath, {200, manifest.dump()});
   }
 
@@ -116,9 +116,9 @@ class UpdaterInstallTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder dir{"orv-update-test-"};
+  testing::TempFolder dir{"orv-update-test-"};
   TestHttpServer server;
-  test::RecordingLog log;
+  testing::RecordingLog log;
   MinisignKeys keys;
   std::string marker;
   std::string installer;
@@ -152,8 +152,8 @@ TEST_F(UpdaterInstallTest, VerifiedInstallerStartsAndTheProgramEnds) {
 TEST_F(UpdaterInstallTest, InstallDoesNotWaitForALongRunningInstaller) {
   // An installer that runs for 30 s (as one waiting for the program to end
   // would): it writes its process id, then sleeps.
-  std::string slow = "#!/bin/sh\necho $$ > " + test::shell_quote(marker) + "\nexec sleep 30\n";
-  test::write_bytes(dir.file("slow.sh"), slow);
+  std::string slow = "#!/bin/sh\necho $$ > " + testing::shell_quote(marker) + "\nexec sleep 30\n";
+  testing::write_bytes(dir.file("slow.sh"), slow);
   auto signature = keys.sign(dir.file("slow.sh"), "slow");
   ASSERT_TRUE(signature);
   publish(slow, *signature);
@@ -177,7 +177,7 @@ TEST_F(UpdaterInstallTest, InstallDoesNotWaitForALongRunningInstaller) {
 TEST_F(UpdaterInstallTest, InstallerThatCannotStartClearsTheFlagAndKeepsTheProgram) {
   // Signed and downloaded, but no program can run it.
   std::string unstartable = "#!/nonexistent/interpreter\n";
-  test::write_bytes(dir.file("unstartable.sh"), unstartable);
+  testing::write_bytes(dir.file("unstartable.sh"), unstartable);
   auto signature = keys.sign(dir.file("unstartable.sh"), "unstartable");
   ASSERT_TRUE(signature);
   publish(unstartable, *signature);
@@ -219,7 +219,7 @@ std::string flip_in_line(const std::string& file, int line, std::size_t index) {
 TEST_F(UpdaterInstallTest, AnythingAlteredOrForeignIsRefusedAndNothingRuns) {
   auto other = MinisignKeys::make(dir, "stranger");
   ASSERT_TRUE(other);
-  test::write_bytes(dir.file("other.sh"), installer);
+  testing::write_bytes(dir.file("other.sh"), installer);
   auto foreign = other->sign(dir.file("other.sh"), "timestamp:1 file:installer.sh");
   ASSERT_TRUE(foreign);
 
@@ -308,9 +308,9 @@ TEST_F(UpdaterInstallTest, DownloadFailuresClearTheFlagAndALaterInstallSucceeds)
 }
 
 TEST_F(UpdaterInstallTest, TricklingOrEndlessInstallerFailsWithinBoundedTimeAndSize) {
-  limits = test::kBoundedTestLimits;
+  limits = testing::kBoundedTestLimits;
   max_installer_bytes = 256 * 1024;
-  auto cases = test::unbounded_bodies("256 KB", 256);
+  auto cases = testing::unbounded_bodies("256 KB", 256);
   cases.push_back({"declared larger than the cap", {200, std::string(256 * 1024 + 1, 'x')},
                    "the server sent more than 256 KB, the most this download may be"});
   auto svc = service();

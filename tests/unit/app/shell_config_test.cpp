@@ -10,7 +10,7 @@
 namespace orv::core {
 namespace {
 
-using orv::test::url_of;
+using orv::testing::url_of;
 
 TEST(ShellConfig, IsCompactJsonWithItsMembersInOrder) {
   const ReferenceUrls urls{.site = url_of("https://till.orvane.example/"),
@@ -28,7 +28,7 @@ struct OriginsCase {
   const char* origin;
 };
 
-class ShellConfigOrigins : public testing::TestWithParam<OriginsCase> {};
+class ShellConfigOrigins : public ::testing::TestWithParam<OriginsCase> {};
 
 TEST_P(ShellConfigOrigins, HaveNoTrailingSlashAndAPortOnlyWhenNeeded) {
   const auto& c = GetParam();
@@ -40,7 +40,7 @@ TEST_P(ShellConfigOrigins, HaveNoTrailingSlashAndAPortOnlyWhenNeeded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellConfigOrigins,
-    testing::Values(
+    ::testing::Values(
         OriginsCase{"orvtill://localhost/", "https://till.orvane.example/", "orvtill://localhost",
                     "https://till.orvane.example"},
         OriginsCase{"http://127.0.0.1:8123/", "https://till.orvane.example:443/",
@@ -78,7 +78,7 @@ struct ScriptCase {
   const char* expected;
 };
 
-class FillShellScript : public testing::TestWithParam<ScriptCase> {};
+class FillShellScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(FillShellScript, ReplacesEveryPlaceholder) {
   EXPECT_EQ(fill_shell_script(GetParam().script, R"({"a":1})"), GetParam().expected);
@@ -86,7 +86,7 @@ TEST_P(FillShellScript, ReplacesEveryPlaceholder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillShellScript,
-    testing::Values(
+    ::testing::Values(
         ScriptCase{"const config = __ORV_CONFIG__;", R"(const config = {"a":1};)"},
         ScriptCase{"__ORV_CONFIG__ + __ORV_CONFIG__", R"({"a":1} + {"a":1})"},
         ScriptCase{"__ORV_CONFIG____ORV_CONFIG__", R"({"a":1}{"a":1})"},

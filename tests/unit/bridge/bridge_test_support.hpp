@@ -23,7 +23,7 @@ inline std::string site_page(const std::string& path = "device") {
   return std::string(orv::build::kSiteUrl) + path;
 }
 
-using LogRecorder = ::orv::test::LogCapture;
+using LogRecorder = ::orv::testing::LogCapture;
 
 struct Outcome {
   bool answered = false;

@@ -32,14 +32,14 @@ class RecordingAutostart final : public platform::Autostart {
 
 class AutostartCommand : public ::testing::Test {
  protected:
-  test::TempFolder temp;
+  testing::TempFolder temp;
   std::string folder = platform::join_path(temp.str(), "com.orvane.till");
   std::string file = platform::join_path(folder, "till-settings.json");
   RecordingAutostart facility;
   SettingsFolder where() const { return folder; }
 
-  std::vector<test::LogCapture::Record> warnings(const test::LogCapture& log) const {
-    std::vector<test::LogCapture::Record> found;
+  std::vector<testing::LogCapture::Record> warnings(const testing::LogCapture& log) const {
+    std::vector<testing::LogCapture::Record> found;
     for (const auto& r : log.records()) {
       if (r.level == log::Level::Warn) found.push_back(r);
     }
@@ -52,7 +52,7 @@ TEST_F(AutostartCommand, ReadingOnANewTillIsTrueAndAsksNothingOfTheOs) {
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(*reply, Json(true));
   EXPECT_TRUE(facility.calls.empty());
-  EXPECT_FALSE(test::exists(folder));
+  EXPECT_FALSE(testing::exists(folder));
 }
 
 TEST_F(AutostartCommand, ReadingGivesTheSavedChoice) {
@@ -85,7 +85,7 @@ TEST_F(AutostartCommand, SettingKeepsTheReceiptPrinter) {
 
 TEST_F(AutostartCommand, AFailingFacilityIsLoggedAndTheSavedChoiceStillReplied) {
   facility.failure = "access denied";
-  test::LogCapture log;
+  testing::LogCapture log;
   auto reply = autostart_command(false, facility, where());
   ASSERT_TRUE(reply.ok());
   EXPECT_EQ(*reply, Json(false));
@@ -109,7 +109,7 @@ TEST_F(AutostartCommand, NoSettingsFolderFailsAndLeavesTheOsAlone) {
 }
 
 TEST_F(AutostartCommand, AFailedSaveFailsAndLeavesTheOsAlone) {
-  test::write_bytes(folder, "a file where the folder belongs");
+  testing::write_bytes(folder, "a file where the folder belongs");
   auto reply = autostart_command(false, facility, where());
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error().rfind("Couldn't save the settings: ", 0), 0u) << reply.error();
@@ -120,7 +120,7 @@ TEST(ApplyAutostart, AsksForTheChoiceAndWarnsWithTheValueWritten) {
   for (const bool enabled : {true, false}) {
     RecordingAutostart facility;
     facility.failure = "registry unavailable";
-    test::LogCapture log;
+    testing::LogCapture log;
     apply_autostart(facility, enabled);
     EXPECT_EQ(facility.calls, std::vector<std::string>{enabled ? "enable" : "disable"});
     const auto records = log.records();
@@ -130,7 +130,7 @@ TEST(ApplyAutostart, AsksForTheChoiceAndWarnsWithTheValueWritten) {
                                       (enabled ? "true" : "false") + ": registry unavailable");
   }
   RecordingAutostart working;
-  test::LogCapture log;
+  testing::LogCapture log;
   apply_autostart(working, true);
   EXPECT_TRUE(log.records().empty());
 }

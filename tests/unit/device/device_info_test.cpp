@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device/device_facts.hpp"
+
 namespace orv::core {
 namespace {
 
@@ -18,9 +20,12 @@ TEST(DeviceInfo, InfoCommandReportsThisPcWithTheGivenVersion) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : reply.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"appVersion", "deviceName", "os", "platform", "release"}));
+  // Each fact comes from its own source, so one in the place of another
+  // shows; the sources themselves have tests of their own.
   EXPECT_EQ(reply["appVersion"], "0.1.0");
-  EXPECT_FALSE(reply["deviceName"].get<std::string>().empty());
-  EXPECT_FALSE(reply["os"].get<std::string>().empty());
+  EXPECT_EQ(reply["deviceName"], current_device_name());
+  EXPECT_EQ(reply["os"], platform::os_display_name());
+  EXPECT_EQ(reply["platform"], std::string(platform::platform_name()));
   EXPECT_EQ(reply["release"], true);
 }
 

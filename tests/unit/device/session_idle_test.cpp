@@ -75,7 +75,7 @@ TEST(SessionIdle, SaysInTheLogWhichIdleTimeItUsesWhenThatChanges) {
   own.last_input = 40'000;
   std::optional<std::uint64_t> session;
   SessionIdleSource idle({{"the X11 screen saver extension", [&] { return session; }}}, own);
-  test::LogCapture log;
+  testing::LogCapture log;
 
   (void)idle.last_input_tick();
   (void)idle.last_input_tick();

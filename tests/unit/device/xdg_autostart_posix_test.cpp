@@ -14,28 +14,28 @@
 namespace orv::platform {
 namespace {
 
-using test::ScopedEnv;
+using testing::ScopedEnv;
 
 TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
-  test::TempFolder config;
+  testing::TempFolder config;
   ScopedEnv xdg("XDG_CONFIG_HOME", config.str().c_str());
   const std::string entry = config.file("autostart/com.orvane.till.desktop");
   auto facility = make_os_autostart("/opt/Orvane Till/orvane-till");
 
   ASSERT_EQ(facility->is_enabled().value_or(true), false);
   ASSERT_TRUE(facility->enable().ok());
-  EXPECT_EQ(test::read_bytes(entry),
+  EXPECT_EQ(testing::read_bytes(entry),
             "[Desktop Entry]\nType=Application\nName=Orvane Till\nExec=\"/opt/Orvane Till/orvane-till\"\n"
             "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(facility->is_enabled().value_or(false), true);
-  EXPECT_FALSE(test::exists(entry + ".tmp"));
+  EXPECT_FALSE(testing::exists(entry + ".tmp"));
 
   // Enabling twice is harmless; an entry for another path does not count.
   ASSERT_TRUE(facility->enable().ok());
   EXPECT_EQ(make_os_autostart("/usr/bin/orvane-till")->is_enabled().value_or(true), false);
 
   ASSERT_TRUE(facility->disable().ok());
-  EXPECT_FALSE(test::exists(entry));
+  EXPECT_FALSE(testing::exists(entry));
   EXPECT_EQ(facility->is_enabled().value_or(true), false);
   // Disabling when nothing is registered succeeds.
   EXPECT_TRUE(facility->disable().ok());
@@ -43,19 +43,19 @@ TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
 
 TEST(XdgAutostart, FallsBackToHomeWhenXdgConfigHomeIsUnsetOrRelative) {
   for (const char* xdg_value : {static_cast<const char*>(nullptr), "relative/config"}) {
-    test::TempFolder home;
+    testing::TempFolder home;
     ScopedEnv xdg("XDG_CONFIG_HOME", xdg_value);
     ScopedEnv home_env("HOME", home.str().c_str());
     auto facility = make_os_autostart("/usr/bin/orvane-till");
     ASSERT_TRUE(facility->enable().ok());
-    EXPECT_TRUE(test::exists(home.file(".config/autostart/com.orvane.till.desktop")));
+    EXPECT_TRUE(testing::exists(home.file(".config/autostart/com.orvane.till.desktop")));
     ASSERT_TRUE(facility->disable().ok());
   }
 }
 
 TEST(XdgAutostart, AFailedEnableIsAnErrorWithAText) {
-  test::TempFolder config;
-  test::write_bytes(config.file("autostart"), "a file where the folder belongs");
+  testing::TempFolder config;
+  testing::write_bytes(config.file("autostart"), "a file where the folder belongs");
   ScopedEnv xdg("XDG_CONFIG_HOME", config.str().c_str());
   auto enabled = make_os_autostart("/usr/bin/orvane-till")->enable();
   ASSERT_FALSE(enabled.ok());
@@ -63,16 +63,16 @@ TEST(XdgAutostart, AFailedEnableIsAnErrorWithAText) {
 }
 
 TEST(XdgAutostart, TheAutostartCommandDrivesTheRealEntry) {
-  test::TempFolder config;
+  testing::TempFolder config;
   ScopedEnv xdg("XDG_CONFIG_HOME", config.str().c_str());
   const std::string entry = config.file("autostart/com.orvane.till.desktop");
   auto facility = make_os_autostart("/usr/bin/orvane-till");
   const core::SettingsFolder folder = config.file("com.orvane.till");
 
   ASSERT_EQ(core::autostart_command(true, *facility, folder).value_or(false), true);
-  EXPECT_TRUE(test::exists(entry));
+  EXPECT_TRUE(testing::exists(entry));
   ASSERT_EQ(core::autostart_command(false, *facility, folder).value_or(true), false);
-  EXPECT_FALSE(test::exists(entry));
+  EXPECT_FALSE(testing::exists(entry));
   EXPECT_EQ(core::autostart_command(std::nullopt, *facility, folder).value_or(true), false);
 }
 

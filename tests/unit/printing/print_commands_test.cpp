@@ -372,7 +372,7 @@ TEST_F(PrintCommands, ListPrintersResolvesWithTheListOrRejectsWithTheText) {
 namespace orv::core {
 namespace {
 
-using LogRecorder = ::orv::test::LogCapture;
+using LogRecorder = ::orv::testing::LogCapture;
 
 TEST_F(PrintCommands, OnlyFailedJobsAreLoggedOnceAsWarnings) {
   LogRecorder recorder;

@@ -9,12 +9,12 @@
 namespace orv::core {
 namespace {
 
-using test::exists;
-using test::read_bytes;
+using testing::exists;
+using testing::read_bytes;
 
 class SettingsCommands : public ::testing::Test {
  protected:
-  test::TempFolder temp;
+  testing::TempFolder temp;
   std::string folder = platform::join_path(temp.str(), "com.orvane.till");
   std::string file = platform::join_path(folder, "till-settings.json");
   SettingsFolder where() const { return folder; }
@@ -24,7 +24,7 @@ class SettingsCommands : public ::testing::Test {
     EXPECT_TRUE(decoded.ok()) << (decoded.ok() ? "" : decoded.error());
     return decoded.ok() ? *decoded : ReceiptPrinter{};
   }
-  std::vector<std::string> info_lines(const test::LogCapture& log) const {
+  std::vector<std::string> info_lines(const testing::LogCapture& log) const {
     std::vector<std::string> lines;
     for (const auto& r : log.records()) {
       if (r.level == log::Level::Info && r.target == "orv_till_lib::bridge") lines.push_back(r.message);
@@ -41,7 +41,7 @@ TEST_F(SettingsCommands, GetSettingsOnANewTillGivesTheDefaultsAndWritesNothing) 
 }
 
 TEST_F(SettingsCommands, SavingAPrinterStoresItCleanedAndLogsIt) {
-  test::LogCapture log;
+  testing::LogCapture log;
   const ReceiptPrinter given = printer_from(
       R"({"target":{"kind":"windows","name":"  EPSON  TM-T20  "},"label":"  Front   bar\tprinter ","width":42})");
   auto reply = save_receipt_printer_command(given, where());
@@ -61,7 +61,7 @@ TEST_F(SettingsCommands, SavingNoneRemovesThePrinterAndKeepsAutostart) {
                 s.autostart = false;
                 s.receipt = ReceiptPrinter{NetworkTarget{"10.0.0.5", 9100}, "Bar", 48, DrawerPin::Pin2};
               }).ok());
-  test::LogCapture log;
+  testing::LogCapture log;
   auto decoded = receipt_argument_from_json(std::nullopt);
   ASSERT_TRUE(decoded.ok());
   auto reply = save_receipt_printer_command(*decoded, where());
@@ -74,7 +74,7 @@ TEST_F(SettingsCommands, SavingNoneRemovesThePrinterAndKeepsAutostart) {
 TEST_F(SettingsCommands, APrinterThatFailsItsCheckIsRefusedWithoutLogOrWrite) {
   ASSERT_TRUE(update_settings(where(), [](LocalSettings& s) { s.autostart = false; }).ok());
   const std::string before = read_bytes(file);
-  test::LogCapture log;
+  testing::LogCapture log;
   auto reply = save_receipt_printer_command(
       printer_from(R"({"target":{"kind":"network","host":"192.168.1.50","port":9099},"width":48})"), where());
   ASSERT_FALSE(reply.ok());
@@ -90,7 +90,7 @@ TEST_F(SettingsCommands, APrinterThatFailsItsCheckIsRefusedWithoutLogOrWrite) {
 }
 
 TEST_F(SettingsCommands, AFailedSaveIsLoggedFirstAndReportedWithTheSettingsText) {
-  test::LogCapture log;
+  testing::LogCapture log;
   const SettingsFolder unknown = fail(std::string("roaming folder unavailable"));
   auto reply = save_receipt_printer_command(std::nullopt, unknown);
   ASSERT_FALSE(reply.ok());

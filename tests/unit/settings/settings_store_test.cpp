@@ -13,9 +13,9 @@
 namespace orv::core {
 namespace {
 
-using test::exists;
-using test::read_bytes;
-using test::write_bytes;
+using testing::exists;
+using testing::read_bytes;
+using testing::write_bytes;
 
 const char* kNetworkPrinterFile =
     R"({"version":1,"receipt":{"target":{"kind":"network","host":"192.168.1.50","port":9100},)"
@@ -23,7 +23,7 @@ const char* kNetworkPrinterFile =
 
 class SettingsStore : public ::testing::Test {
  protected:
-  test::TempFolder temp;
+  testing::TempFolder temp;
   // The settings folder does not exist until something is written.
   std::string folder = platform::join_path(temp.str(), "com.orvane.till");
   std::string file = platform::join_path(folder, "till-settings.json");
@@ -35,8 +35,8 @@ class SettingsStore : public ::testing::Test {
     write_bytes(file, bytes);
   }
   SettingsFolder where() const { return folder; }
-  std::vector<test::LogCapture::Record> warnings(const test::LogCapture& log) const {
-    std::vector<test::LogCapture::Record> found;
+  std::vector<testing::LogCapture::Record> warnings(const testing::LogCapture& log) const {
+    std::vector<testing::LogCapture::Record> found;
     for (const auto& record : log.records()) {
       if (record.level == log::Level::Warn) found.push_back(record);
     }
@@ -45,7 +45,7 @@ class SettingsStore : public ::testing::Test {
 };
 
 TEST_F(SettingsStore, NoFileReadsTheDefaultsAndCreatesNothing) {
-  test::LogCapture log;
+  testing::LogCapture log;
   const LocalSettings settings = read_settings(where());
   EXPECT_EQ(settings, LocalSettings{});
   EXPECT_EQ(settings.version, 1u);
@@ -67,7 +67,7 @@ TEST_F(SettingsStore, UnparsableFilesAreMovedAsideWithOneWarning) {
   for (const auto& [name, text] : cases) {
     put(text);
     write_bytes(bad, "an older damaged file");  // replaced by the newer one
-    test::LogCapture log;
+    testing::LogCapture log;
     EXPECT_EQ(read_settings(where()), LocalSettings{}) << name;
     EXPECT_FALSE(exists(file)) << name;
     EXPECT_EQ(read_bytes(bad), text) << name;
@@ -84,7 +84,7 @@ TEST_F(SettingsStore, UnparsableFilesAreMovedAsideWithOneWarning) {
 TEST_F(SettingsStore, TextThatIsNotUtf8ReadsAsDefaultsQuietlyAndIsReplacedByTheNextSave) {
   const std::string invalid = "{\"version\":1,\"receipt\":null,\"autostart\":false,\"x\":\"\xC3\x28\"}";
   put(invalid);
-  test::LogCapture log;
+  testing::LogCapture log;
   EXPECT_EQ(read_settings(where()), LocalSettings{});
   EXPECT_TRUE(log.records().empty());
   EXPECT_EQ(read_bytes(file), invalid);
@@ -98,7 +98,7 @@ TEST_F(SettingsStore, TextThatIsNotUtf8ReadsAsDefaultsQuietlyAndIsReplacedByTheN
 TEST_F(SettingsStore, ASettingsFileThatCannotBeReadGivesTheDefaultsQuietly) {
   // A folder in place of the file cannot be read as one.
   ASSERT_TRUE(platform::create_folders(file).ok());
-  test::LogCapture log;
+  testing::LogCapture log;
   EXPECT_EQ(read_settings(where()), LocalSettings{});
   EXPECT_TRUE(log.records().empty());
   EXPECT_FALSE(exists(bad));
@@ -131,7 +131,7 @@ TEST_F(SettingsStore, AStoredPrinterThatFailsItsCheckReadsAsNoneUntilTheNextSave
       R"({"version":1,"receipt":{"target":{"kind":"network","host":"8.8.8.8","port":9100},"width":48},)"
       R"("autostart":false})";
   put(stored);
-  test::LogCapture log;
+  testing::LogCapture log;
   const LocalSettings settings = read_settings(where());
   EXPECT_FALSE(settings.receipt.has_value());
   EXPECT_FALSE(settings.autostart);

@@ -18,7 +18,20 @@
 #include "core/util/log.hpp"
 #include "support/log_capture.hpp"
 
-namespace orv::core::testing {
+namespace orv::testing {
+
+using core::Autostart;
+using core::fail;
+using core::Host;
+using core::kMainWindow;
+using core::Opener;
+using core::PlatformWebView;
+using core::Result;
+using core::Status;
+using core::success;
+using core::SupervisionRuntime;
+using core::WebViewRef;
+using core::WindowSpec;
 
 // The reference URLs of these tests, fixed here so that no case depends on
 // the site URL or local origin a build was configured with. The local origin
@@ -112,8 +125,6 @@ class ShellHost : public Host {
   NoAutostart autostart_;
 };
 
-using LogCapture = ::orv::test::LogCapture;
-
 // Recovery threads are queued and run by the test; sleeps advance a fake
 // clock and can run a callback at a chosen point, so a 10 s + 20 s probe runs
 // in no time.
@@ -145,4 +156,4 @@ class DrivenRuntime {
   std::function<void(std::chrono::milliseconds)> on_sleep;
 };
 
-}  // namespace orv::core::testing
+}  // namespace orv::testing

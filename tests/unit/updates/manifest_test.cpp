@@ -71,7 +71,7 @@ TEST(Manifest, ReadsTopLevelAndPlatformEntries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::RecordingLog log;
+    testing::RecordingLog log;
     auto m = read_release_manifest(doc(c.json), kTargets, log.sink());
     ASSERT_TRUE(m.ok()) << m.error();
     EXPECT_EQ(m->version_text, c.version);
@@ -124,7 +124,7 @@ TEST(Manifest, ErrorTextsNameTheMemberAtFault) {
        "invalid type for `url`: expected a string"},
   };
   for (const auto& c : cases) {
-    test::RecordingLog log;
+    testing::RecordingLog log;
     auto m = read_release_manifest(doc(c.json), kTargets, log.sink());
     ASSERT_FALSE(m.ok()) << "accepted " << c.json;
     EXPECT_EQ(m.error(), c.error) << c.json;
@@ -132,11 +132,11 @@ TEST(Manifest, ErrorTextsNameTheMemberAtFault) {
 }
 
 TEST(Manifest, EachTargetLookupIsLoggedBeforeTheFailure) {
-  test::RecordingLog log;
+  testing::RecordingLog log;
   auto m =
       read_release_manifest(doc(R"({"version":"0.2.0","platforms":{}})"), kTargets, log.sink());
   ASSERT_FALSE(m.ok());
-  EXPECT_EQ(log.records(), (std::vector<test::LogRecord>{{log::Level::Info, kSearchFull},
+  EXPECT_EQ(log.records(), (std::vector<testing::LogRecord>{{log::Level::Info, kSearchFull},
                                                          {log::Level::Info, kSearchShort}}));
 }
 

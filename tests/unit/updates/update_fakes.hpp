@@ -14,7 +14,7 @@
 
 #include "core/updates/update_service.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 struct LogRecord {
   core::log::Level level;
@@ -135,4 +135,4 @@ inline core::AvailableUpdate offered(std::string version, std::optional<std::str
                                "https://updates.example/installer.exe", "c2ln"};
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

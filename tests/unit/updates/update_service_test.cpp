@@ -11,13 +11,13 @@ namespace orv::core {
 namespace {
 
 using std::chrono::milliseconds;
-using test::FakeIdleSource;
-using test::FakeUpdater;
-using test::FakeUpdaterState;
-using test::LogRecord;
-using test::ManualScheduler;
-using test::offered;
-using test::RecordingLog;
+using testing::FakeIdleSource;
+using testing::FakeUpdater;
+using testing::FakeUpdaterState;
+using testing::LogRecord;
+using testing::ManualScheduler;
+using testing::offered;
+using testing::RecordingLog;
 
 class UpdateServiceTest : public ::testing::Test {
  public:

@@ -56,7 +56,7 @@ UpdaterConfig config_with_key(std::string key) {
 
 TEST(UpdateWiring, BuildWithoutPublicKeySaysOnceThatUpdatesAreOff) {
   orv::testing::FakeHost host;
-  auto scheduler = std::make_shared<test::ManualScheduler>();
+  auto scheduler = std::make_shared<testing::ManualScheduler>();
   CapturedLog captured;
   auto service = make_update_service(host, scheduler, nullptr, config_with_key(""));
   service->start_background_loop();
@@ -71,7 +71,7 @@ TEST(UpdateWiring, BuildWithoutPublicKeySaysOnceThatUpdatesAreOff) {
 
 TEST(UpdateWiring, BuildWithPublicKeyStartsTheLoopQuietly) {
   orv::testing::FakeHost host;
-  auto scheduler = std::make_shared<test::ManualScheduler>();
+  auto scheduler = std::make_shared<testing::ManualScheduler>();
   CapturedLog captured;
   auto service = make_update_service(host, scheduler, nullptr, config_with_key(kKeySetting));
   service->start_background_loop();

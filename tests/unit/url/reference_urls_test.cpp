@@ -9,7 +9,7 @@
 namespace orv::core {
 namespace {
 
-using orv::test::url_of;
+using orv::testing::url_of;
 
 struct OriginCase {
   const char* reference;
@@ -17,7 +17,7 @@ struct OriginCase {
   bool expected;
 };
 
-class SiteOrigin : public testing::TestWithParam<OriginCase> {};
+class SiteOrigin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(SiteOrigin, ComparesOriginsOnly) {
   const auto& c = GetParam();
@@ -27,7 +27,7 @@ TEST_P(SiteOrigin, ComparesOriginsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiteOrigin,
-    testing::Values(
+    ::testing::Values(
         OriginCase{"https://till.orvane.example/", "https://till.orvane.example/device", true},
         // The default port written out is still the site.
         OriginCase{"https://till.orvane.example/", "https://till.orvane.example:443/till", true},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         OriginCase{"http://127.0.0.1:8123/", "http://127.0.0.1/device", false},
         OriginCase{"http://127.0.0.1:8123/", "http://localhost:8123/device", false}));
 
-class LocalOrigin : public testing::TestWithParam<OriginCase> {};
+class LocalOrigin : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(LocalOrigin, ComparesSchemeHostAndPort) {
   const auto& c = GetParam();
@@ -69,7 +69,7 @@ TEST_P(LocalOrigin, ComparesSchemeHostAndPort) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalOrigin,
-    testing::Values(
+    ::testing::Values(
         OriginCase{"orvtill://localhost/", "orvtill://localhost/index.html", true},
         OriginCase{"orvtill://localhost/",
                    "orvtill://localhost/index.html?next=%2Fdevice&why=offline", true},
@@ -118,7 +118,7 @@ struct LocationCase {
   std::optional<std::string> expected;
 };
 
-class SiteLocation : public testing::TestWithParam<LocationCase> {};
+class SiteLocation : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(SiteLocation, IsPathAndQueryOnTheSiteOnly) {
   const auto& c = GetParam();
@@ -128,7 +128,7 @@ TEST_P(SiteLocation, IsPathAndQueryOnTheSiteOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiteLocation,
-    testing::Values(
+    ::testing::Values(
         LocationCase{"https://till.orvane.example/till?table=4#bill", "/till?table=4"},
         LocationCase{"https://till.orvane.example/device", "/device"},
         LocationCase{"https://till.orvane.example", "/"},
@@ -144,7 +144,7 @@ struct SiteTextCase {
   const char* expected;
 };
 
-class SiteOriginText : public testing::TestWithParam<SiteTextCase> {};
+class SiteOriginText : public ::testing::TestWithParam<SiteTextCase> {};
 
 TEST_P(SiteOriginText, ShowsAPortOnlyWhenNotTheDefault) {
   EXPECT_EQ(site_origin_text(url_of(GetParam().site)), GetParam().expected);
@@ -152,7 +152,7 @@ TEST_P(SiteOriginText, ShowsAPortOnlyWhenNotTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiteOriginText,
-    testing::Values(SiteTextCase{"https://till.orvane.example/", "https://till.orvane.example"},
+    ::testing::Values(SiteTextCase{"https://till.orvane.example/", "https://till.orvane.example"},
                     SiteTextCase{"https://till.orvane.example:443/", "https://till.orvane.example"},
                     SiteTextCase{"https://Till.Orvane.Example:8443/", "https://till.orvane.example:8443"},
                     SiteTextCase{"http://127.0.0.1:8123/", "http://127.0.0.1:8123"},

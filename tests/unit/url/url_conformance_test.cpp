@@ -23,7 +23,7 @@ std::string describe(const nlohmann::json& c) {
 }
 
 TEST(UrlConformance, EveryCaseOfTheUrlTestData) {
-  auto data = test::load_testdata("urltestdata.json");
+  auto data = testing::load_testdata("urltestdata.json");
   if (!data) GTEST_SKIP() << "urltestdata.json not found in " << ORV_TESTDATA_DIR;
   for (const auto& c : *data) {
     if (!c.is_object()) continue;  // comments between the cases
@@ -65,7 +65,7 @@ TEST(UrlConformance, EveryCaseOfTheUrlTestData) {
 // Domain to ASCII through the URL parser: output null means the host must
 // not parse.
 TEST(UrlConformance, EveryCaseOfTheToAsciiData) {
-  auto data = test::load_testdata("toascii.json");
+  auto data = testing::load_testdata("toascii.json");
   if (!data) GTEST_SKIP() << "toascii.json not found in " << ORV_TESTDATA_DIR;
   for (const auto& c : *data) {
     if (!c.is_object()) continue;

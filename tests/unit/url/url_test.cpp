@@ -18,7 +18,7 @@ struct FailureCase {
   UrlFailure expected;
 };
 
-class UrlFailures : public testing::TestWithParam<FailureCase> {};
+class UrlFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(UrlFailures, NameWhyTheTextIsNotAUrl) {
   const auto& c = GetParam();
@@ -38,7 +38,7 @@ TEST_P(UrlFailures, NameWhyTheTextIsNotAUrl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UrlFailures,
-    testing::Values(
+    ::testing::Values(
         FailureCase{"device", nullptr, UrlFailure::relative_without_base},
         FailureCase{"", nullptr, UrlFailure::relative_without_base},
         FailureCase{"page", "about:blank", UrlFailure::relative_without_base},
@@ -71,7 +71,7 @@ TEST(UrlFailures, EachKindHasItsOwnText) {
   }
 }
 
-using orv::test::url_of;
+using orv::testing::url_of;
 
 struct OriginCase {
   const char* a;
@@ -79,7 +79,7 @@ struct OriginCase {
   bool same;
 };
 
-class Origins : public testing::TestWithParam<OriginCase> {};
+class Origins : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(Origins, AreEqualOnlyAsTuples) {
   const auto& c = GetParam();
@@ -88,7 +88,7 @@ TEST_P(Origins, AreEqualOnlyAsTuples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Origins,
-    testing::Values(OriginCase{"https://a.example/x", "https://A.EXAMPLE:443/y?z#w", true},
+    ::testing::Values(OriginCase{"https://a.example/x", "https://A.EXAMPLE:443/y?z#w", true},
                     OriginCase{"http://a.example/", "http://a.example:80/", true},
                     OriginCase{"ws://a.example/", "http://a.example/", false},
                     OriginCase{"ftp://a.example/", "ftp://a.example:21/", true},
@@ -119,7 +119,7 @@ struct Utf8Case {
   const char* href;
 };
 
-class InvalidUtf8 : public testing::TestWithParam<Utf8Case> {};
+class InvalidUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(InvalidUtf8, CountsAsReplacementCharacters) {
   EXPECT_EQ(url_of(GetParam().input).href(), GetParam().href);
@@ -127,7 +127,7 @@ TEST_P(InvalidUtf8, CountsAsReplacementCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InvalidUtf8,
-    testing::Values(
+    ::testing::Values(
         Utf8Case{"http://a.example/\xFF", "http://a.example/%EF%BF%BD"},
         Utf8Case{"http://a.example/?\xE0\x80", "http://a.example/?%EF%BF%BD%EF%BF%BD"},
         Utf8Case{"http://a.example/#\xF0\x9F\x98", "http://a.example/#%EF%BF%BD"},
@@ -142,7 +142,7 @@ TEST(InvalidUtf8, InAHostIsNotADomain) {
 // Capital letters that newer mapping tables map to their small letters must
 // give the host of the small letter; the sharp s keeps its own letter.
 class NewerIdnaMappings
-    : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+    : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(NewerIdnaMappings, GiveTheSameHostAsTheMappedText) {
   const auto& [written, mapped] = GetParam();
@@ -155,7 +155,7 @@ TEST_P(NewerIdnaMappings, GiveTheSameHostAsTheMappedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewerIdnaMappings,
-    testing::Values(std::pair{"\u04C0", "\u04CF"}, std::pair{"\u10C7", "\u2D27"},
+    ::testing::Values(std::pair{"\u04C0", "\u04CF"}, std::pair{"\u10C7", "\u2D27"},
                     std::pair{"\u10CD", "\u2D2D"}, std::pair{"\u2183", "\u2184"},
                     std::pair{"stra\u1E9Ee", "stra\u00DFe"}, std::pair{"a\u180Eb", "ab"},
                     std::pair{"\u00E9\u206A", "\u00E9"}, std::pair{"\U0002F868", "\u36FC"}));
@@ -165,7 +165,7 @@ struct FormCase {
   const char* encoded;
 };
 
-class FormUrlencoded : public testing::TestWithParam<FormCase> {};
+class FormUrlencoded : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(FormUrlencoded, KeepsOnlyLettersDigitsAndFourMarks) {
   EXPECT_EQ(form_urlencode_component(GetParam().text), GetParam().encoded);
@@ -173,7 +173,7 @@ TEST_P(FormUrlencoded, KeepsOnlyLettersDigitsAndFourMarks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormUrlencoded,
-    testing::Values(FormCase{"", ""}, FormCase{"abcXYZ0189", "abcXYZ0189"},
+    ::testing::Values(FormCase{"", ""}, FormCase{"abcXYZ0189", "abcXYZ0189"},
                     FormCase{"*-._", "*-._"}, FormCase{"a b", "a+b"}, FormCase{"+", "%2B"},
                     FormCase{"~!'()", "%7E%21%27%28%29"},
                     FormCase{"/?=&#%", "%2F%3F%3D%26%23%25"},

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orv::test {
+namespace orv::testing {
 
 inline std::optional<unsigned> escape_value(const std::string& text, std::size_t at) {
   // `at` points at the backslash of a \uXXXX escape.
@@ -72,4 +72,4 @@ inline std::optional<nlohmann::json> load_testdata(const std::string& name) {
   return nlohmann::json::parse(replace_lone_surrogate_escapes(content.str()));
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

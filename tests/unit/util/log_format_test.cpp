@@ -12,7 +12,7 @@
 namespace orv::core::log {
 namespace {
 
-using orv::test::local_time_point;
+using orv::testing::local_time_point;
 
 struct LineCase {
   int year, month, day, hour, minute, second;

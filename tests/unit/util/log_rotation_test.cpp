@@ -16,8 +16,8 @@ namespace orv::core::log {
 namespace {
 
 namespace fs = std::filesystem;
-using orv::test::local_time_point;
-using orv::test::LogFolder;
+using orv::testing::local_time_point;
+using orv::testing::LogFolder;
 
 // A clock that a test moves by hand; `step` is added after every reading.
 struct FakeClock {

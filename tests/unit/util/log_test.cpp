@@ -18,7 +18,7 @@
 namespace orv::core::log {
 namespace {
 
-using Recorder = orv::test::LogCapture;
+using Recorder = orv::testing::LogCapture;
 using Record = Recorder::Record;
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -31,7 +31,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 class LogFile : public ::testing::Test {
  protected:
   void TearDown() override { close_log_file(); }
-  orv::test::LogFolder folder_;
+  orv::testing::LogFolder folder_;
 };
 
 TEST_F(LogFile, WritesEachRecordAsOneLineInTillLogAndToTheCapture) {

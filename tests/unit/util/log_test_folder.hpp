@@ -13,7 +13,7 @@
 
 #include "support/temp_folder.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 class LogFolder : public TempFolder {
  public:
@@ -62,4 +62,4 @@ inline std::chrono::system_clock::time_point local_time_point(int year, int mont
   return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

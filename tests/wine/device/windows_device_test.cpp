@@ -132,7 +132,7 @@ TEST(RunKeyAutostart, EnableWritesTheQuotedPathAndDisableRemovesIt) {
 }
 
 TEST(RunKeyAutostart, TheAutostartCommandDrivesTheRunKey) {
-  test::TempFolder temp;
+  testing::TempFolder temp;
   const core::SettingsFolder folder = join_path(temp.str(), "com.orvane.till");
   auto facility = make_os_autostart("C:\\Till\\orvane-till.exe");
 

@@ -39,7 +39,7 @@ TEST(WindowsPaths, JoinAndSplitWithBackslashes) {
 
 class WindowsSettingsFiles : public ::testing::Test {
  protected:
-  test::TempFolder temp;
+  testing::TempFolder temp;
   std::string folder = join_path(temp.str(), "Kass\xC3\xA9 \xE6\x97\xA5\\com.orvane.till");
   std::string file = join_path(folder, "till-settings.json");
 };

@@ -7,11 +7,11 @@
 #include <string>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "orv_build_settings.hpp"
+#include "platform/posix/settings/xdg_folders.hpp"
 #include "platform/settings/settings_files.hpp"
 
 namespace orv::platform {
@@ -40,30 +40,9 @@ void close_quietly(int fd) {
   errno = saved;
 }
 
-std::string home_folder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  // Fall back to the account database when HOME is missing.
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                     entry->pw_dir[0] == '/') {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
 }  // namespace
 
-core::Result<std::string> app_settings_dir() {
-  std::string base;
-  // XDG: a relative XDG_CONFIG_HOME is invalid and must be ignored.
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    base = config;
-  } else {
-    const std::string home = home_folder();
-    if (home.empty()) return core::fail(std::string("the home folder is not known"));
-    base = join_path(home, ".config");
-  }
-  return join_path(base, build::kAppId);
-}
+core::Result<std::string> app_settings_dir() { return xdg_config_dir(build::kAppId); }
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string path(folder);
