@@ -10,6 +10,7 @@
 #include "core/app/application.hpp"
 #include "core/app/reference_urls.hpp"
 #include "core/device/device_info.hpp"
+#include "core/device/os_name.hpp"
 #include "core/updates/update_wiring.hpp"
 #include "host/qt/embedded_files.hpp"
 #include "host/qt/engine_doors.hpp"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   orv::core::ApplicationParts parts;
   parts.platform = std::string(orv::platform::platform_name());
   parts.shell_script = page_shell_script();
-  parts.os_name = orv::platform::os_display_name();
+  parts.os_name = orv::core::os_display_name();
   parts.device_name = orv::core::current_device_name();
   parts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
   parts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
