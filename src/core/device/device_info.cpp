@@ -1,6 +1,7 @@
 #include "core/device/device_info.hpp"
 
 #include "core/device/device_name.hpp"
+#include "core/device/os_name.hpp"
 #include "platform/device/device_facts.hpp"
 
 namespace orv::core {
@@ -23,7 +24,7 @@ DeviceInfo current_device_info(std::string_view app_version) {
   DeviceInfo info;
   info.app_version = std::string(app_version);
   info.device_name = current_device_name();
-  info.os = platform::os_display_name();
+  info.os = os_display_name();
   info.platform = std::string(platform::platform_name());
   return info;
 }

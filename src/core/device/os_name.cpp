@@ -34,10 +34,10 @@ std::string os_name(const WindowsVersionValues& values) {
   return name;
 }
 
-std::string registry_text(const char16_t* units, std::size_t length) {
-  std::u16string_view text(units, length);
-  if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
-  return trim_white_space(utf16_to_utf8(text));
+std::string os_display_name(const OsFacts& facts) {
+  return facts.windows ? os_name(*facts.windows) : facts.name;
 }
+
+std::string os_display_name() { return os_display_name(platform::os_facts()); }
 
 }  // namespace orv::core

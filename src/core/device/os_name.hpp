@@ -1,5 +1,6 @@
-// The readable Windows name, built from three values of the registry key
-// SOFTWARE\Microsoft\Windows NT\CurrentVersion.
+// The readable name of the running OS: on Windows built from three values of
+// the registry key SOFTWARE\Microsoft\Windows NT\CurrentVersion, elsewhere the
+// name the system gives itself.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/device/device_facts.hpp"
+
 namespace orv::core {
 
-// The three registry values as read; nothing for a value that is absent.
-struct WindowsVersionValues {
-  std::optional<std::string> current_build;
-  std::optional<std::string> edition_id;
-  std::optional<std::string> display_version;
-};
+using platform::OsFacts;
+using platform::WindowsVersionValues;
 
 // The build number: the trimmed text as an unsigned 32-bit decimal number,
 // with an optional leading "+" and nothing else.
@@ -25,9 +24,9 @@ std::optional<std::uint32_t> parse_build_number(std::string_view text);
 // display version and " (build {build})" for a build other than 0.
 std::string os_name(const WindowsVersionValues& values);
 
-// A registry string as read into a buffer: the UTF-16 text up to its first
-// NUL (or all `length` units when there is none), converted to UTF-8 with an
-// unpaired surrogate becoming U+FFFD, surrounding white space removed.
-std::string registry_text(const char16_t* units, std::size_t length);
+// The readable name from what the OS says about itself.
+std::string os_display_name(const OsFacts& facts);
+// The same, for the running OS.
+std::string os_display_name();
 
 }  // namespace orv::core

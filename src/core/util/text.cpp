@@ -311,4 +311,10 @@ std::string debug_quote(std::optional<std::string_view> text) {
   return "Some(" + debug_string(*text) + ")";
 }
 
+std::string registry_text(const char16_t* units, std::size_t length) {
+  std::u16string_view text(units, length);
+  if (const auto nul = text.find(u'\0'); nul != std::u16string_view::npos) text = text.substr(0, nul);
+  return trim_white_space(utf16_to_utf8(text));
+}
+
 }  // namespace orv::core

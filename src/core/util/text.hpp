@@ -56,4 +56,9 @@ std::string debug_string(std::string_view text);
 // escapes, or None.
 std::string debug_quote(std::optional<std::string_view> text);
 
+// A registry string as read into a buffer: the UTF-16 text up to its first
+// NUL (or all `length` units when there is none), converted to UTF-8 with an
+// unpaired surrogate becoming U+FFFD, surrounding white space removed.
+std::string registry_text(const char16_t* units, std::size_t length);
+
 }  // namespace orv::core

@@ -9,6 +9,7 @@
 
 #include "core/app/application.hpp"
 #include "core/device/device_info.hpp"
+#include "core/device/os_name.hpp"
 #include "core/updates/update_wiring.hpp"
 #include "core/url/reference_urls.hpp"
 #include "host/qt/embedded_files.hpp"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   orv::core::ApplicationParts parts;
   parts.platform = std::string(orv::platform::platform_name());
   parts.shell_script = page_shell_script();
-  parts.os_name = orv::platform::os_display_name();
+  parts.os_name = orv::core::os_display_name();
   parts.device_name = orv::core::current_device_name();
   parts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
   parts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/util/text.hpp"
+
 namespace orv::core {
 namespace {
 
@@ -41,6 +43,16 @@ TEST(OsName, BuildsTheReadableWindowsName) {
       {"values trimmed", V{"22631", "  Professional ", "\t23H2 "}, "Windows 11 Professional 23H2 (build 22631)"},
   };
   for (const auto& c : cases) EXPECT_EQ(os_name(c.values), c.expected) << c.name;
+}
+
+TEST(OsName, TheDisplayNameComesFromWhatTheOsSays) {
+  // Windows gives its version values, which name it; any other system its
+  // own name.
+  EXPECT_EQ(os_display_name(OsFacts{WindowsVersionValues{"22631", "Professional", "23H2"}, {}}),
+            "Windows 11 Professional 23H2 (build 22631)");
+  EXPECT_EQ(os_display_name(OsFacts{WindowsVersionValues{}, {}}), "Windows 10");
+  EXPECT_EQ(os_display_name(OsFacts{std::nullopt, "Debian GNU/Linux 12 (bookworm)"}),
+            "Debian GNU/Linux 12 (bookworm)");
 }
 
 TEST(RegistryText, TakesTheTextUpToItsFirstNulConvertedAndTrimmed) {

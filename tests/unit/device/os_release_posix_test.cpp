@@ -30,7 +30,9 @@ TEST(OsRelease, ReadsThePrettyNameInEachQuotingStyle) {
 
 TEST(DeviceFacts, ThisSystemIsLinuxWithAName) {
   EXPECT_EQ(platform_name(), "linux");
-  EXPECT_FALSE(os_display_name().empty());
+  const OsFacts facts = os_facts();
+  EXPECT_FALSE(facts.windows.has_value());
+  EXPECT_FALSE(facts.name.empty());
 }
 
 }  // namespace

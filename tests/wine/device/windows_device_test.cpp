@@ -7,6 +7,7 @@
 
 #include "core/device/autostart.hpp"
 #include "core/device/device_info.hpp"
+#include "core/device/os_name.hpp"
 #include "platform/device/device_facts.hpp"
 #include "platform/device/os_autostart.hpp"
 #include "platform/settings/settings_files.hpp"
@@ -67,16 +68,17 @@ TEST_F(TestKey, BuildsTheWindowsNameFromTheThreeValues) {
   set_string(L"CurrentBuild", L" 22631 ");
   set_string(L"EditionID", L"Professional");
   set_string(L"DisplayVersion", L"23H2");
-  EXPECT_EQ(os_name_from_registry(HKEY_CURRENT_USER, kTestKey), "Windows 11 Professional 23H2 (build 22631)");
+  EXPECT_EQ(core::os_name(windows_version_values(HKEY_CURRENT_USER, kTestKey)),
+            "Windows 11 Professional 23H2 (build 22631)");
 
   set_dword(L"CurrentBuild", 22631);  // not a string: no build number
   set_string(L"DisplayVersion", std::wstring(128, L'v'));  // too long: absent
-  EXPECT_EQ(os_name_from_registry(HKEY_CURRENT_USER, kTestKey), "Windows 10 Professional");
+  EXPECT_EQ(core::os_name(windows_version_values(HKEY_CURRENT_USER, kTestKey)), "Windows 10 Professional");
 }
 
 TEST(WindowsDeviceFacts, ReadsThisPcsRegistryAndEnvironment) {
   // Wine's own registry names a Windows version with a build number.
-  const std::string os = os_display_name();
+  const std::string os = core::os_display_name();
   EXPECT_EQ(os.rfind("Windows 1", 0), 0u) << os;
   EXPECT_NE(os.find("(build "), std::string::npos) << os;
   EXPECT_EQ(platform_name(), "windows");

@@ -31,15 +31,15 @@ std::optional<std::string> system_host_name() {
   return text;
 }
 
-std::string os_display_name() {
+OsFacts os_facts() {
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
     auto text = read_file(path);
     if (!text || !core::is_valid_utf8(*text)) continue;
-    if (auto name = name_from_os_release(*text)) return *name;
+    if (auto name = name_from_os_release(*text)) return OsFacts{std::nullopt, *name};
   }
   utsname system{};
-  if (::uname(&system) == 0) return std::string(system.sysname) + " " + system.release;
-  return "Linux";
+  if (::uname(&system) == 0) return OsFacts{std::nullopt, std::string(system.sysname) + " " + system.release};
+  return OsFacts{std::nullopt, "Linux"};
 }
 
 std::string_view platform_name() { return "linux"; }

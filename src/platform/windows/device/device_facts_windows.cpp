@@ -37,7 +37,7 @@ std::optional<std::string> environment_variable(std::string_view name) {
 // already names the PC there.
 std::optional<std::string> system_host_name() { return std::nullopt; }
 
-std::string os_display_name() { return os_name_from_registry(HKEY_LOCAL_MACHINE, kCurrentVersionKey); }
+OsFacts os_facts() { return OsFacts{windows_version_values(HKEY_LOCAL_MACHINE, kCurrentVersionKey), {}}; }
 
 std::string_view platform_name() { return "windows"; }
 

@@ -1,6 +1,6 @@
 #include "platform/windows/device/registry_reader.hpp"
 
-#include "core/device/os_name.hpp"
+#include "core/util/text.hpp"
 
 namespace orv::platform {
 
@@ -12,12 +12,12 @@ std::optional<std::string> read_registry_string(HKEY root, const wchar_t* key, c
   return core::registry_text(buffer, size / sizeof(char16_t));
 }
 
-std::string os_name_from_registry(HKEY root, const wchar_t* key) {
-  core::WindowsVersionValues values;
+WindowsVersionValues windows_version_values(HKEY root, const wchar_t* key) {
+  WindowsVersionValues values;
   values.current_build = read_registry_string(root, key, L"CurrentBuild");
   values.edition_id = read_registry_string(root, key, L"EditionID");
   values.display_version = read_registry_string(root, key, L"DisplayVersion");
-  return core::os_name(values);
+  return values;
 }
 
 }  // namespace orv::platform

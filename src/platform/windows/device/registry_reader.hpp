@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "platform/device/device_facts.hpp"
+
 namespace orv::platform {
 
 // The bytes RegGetValueW is given for one value: 127 characters and a NUL.
@@ -20,7 +22,7 @@ std::optional<std::string> read_registry_string(HKEY root, const wchar_t* key, c
 // The key that holds the Windows version values, under HKEY_LOCAL_MACHINE.
 inline constexpr const wchar_t* kCurrentVersionKey = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
-// The readable Windows name from the version values under `root`\`key`.
-std::string os_name_from_registry(HKEY root, const wchar_t* key);
+// The Windows version values under `root`\`key`.
+WindowsVersionValues windows_version_values(HKEY root, const wchar_t* key);
 
 }  // namespace orv::platform
