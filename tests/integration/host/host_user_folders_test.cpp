@@ -77,7 +77,9 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
     struct stat folder {};
     ASSERT_EQ(::stat(QFileInfo(*lock_base).path().toLocal8Bit().constData(), &folder), 0);
     EXPECT_EQ(folder.st_uid, ::getuid());
-    if (!c.xdg) EXPECT_EQ(folder.st_mode & 0777, 0700u) << "others can reach the lock";
+    if (!c.xdg) {
+      EXPECT_EQ(folder.st_mode & 0777, 0700u) << "others can reach the lock";
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/device/os_name.hpp"
 #include "platform/device/device_facts.hpp"
 
 namespace orv::core {
@@ -24,7 +25,7 @@ TEST(DeviceInfo, InfoCommandReportsThisPcWithTheGivenVersion) {
   // shows; the sources themselves have tests of their own.
   EXPECT_EQ(reply["appVersion"], "0.1.0");
   EXPECT_EQ(reply["deviceName"], current_device_name());
-  EXPECT_EQ(reply["os"], platform::os_display_name());
+  EXPECT_EQ(reply["os"], os_display_name());
   EXPECT_EQ(reply["platform"], std::string(platform::platform_name()));
   EXPECT_EQ(reply["release"], true);
 }
