@@ -4,10 +4,11 @@
 #
 #   orv_add_unicode_tables(<target>)
 #
-# ORV_UNICODE_DATA_DIR names the folder holding PropList.txt, UnicodeData.txt
-# and SpecialCasing.txt (Debian's unicode-data package by default).
+# ORV_UNICODE_DATA_DIR names the folder holding the Unicode data files
+# (PropList.txt, UnicodeData.txt, SpecialCasing.txt, CompositionExclusions.txt
+# and extracted/; Debian's unicode-data package by default).
 set(ORV_UNICODE_DATA_DIR "/usr/share/unicode" CACHE PATH
-    "Folder holding the Unicode data files PropList.txt, UnicodeData.txt and SpecialCasing.txt")
+    "Folder holding the Unicode data files (UnicodeData.txt and the others)")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
