@@ -112,6 +112,8 @@ class IcuUts46:
         match = re.search(r"\.so\.(\d+)", path) or re.search(r"(\d+)", os.path.basename(path))
         suffix = "_" + match.group(1) if match else ""
         self.lib = ctypes.CDLL(path)
+        if not hasattr(self.lib, "unorm2_getInstance" + suffix):
+            suffix = ""  # an ICU built without versioned symbol names
         get_instance = getattr(self.lib, "unorm2_getInstance" + suffix)
         get_instance.restype = ctypes.c_void_p
         get_instance.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_int,
