@@ -66,10 +66,14 @@ if [[ ! -f $nuget_stamp || $nuget_project -nt $nuget_stamp ]]; then
     echo "fetching the Windows program's NuGet packages"
     mkdir -p "$nuget_dir/project"
     cp "$nuget_project" "$nuget_dir/project/"
-    DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
-      dotnet restore "$nuget_dir/project/$(basename "$nuget_project")" \
-      --packages "$PWD/$nuget_dir/packages" --verbosity quiet
-    touch "$nuget_stamp"
+    if DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
+         dotnet restore "$nuget_dir/project/$(basename "$nuget_project")" \
+         --packages "$PWD/$nuget_dir/packages" --verbosity quiet; then
+      touch "$nuget_stamp"
+    else
+      echo "the NuGet packages could not be fetched (above): the Windows program" \
+           "(orvane-till.exe) is skipped until a later run fetches them" >&2
+    fi
   else
     echo "dotnet is not installed: the WebView2 SDK cannot be fetched, so the Windows" \
          "program (orvane-till.exe) is skipped; everything else builds and is tested" >&2
