@@ -4,7 +4,9 @@
 # Wine prefix's user profile and checks what the person and the log see:
 #   - with WebView2Loader.dll beside it: the start line, the engine's error
 #     in the log, status 101;
-#   - without the loader DLL: the same failure, naming the missing loader;
+#   - without the loader DLL beside it: the same failure, naming the missing
+#     loader, even when the folder it is started from holds one (the program
+#     loads the loader from its own folder only);
 # and in both that the program leaves no process behind.
 # ORV_TILL_NO_DIALOGS leaves out the message box nobody could answer here.
 # Exits 77 (skipped) when the Windows build was made without the WebView2 SDK.
@@ -13,6 +15,8 @@ set -uo pipefail
 
 wine64=${1:?usage: program_without_runtime_test.sh <wine64> <orvane-till.exe>}
 program=${2:?usage: program_without_runtime_test.sh <wine64> <orvane-till.exe>}
+# The cases start it from other folders.
+program=$(realpath -m "$program")
 program_dir=$(dirname "$program")
 # A Windows build without the WebView2 SDK leaves a note saying why instead.
 if [[ ! -f $program && -f $program_dir/orvane-till.skipped ]]; then
@@ -46,21 +50,26 @@ $(cat "$file")"
 without_loader=$prefix/drive_c/till-without-loader
 mkdir -p "$without_loader"
 cp "$program" "$without_loader/"
+# A folder to start from that holds a loader of its own.
+planted=$prefix/drive_c/planted-loader
+mkdir -p "$planted"
+cp "$program_dir/WebView2Loader.dll" "$planted/"
 
-#        case name       program                               what the log names as the cause
-cases=(  "runtime"       "$program"                            'CreateCoreWebView2EnvironmentWithOptions failed: .*\(HRESULT 0x[0-9A-F]{8}\)$'
-         "no-loader"     "$without_loader/orvane-till.exe"     'WebView2Loader\.dll could not be loaded: .*\(error [0-9]+\)$' )
+#        case name    program                            started in   what the log names as the cause
+cases=(  "runtime"    "$program"                         "$prefix"    'CreateCoreWebView2EnvironmentWithOptions failed: .*\(HRESULT 0x[0-9A-F]{8}\)$'
+         "no-loader"  "$without_loader/orvane-till.exe"  "$planted"   'WebView2Loader\.dll could not be loaded: .*\(error [0-9]+\)$' )
 
-for ((i = 0; i < ${#cases[@]}; i += 3)); do
+for ((i = 0; i < ${#cases[@]}; i += 4)); do
   case_name=${cases[i]}
   exe=${cases[i + 1]}
-  cause=${cases[i + 2]}
+  start_folder=${cases[i + 2]}
+  cause=${cases[i + 3]}
   find "$prefix/drive_c/users" -type d -name logs -path '*/AppData/Local/*' -prune \
        -exec rm -rf {} + 2>/dev/null
 
   out=$prefix/$case_name.out
   err=$prefix/$case_name.err
-  ORV_TILL_NO_DIALOGS=1 timeout 120 "$wine64" "$exe" >"$out" 2>"$err"
+  (cd "$start_folder" && ORV_TILL_NO_DIALOGS=1 exec timeout 120 "$wine64" "$exe") >"$out" 2>"$err"
   status=$?
   [[ $status -eq 124 ]] && fail "the program did not end within 120 s"
   [[ $status -eq 101 ]] || fail "exit status $status, expected 101"
