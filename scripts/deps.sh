@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, when it is missing: Debian packages
-# (as root, through apt-get) and the npm packages of package.json. Quiet and
-# safe to run again.
+# (as root, through apt-get), the npm packages of package.json and the NuGet
+# packages the Windows program is built with. Quiet and safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,5 +51,31 @@ if [[ -f package.json ]]; then
       npm install --no-audit --no-fund --loglevel=error
     fi
     touch "$stamp"
+  fi
+fi
+
+# The Windows program's NuGet packages (the WebView2 SDK, libsodium for
+# Windows), restored by dotnet at the versions pinned in
+# scripts/windows/windows_packages.csproj into build-deps/nuget/packages/.
+# Without dotnet the Windows program is skipped; everything else still builds.
+nuget_dir=build-deps/nuget
+nuget_project=scripts/windows/windows_packages.csproj
+nuget_stamp=$nuget_dir/packages/.orv-restored
+if [[ ! -f $nuget_stamp || $nuget_project -nt $nuget_stamp ]]; then
+  if command -v dotnet >/dev/null 2>&1; then
+    echo "fetching the Windows program's NuGet packages"
+    mkdir -p "$nuget_dir/project"
+    cp "$nuget_project" "$nuget_dir/project/"
+    if DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
+         dotnet restore "$nuget_dir/project/$(basename "$nuget_project")" \
+         --packages "$PWD/$nuget_dir/packages" --verbosity quiet; then
+      touch "$nuget_stamp"
+    else
+      echo "the NuGet packages could not be fetched (above): the Windows program" \
+           "(orvane-till.exe) is skipped until a later run fetches them" >&2
+    fi
+  else
+    echo "dotnet is not installed: the WebView2 SDK cannot be fetched, so the Windows" \
+         "program (orvane-till.exe) is skipped; everything else builds and is tested" >&2
   fi
 fi

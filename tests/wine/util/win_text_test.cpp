@@ -88,5 +88,16 @@ TEST(SystemErrorText, IsTheMessageAndTheNumber) {
   EXPECT_EQ(system_error_text(0x7FFF'FFF0), "Windows error (error 2147483632)");
 }
 
+// COM results are shown as Microsoft's documentation lists them: eight
+// upper-case hexadecimal digits, also for the negative failure codes.
+TEST(HresultText, IsTheMessageAndTheHexadecimalNumber) {
+  const auto file_not_found = static_cast<std::int32_t>(0x80070002u);
+  EXPECT_EQ(hresult_text(file_not_found),
+            system_message(0x80070002u) + " (HRESULT 0x80070002)");
+  EXPECT_NE(system_message(0x80070002u), "");
+  EXPECT_EQ(hresult_text(0x7FFF'FFF0), "Windows error (HRESULT 0x7FFFFFF0)");
+  EXPECT_EQ(hresult_text(0x0000'000A), system_message(10) + " (HRESULT 0x0000000A)");
+}
+
 }  // namespace
 }  // namespace orv::platform

@@ -6,10 +6,10 @@
 
 #include <windows.h>
 #include <knownfolders.h>
-#include <shlobj.h>
 
 #include "orv_build_settings.hpp"
 #include "platform/settings/settings_files.hpp"
+#include "platform/windows/util/known_folder.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
@@ -22,15 +22,9 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 core::Result<std::string> app_settings_dir() {
-  PWSTR folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
-  if (FAILED(result) || folder == nullptr) {
-    if (folder != nullptr) CoTaskMemFree(folder);
-    return core::fail(system_error_text(static_cast<DWORD>(result)));
-  }
-  const std::string roaming = to_utf8(folder);
-  CoTaskMemFree(folder);
-  return join_path(roaming, build::kAppId);
+  auto roaming = known_folder_path(FOLDERID_RoamingAppData);
+  if (!roaming) return roaming;
+  return join_path(*roaming, build::kAppId);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

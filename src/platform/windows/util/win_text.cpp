@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "core/util/text.hpp"
 
 namespace orv::platform {
@@ -37,6 +39,15 @@ std::string system_error_text(std::uint32_t code) {
   std::string message = system_message(code);
   if (message.empty()) message = "Windows error";
   return message + " (error " + std::to_string(code) + ")";
+}
+
+std::string hresult_text(std::int32_t result) {
+  const auto code = static_cast<std::uint32_t>(result);
+  std::string message = system_message(code);
+  if (message.empty()) message = "Windows error";
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(code));
+  return message + " (HRESULT " + number + ")";
 }
 
 }  // namespace orv::platform

@@ -26,4 +26,9 @@ std::string system_message(std::uint32_t code);
 // error (error {code})" when the system has no text for it.
 std::string system_error_text(std::uint32_t code);
 
+// A COM result the same way, with the number in the hexadecimal form
+// Microsoft's documentation lists them in: "The system cannot find the file
+// specified. (HRESULT 0x80070002)".
+std::string hresult_text(std::int32_t result);
+
 }  // namespace orv::platform

@@ -1,0 +1,123 @@
+#include "host/webview2/main_window.hpp"
+
+#include "platform/windows/util/win_text.hpp"
+
+namespace orv::host {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"OrvaneTillMainWindow";
+
+core::Status register_window_class(WNDPROC procedure) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  window_class.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return core::fail(platform::system_error_text(GetLastError()));
+  }
+  return core::success();
+}
+
+RECT monitor_rect(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(monitor, &info)) return RECT{0, 0, 1280, 800};
+  return info.rcMonitor;
+}
+
+// Logical pixels to the window's physical pixels.
+int scaled(HWND window, int logical) {
+  HDC context = GetDC(window);
+  const int dpi = context != nullptr ? GetDeviceCaps(context, LOGPIXELSX) : 96;
+  if (context != nullptr) ReleaseDC(window, context);
+  return MulDiv(logical, dpi > 0 ? dpi : 96, 96);
+}
+
+}  // namespace
+
+core::Result<std::unique_ptr<MainWindow>> MainWindow::create(const MainWindowSpec& spec) {
+  if (auto registered = register_window_class(&MainWindow::window_procedure); !registered) {
+    return core::fail("could not register the window class: " + registered.error());
+  }
+  POINT pointer{0, 0};
+  GetCursorPos(&pointer);
+  const RECT area = monitor_rect(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY));
+
+  std::unique_ptr<MainWindow> window(new MainWindow(spec));
+  // WS_POPUP: no frame, no caption; the till draws its own everything.
+  HWND handle = CreateWindowExW(0, kWindowClass, platform::to_wide(spec.title).c_str(),
+                                WS_POPUP | WS_CLIPCHILDREN, area.left, area.top,
+                                area.right - area.left, area.bottom - area.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), window.get());
+  if (handle == nullptr) {
+    return core::fail("could not create the window: " +
+                      platform::system_error_text(GetLastError()));
+  }
+  return window;
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) {
+    // The window no longer reaches this object once it is being destroyed.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+  }
+}
+
+void MainWindow::show_full_screen() {
+  const RECT area = monitor_rect(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+  SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+               area.bottom - area.top, SWP_FRAMECHANGED);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  SetFocus(window_);
+}
+
+LRESULT CALLBACK MainWindow::window_procedure(HWND window, UINT message, WPARAM w_param,
+                                              LPARAM l_param) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<CREATESTRUCTW*>(l_param);
+    auto* self = static_cast<MainWindow*>(created->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, w_param, l_param);
+  return self->handle_message(window, message, w_param, l_param);
+}
+
+LRESULT MainWindow::handle_message(HWND window, UINT message, WPARAM w_param, LPARAM l_param) {
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(l_param);
+      limits->ptMinTrackSize.x = scaled(window, spec_.min_width);
+      limits->ptMinTrackSize.y = scaled(window, spec_.min_height);
+      return 0;
+    }
+    case WM_DESTROY:
+      // Closing the window ends the program; the window is gone for this
+      // object from here on.
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      window_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, w_param, l_param);
+  }
+}
+
+int run_message_loop() {
+  MSG message{};
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return 1;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace orv::host

@@ -1,0 +1,50 @@
+// The program's one Win32 window: frameless, covering the whole monitor it
+// opens on, never smaller than its minimum size when the system moves or
+// sizes it. The web view will fill its client area.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <windows.h>
+
+#include "core/util/result.hpp"
+
+namespace orv::host {
+
+struct MainWindowSpec {
+  std::string title;
+  int min_width = 800;  // logical pixels (96 per inch)
+  int min_height = 600;
+};
+
+class MainWindow {
+ public:
+  // Creates the window, hidden, on the monitor under the mouse pointer: the
+  // screen the person starting the till is working at. Fails with the
+  // system's words.
+  static core::Result<std::unique_ptr<MainWindow>> create(const MainWindowSpec& spec);
+
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  ~MainWindow();
+
+  HWND handle() const { return window_; }
+
+  // Covers the whole monitor the window is on, shows it and takes the focus.
+  void show_full_screen();
+
+ private:
+  explicit MainWindow(const MainWindowSpec& spec) : spec_(spec) {}
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_param,
+                                           LPARAM l_param);
+  LRESULT handle_message(HWND window, UINT message, WPARAM w_param, LPARAM l_param);
+
+  MainWindowSpec spec_;
+  HWND window_ = nullptr;
+};
+
+// Runs the UI thread's message loop until WM_QUIT and gives its exit code.
+int run_message_loop();
+
+}  // namespace orv::host

@@ -1,0 +1,45 @@
+# Sourced by the scripts that run Windows programs under Wine: a fresh,
+# throw-away prefix, removed again (with every process in it) on exit.
+#   start_wine_prefix <wine64 loader>
+# sets WINEPREFIX and the Wine settings, and `wineserver` to the server of
+# that Wine; it ends the script with status 1 when Wine is missing or the
+# prefix cannot be made.
+
+start_wine_prefix() {
+  wine64=$1
+  if [[ ! -x $wine64 ]]; then
+    echo "wine loader not found: $wine64" >&2
+    exit 1
+  fi
+  local wine_dir
+  wine_dir=$(dirname "$wine64")
+  wineserver=$wine_dir/wineserver
+  [[ -x $wineserver ]] || wineserver=$wine_dir/wineserver64
+
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/orv-wine.XXXXXX")
+  export WINEPREFIX=$prefix
+  export WINEDEBUG=-all
+  export WINEARCH=win64
+  # No display: nothing here draws a window, and wineboot must not wait for one.
+  export DISPLAY=
+  unset WAYLAND_DISPLAY
+  # Skip the Mono and Gecko installers that a new prefix would otherwise offer.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+
+  trap stop_wine_prefix EXIT
+  trap 'exit 130' INT TERM
+
+  # Create the prefix up front with a bounded wait, so a stuck first start
+  # fails this run instead of hanging it.
+  if ! timeout 180 "$wine64" wineboot -i >/dev/null 2>&1; then
+    echo "wineboot failed or timed out in $prefix" >&2
+    exit 1
+  fi
+  timeout 120 "$wineserver" -w >/dev/null 2>&1 || true
+}
+
+stop_wine_prefix() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
