@@ -1,5 +1,7 @@
 #include "core/bridge/argument_decoding.hpp"
 
+#include "core/settings/settings_commands.hpp"
+
 namespace orv::core {
 
 void read_call_arguments(PageCall& call, std::string_view text, bool bytes_payload) {
@@ -95,10 +97,9 @@ Result<std::optional<bool>> ArgumentReader::optional_bool(std::string_view key) 
 Result<std::optional<ReceiptPrinter>> ArgumentReader::optional_receipt(std::string_view key) const {
   auto value = optional(key);
   if (!value) return fail(std::move(value.error()));
-  if (*value == nullptr) return std::optional<ReceiptPrinter>{};
-  auto decoded = receipt_printer_from_json(**value);
+  auto decoded = receipt_argument_from_json(*value ? std::optional<Json>(**value) : std::nullopt);
   if (!decoded) return fail(invalid(key, decoded.error()));
-  return std::optional<ReceiptPrinter>{std::move(*decoded)};
+  return decoded;
 }
 
 }  // namespace orv::core
