@@ -47,8 +47,8 @@ export default [
     files: ['web/**/*.js'],
     ...pageScript,
   },
-  // The shell's parts are pieces of one function body, joined when
-  // building: a part may return from it and may use what another part
+  // The shell's source files are pieces of one function body, joined when
+  // building: a file may return from it and may use what another file
   // declares. The joined script (linted by tests/web/lint.test.mjs under
   // the name web/shell.js) is checked for undefined and unused names.
   {
@@ -59,7 +59,7 @@ export default [
     rules: {
       'no-undef': 'off',
       'no-unused-vars': 'off',
-      // 'use strict' comes from the outer function the parts are joined in.
+      // 'use strict' comes from the outer function the files are joined in.
       strict: 'off',
     },
   },

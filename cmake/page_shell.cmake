@@ -1,16 +1,16 @@
-# Builds the page shell script from its parts in web/shell/: the .js parts,
+# Builds the page shell script from its sources in web/shell/: the .js files,
 # in the order below, joined inside one outer function, with menu.css put in
 # as a string literal in place of __ORV_MENU_CSS__. The page gets one script,
-# and the parts share one scope as if written in one file.
+# and the files share one scope as if written as one.
 #
 #   orv_page_shell(<output.js>)                      adds the build step
 #   cmake -DOUTPUT=<file> -P cmake/page_shell.cmake  builds it now (the
 #                                                    browser tests do this)
 #
-# The parts run in this order; a part may only use at load time what an
-# earlier part set up (functions are hoisted, var values are not).
+# The files run in this order; a file may only use at load time what an
+# earlier file set up (functions are hoisted, var values are not).
 get_filename_component(ORV_PAGE_SHELL_DIR ${CMAKE_CURRENT_LIST_DIR}/../web/shell ABSOLUTE)
-set(ORV_PAGE_SHELL_PARTS
+set(ORV_PAGE_SHELL_SOURCES
   bridge.js
   menu.js
   pin.js
@@ -35,17 +35,17 @@ if(CMAKE_SCRIPT_MODE_FILE)
   string(REPLACE "'" "\\'" css "${css}")
   string(REPLACE "\n" "\\n" css "${css}")
 
-  set(script "// Built from web/shell/ by cmake/page_shell.cmake: edit the parts there.\n")
+  set(script "// Built from web/shell/ by cmake/page_shell.cmake: edit the sources there.\n")
   string(APPEND script "(function () {\n'use strict';\n")
-  foreach(part IN LISTS ORV_PAGE_SHELL_PARTS)
-    file(READ ${ORV_PAGE_SHELL_DIR}/${part} text)
-    string(APPEND script "\n// ---- ${part}\n\n${text}")
+  foreach(source IN LISTS ORV_PAGE_SHELL_SOURCES)
+    file(READ ${ORV_PAGE_SHELL_DIR}/${source} text)
+    string(APPEND script "\n// ---- ${source}\n\n${text}")
   endforeach()
   string(APPEND script "})();\n")
 
   string(FIND "${script}" "__ORV_MENU_CSS__" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "page_shell.cmake: no part holds __ORV_MENU_CSS__ for the menu's style sheet")
+    message(FATAL_ERROR "page_shell.cmake: no source holds __ORV_MENU_CSS__ for the menu's style sheet")
   endif()
   string(REPLACE "__ORV_MENU_CSS__" "'${css}'" script "${script}")
 
@@ -57,8 +57,8 @@ endif()
 
 function(orv_page_shell output)
   set(inputs "")
-  foreach(part IN LISTS ORV_PAGE_SHELL_PARTS ORV_PAGE_SHELL_STYLE)
-    list(APPEND inputs ${ORV_PAGE_SHELL_DIR}/${part})
+  foreach(source IN LISTS ORV_PAGE_SHELL_SOURCES ORV_PAGE_SHELL_STYLE)
+    list(APPEND inputs ${ORV_PAGE_SHELL_DIR}/${source})
   endforeach()
   add_custom_command(
     OUTPUT ${output}

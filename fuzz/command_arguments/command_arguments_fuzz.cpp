@@ -39,7 +39,7 @@ CommandBindings checking_bindings() {
   const auto done = [](const CommandArguments&, const CommandContext&, CommandReply reply) {
     reply(Json(nullptr));
   };
-  for (const auto& spec : command_table()) commands.bind(spec.command, done);
+  for (const auto& entry : command_table()) commands.bind(entry.command, done);
   const auto checking_target = [](const CommandArguments& args, const CommandContext&,
                                   CommandReply reply) {
     check_round_trip(args.target);

@@ -13,7 +13,7 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const ARTIFACTS = path.join(ROOT, 'tests', 'web', 'artifacts');
 export const CHROMIUM = '/usr/bin/chromium';
 // The shell script as the build joins it from web/shell/ (the same CMake
-// script, run here so the tests always see the parts as they are now).
+// script, run here so the tests always see the sources as they are now).
 // ORV_SHELL_JS lets a maintainer run the tests against another copy of it.
 export function buildShell() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-shell-'));

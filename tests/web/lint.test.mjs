@@ -31,7 +31,7 @@ describe('linter', () => {
     assert.equal(await report(results), '');
   });
 
-  test('the shell parts and the host scripts are ASCII', () => {
+  test('the shell sources and the host scripts are ASCII', () => {
     for (const dir of ['web/shell', 'web/host']) {
       for (const name of fs.readdirSync(path.join(ROOT, dir))) {
         const text = fs.readFileSync(path.join(ROOT, dir, name), 'latin1');
@@ -46,7 +46,7 @@ describe('linter', () => {
     assert.equal(await report(results), '');
   });
 
-  // Each snippet as a part of the shell, as the joined shell and as a host
+  // Each snippet as a source file of the shell, as the joined shell and as a host
   // script: a newer form must be refused everywhere a page script lives.
   const PAGE_FILES = ['web/shell/bridge.js', 'web/shell.js', 'web/host/opener.js', 'web/ui/start.js'];
   const cases = [

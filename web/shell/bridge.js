@@ -1,13 +1,13 @@
 // Page facts and window.orvBridge.
 //
-// The first part of the page shell script: the program runs the built script
+// The first file of the page shell script: the program runs the built script
 // in every page of its window before the page's own scripts, after writing
 // its configuration into CFG below. On the till site and on the local start
 // page it publishes window.__orvShell and window.orvBridge and sends the
 // staff sign-in pages to pairing; on every other origin it stops here, and
-// the parts after this one never run.
+// the files after this one never run.
 //
-// Keep the parts ASCII (non-ASCII text is written as \u escapes) and free of
+// Keep these files ASCII (non-ASCII text is written as \u escapes) and free of
 // syntax newer than Chromium 102: the Linux host embeds Qt 6.4 WebEngine.
 // tests/web/lint.test.mjs checks both.
 

@@ -51,7 +51,7 @@ void run_guarded(std::string_view command, const CommandReply& reply, Body&& bod
 // One call with its arguments read: checks the caller, then runs the bound
 // work. Copyable, so a task can carry it onto the async runtime.
 struct Call {
-  const CommandSpec* spec;
+  const CommandEntry* entry;
   CommandWork work;
   CommandArguments arguments;
   CommandContext context;
@@ -65,10 +65,10 @@ struct Call {
       return;
     }
     if (!work) {
-      reply(fail(not_wired_text(spec->name)));
+      reply(fail(not_wired_text(entry->name)));
       return;
     }
-    run_guarded(spec->name, reply, [this] { work(arguments, context, reply); });
+    run_guarded(entry->name, reply, [this] { work(arguments, context, reply); });
   }
 };
 
@@ -88,21 +88,21 @@ const CommandWork& CommandBindings::work(Command command) const {
 }
 
 bool dispatch_command(const Bridge& bridge, PageCall call) {
-  const CommandSpec* spec = find_command(call.command);
-  if (spec == nullptr) return false;
+  const CommandEntry* entry = find_command(call.command);
+  if (entry == nullptr) return false;
   CommandReply reply = reply_once(call);
-  auto arguments = read_arguments(*spec, ArgumentReader(call));
+  auto arguments = read_arguments(*entry, ArgumentReader(call));
   if (!arguments) {
     reply(fail(std::move(arguments.error())));
     return true;
   }
-  Call pending{spec, bridge.commands.work(spec->command), std::move(*arguments),
+  Call pending{entry, bridge.commands.work(entry->command), std::move(*arguments),
                CommandContext{&bridge.host, call.webview, &bridge.print_locks}, reply,
                bridge.urls};
-  if (spec->runs == Runs::Inline) {
+  if (entry->runs == Runs::Inline) {
     pending.run();
   } else {
-    run_guarded(spec->name, reply,
+    run_guarded(entry->name, reply,
                 [&] { bridge.host.spawn([pending = std::move(pending)] { pending.run(); }); });
   }
   return true;

@@ -9,7 +9,7 @@ namespace {
 
 using A = Argument;
 
-constexpr std::array<CommandSpec, kCommandCount> kTable = {{
+constexpr std::array<CommandEntry, kCommandCount> kTable = {{
     {Command::Alive, "orv_alive", Runs::Inline, {}},
     {Command::Info, "orv_info", Runs::Inline, {}},
     {Command::Autostart, "orv_autostart", Runs::Inline, {A::Enabled}},
@@ -70,13 +70,13 @@ Status read_argument(Argument argument, const ArgumentReader& reader, CommandArg
 
 }  // namespace
 
-const std::array<CommandSpec, kCommandCount>& command_table() {
+const std::array<CommandEntry, kCommandCount>& command_table() {
   return kTable;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const auto& spec : kTable) {
-    if (spec.name == name) return &spec;
+const CommandEntry* find_command(std::string_view name) {
+  for (const auto& entry : kTable) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
@@ -90,13 +90,13 @@ const std::array<std::string_view, kCommandCount>& command_names() {
   return names;
 }
 
-Result<CommandArguments> read_arguments(const CommandSpec& spec, const ArgumentReader& reader) {
+Result<CommandArguments> read_arguments(const CommandEntry& entry, const ArgumentReader& reader) {
   CommandArguments arguments;
-  if (spec.arguments.front() == Argument::None) {
+  if (entry.arguments.front() == Argument::None) {
     if (auto readable = reader.readable(); !readable) return fail(std::move(readable.error()));
     return arguments;
   }
-  for (const Argument argument : spec.arguments) {
+  for (const Argument argument : entry.arguments) {
     if (auto read = read_argument(argument, reader, arguments); !read) {
       return fail(std::move(read.error()));
     }

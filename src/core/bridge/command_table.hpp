@@ -59,7 +59,7 @@ enum class Argument {
   Receipt,        // "receipt": optional receipt printer, missing and null alike
 };
 
-struct CommandSpec {
+struct CommandEntry {
   Command command;
   std::string_view name;
   Runs runs;
@@ -68,9 +68,9 @@ struct CommandSpec {
 };
 
 // Every command, in the order of Command.
-const std::array<CommandSpec, kCommandCount>& command_table();
+const std::array<CommandEntry, kCommandCount>& command_table();
 // The command pages call `name`, compared exactly; nullptr for any other name.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 // The command names, in table order.
 const std::array<std::string_view, kCommandCount>& command_names();
 
@@ -86,8 +86,8 @@ struct CommandArguments {
   std::optional<ReceiptPrinter> receipt;  // nullopt: remove the printer
 };
 
-// Reads the arguments `spec` lists from a call. A command without arguments
+// Reads the arguments `entry` lists from a call. A command without arguments
 // ignores what the page sent unless it could not be read at all.
-Result<CommandArguments> read_arguments(const CommandSpec& spec, const ArgumentReader& reader);
+Result<CommandArguments> read_arguments(const CommandEntry& entry, const ArgumentReader& reader);
 
 }  // namespace orv::core

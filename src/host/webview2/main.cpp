@@ -63,9 +63,9 @@ int run_till() {
         }
         environment = std::move(*created);
         log::info(log::kLib, "the WebView2 environment is ready");
-        orv::host::MainWindowSpec spec;
-        spec.title = std::string(orv::build::kProductName);
-        auto made = orv::host::MainWindow::create(spec);
+        orv::host::MainWindowLook look;
+        look.title = std::string(orv::build::kProductName);
+        auto made = orv::host::MainWindow::create(look);
         if (!made) {
           failure = StartFailure{false, made.error()};
           PostQuitMessage(orv::host::kFailedStartStatus);

@@ -38,7 +38,7 @@ int scaled(HWND window, int logical) {
 
 }  // namespace
 
-core::Result<std::unique_ptr<MainWindow>> MainWindow::create(const MainWindowSpec& spec) {
+core::Result<std::unique_ptr<MainWindow>> MainWindow::create(const MainWindowLook& look) {
   if (auto registered = register_window_class(&MainWindow::window_procedure); !registered) {
     return core::fail("could not register the window class: " + registered.error());
   }
@@ -46,9 +46,9 @@ core::Result<std::unique_ptr<MainWindow>> MainWindow::create(const MainWindowSpe
   GetCursorPos(&pointer);
   const RECT area = monitor_rect(MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY));
 
-  std::unique_ptr<MainWindow> window(new MainWindow(spec));
+  std::unique_ptr<MainWindow> window(new MainWindow(look));
   // WS_POPUP: no frame, no caption; the till draws its own everything.
-  HWND handle = CreateWindowExW(0, kWindowClass, platform::to_wide(spec.title).c_str(),
+  HWND handle = CreateWindowExW(0, kWindowClass, platform::to_wide(look.title).c_str(),
                                 WS_POPUP | WS_CLIPCHILDREN, area.left, area.top,
                                 area.right - area.left, area.bottom - area.top, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), window.get());
@@ -93,8 +93,8 @@ LRESULT MainWindow::handle_message(HWND window, UINT message, WPARAM w_param, LP
   switch (message) {
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(l_param);
-      limits->ptMinTrackSize.x = scaled(window, spec_.min_width);
-      limits->ptMinTrackSize.y = scaled(window, spec_.min_height);
+      limits->ptMinTrackSize.x = scaled(window, look_.min_width);
+      limits->ptMinTrackSize.y = scaled(window, look_.min_height);
       return 0;
     }
     case WM_DESTROY:

@@ -12,7 +12,7 @@
 
 namespace orv::host {
 
-struct MainWindowSpec {
+struct MainWindowLook {
   std::string title;
   int min_width = 800;  // logical pixels (96 per inch)
   int min_height = 600;
@@ -23,7 +23,7 @@ class MainWindow {
   // Creates the window, hidden, on the monitor under the mouse pointer: the
   // screen the person starting the till is working at. Fails with the
   // system's words.
-  static core::Result<std::unique_ptr<MainWindow>> create(const MainWindowSpec& spec);
+  static core::Result<std::unique_ptr<MainWindow>> create(const MainWindowLook& look);
 
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -35,12 +35,12 @@ class MainWindow {
   void show_full_screen();
 
  private:
-  explicit MainWindow(const MainWindowSpec& spec) : spec_(spec) {}
+  explicit MainWindow(const MainWindowLook& look) : look_(look) {}
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_param,
                                            LPARAM l_param);
   LRESULT handle_message(HWND window, UINT message, WPARAM w_param, LPARAM l_param);
 
-  MainWindowSpec spec_;
+  MainWindowLook look_;
   HWND window_ = nullptr;
 };
 

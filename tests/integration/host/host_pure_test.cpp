@@ -181,27 +181,27 @@ QByteArray embedded(const EmbeddedFile& file) {
   return QByteArray(reinterpret_cast<const char*>(file.data), static_cast<qsizetype>(file.size));
 }
 
-// The shell script is joined from web/shell/ when building: every part is in
-// it byte for byte, in one outer function, with menu.css as a single-quoted
-// string where a part asks for it, and the config placeholder once.
-TEST(EmbeddedPageScripts, ShellHoldsEveryPartOnceWithTheConfigPlaceholderOnce) {
+// The shell script is joined from web/shell/ when building: every source file is
+// in it byte for byte, in one outer function, with menu.css as a single-quoted
+// string where a file asks for it, and the config placeholder once.
+TEST(EmbeddedPageScripts, ShellHoldsEverySourceOnceWithTheConfigPlaceholderOnce) {
   ASSERT_EQ(page_shell_files().size(), 1u);
   EXPECT_STREQ(page_shell_files()[0].path, "shell.js");
   const QByteArray shell = embedded(page_shell_files()[0]);
   const QByteArray style_marker = "__ORV_MENU_CSS__";
-  const QStringList parts =
+  const QStringList sources =
       QDir(QStringLiteral(ORV_SOURCE_DIR "/web/shell")).entryList({QStringLiteral("*.js")}, QDir::Files);
-  ASSERT_FALSE(parts.isEmpty());
+  ASSERT_FALSE(sources.isEmpty());
   int style_markers = 0;
-  for (const QString& part : parts) {
-    const QByteArray text = read_source_file(QStringLiteral("web/shell/") + part);
-    ASSERT_FALSE(text.isEmpty()) << part.toStdString();
+  for (const QString& source : sources) {
+    const QByteArray text = read_source_file(QStringLiteral("web/shell/") + source);
+    ASSERT_FALSE(text.isEmpty()) << source.toStdString();
     style_markers += int(text.count(style_marker));
     qsizetype from = 0;
     for (;;) {
       const qsizetype at = text.indexOf(style_marker, from);
       const QByteArray piece = text.mid(from, at < 0 ? -1 : at - from);
-      EXPECT_EQ(shell.count(piece), 1) << part.toStdString() << " is not in the built script once";
+      EXPECT_EQ(shell.count(piece), 1) << source.toStdString() << " is not in the built script once";
       if (at < 0) break;
       from = at + style_marker.size();
     }
