@@ -1,7 +1,6 @@
 // Start with the desktop session on Linux: an XDG autostart entry named after
 // the application identifier in the user's configuration folder.
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,21 +10,17 @@
 #include "orv_build_settings.hpp"
 #include "platform/device/os_autostart.hpp"
 #include "platform/posix/device/desktop_entry.hpp"
+#include "platform/posix/settings/xdg_folders.hpp"
 #include "platform/settings/settings_files.hpp"
 
 namespace orv::platform {
 namespace {
 
+// In the user's configuration folder, decided where every per-user folder is.
 core::Result<std::string> autostart_entry_path() {
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-    base = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = join_path(home, ".config");
-  } else {
-    return core::fail(std::string("the home folder is not known"));
-  }
-  return join_path(join_path(base, "autostart"), std::string(build::kAppId) + ".desktop");
+  auto folder = xdg_config_dir("autostart");
+  if (!folder) return folder;
+  return join_path(*folder, std::string(build::kAppId) + ".desktop");
 }
 
 class XdgAutostart final : public Autostart {
