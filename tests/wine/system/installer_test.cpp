@@ -101,12 +101,23 @@ class WindowsInstallerTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  static bool is_running(DWORD pid) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!process) return false;
-    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  // Success while the process runs; otherwise why not (the system's error
+  // when it cannot be opened, or the code it ended with), so a failure here
+  // says whether the installer ended early or was never found.
+  static ::testing::AssertionResult is_running(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+      return ::testing::AssertionFailure()
+             << "process " << pid << " cannot be opened (error " << GetLastError() << ")";
+    }
+    const DWORD waited = WaitForSingleObject(process, 0);
+    DWORD exit_code = 0;
+    const bool has_code = GetExitCodeProcess(process, &exit_code) != 0;
     CloseHandle(process);
-    return running;
+    if (waited == WAIT_TIMEOUT) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "process " << pid << " has ended";
+    if (has_code) failure << " with exit code " << exit_code;
+    return failure;
   }
 
   static void end_process(DWORD pid) {
