@@ -68,8 +68,11 @@ class TillWebView final : public orv::core::PlatformWebView {
   orv::core::Status add_navigation_completed_handler(
       std::function<void(bool is_success, int web_error_status)> handler) override;
 
- private:
+  // The engine's objects and the hooks, shared with the event handlers,
+  // which hold it weakly (the engine may call them after this object went).
   struct State;
+
+ private:
   explicit TillWebView(std::shared_ptr<State> state);
 
   std::shared_ptr<State> state_;
