@@ -12,7 +12,7 @@
 #include "core/device/os_name.hpp"
 #include "core/updates/update_wiring.hpp"
 #include "core/url/reference_urls.hpp"
-#include "host/qt/embedded_files.hpp"
+#include "host/common/embedded_files.hpp"
 #include "host/qt/engine_doors.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/qt_host.hpp"

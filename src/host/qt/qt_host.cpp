@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "core/util/log.hpp"
-#include "host/qt/embedded_files.hpp"
+#include "host/common/embedded_files.hpp"
 #include "host/qt/full_screen.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"

@@ -19,7 +19,7 @@
 #include "core/host/host.hpp"
 #include "core/util/result.hpp"
 #include "core/util/runtime.hpp"
-#include "host/qt/access_list.hpp"
+#include "host/common/access_list.hpp"
 #include "host/qt/input_watch.hpp"
 #include "host/qt/page_bridge.hpp"
 #include "host/qt/single_instance.hpp"
