@@ -117,17 +117,24 @@ TEST(EmbeddedPageScripts, ShellHoldsEverySourceOnceWithTheConfigPlaceholderOnce)
   EXPECT_TRUE(shell.endsWith("})();\n"));
 }
 
-// The host's scripts are web/host/'s files; the channel library takes the
-// place of the marker in the IPC script.
+// The host's scripts are web/host/'s files: the IPC script holds the piece
+// every host shares, then Qt's channel piece with the channel library in
+// place of its marker, each once.
 TEST(EmbeddedPageScripts, HostScriptsAreTheWebHostFilesWithTheChannelLibraryInPlace) {
-  const QByteArray ipc = read_source_file(QStringLiteral("web/host/ipc.js"));
-  const qsizetype at = ipc.indexOf(kQWebChannelMarker);
+  const QByteArray shared = read_source_file(QStringLiteral("web/host/invoke_calls.js"));
+  const QByteArray channel = read_source_file(QStringLiteral("web/host/ipc.js"));
+  ASSERT_FALSE(shared.isEmpty());
+  const qsizetype at = channel.indexOf(kQWebChannelMarker);
   ASSERT_GT(at, 0);
   QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   ASSERT_TRUE(library.open(QIODevice::ReadOnly));
-  const QByteArray expected = ipc.left(at) + library.readAll() +
-                              ipc.mid(at + qsizetype(std::strlen(kQWebChannelMarker)));
-  EXPECT_EQ(ipc_bootstrap_script().toUtf8(), expected);
+  const QByteArray channel_with_library = channel.left(at) + library.readAll() +
+                                          channel.mid(at + qsizetype(std::strlen(kQWebChannelMarker)));
+  const QByteArray script = ipc_bootstrap_script().toUtf8();
+  EXPECT_EQ(script.count(shared), 1);
+  EXPECT_EQ(script.count(channel_with_library), 1);
+  EXPECT_LT(script.indexOf(shared), script.indexOf(channel_with_library));
+  EXPECT_EQ(script.count(kQWebChannelMarker), 0);
   EXPECT_EQ(opener_script().toUtf8(), read_source_file(QStringLiteral("web/host/opener.js")));
 }
 
