@@ -13,6 +13,7 @@
 #include "core/updates/update_wiring.hpp"
 #include "core/url/reference_urls.hpp"
 #include "host/common/embedded_files.hpp"
+#include "host/common/keep_awake_or_warn.hpp"
 #include "host/qt/engine_doors.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/qt_host.hpp"
