@@ -73,13 +73,18 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
     }
   }
   start_environment(start_up);
-  const int code = failure_ ? kFailedStartStatus : run_message_loop();
+  // A failure before the loop has posted its quit message too: the loop
+  // takes it, and no message box after it finds one left over.
+  const int code = run_message_loop();
   // Work posted from now on is dropped: the window it was meant for is
   // going.
   queue_->close();
   if (failure_) {
-    // Told while this is still the running instance: a start meanwhile
-    // hands over to it instead of showing the same message again.
+    // The message stands alone: the window is hidden, not destroyed (its
+    // end would post the quit message that closes any message box at
+    // once). It is told while this is still the running instance: a start
+    // meanwhile hands over to it instead of showing the same message again.
+    if (window_) ShowWindow(window_->handle(), SW_HIDE);
     if (failure_->runtime) {
       tell_runtime_missing(failure_->error);
     } else {
@@ -116,29 +121,27 @@ void WebView2Host::fail_run(RunFailure failure) {
 }
 
 void WebView2Host::start_environment(const std::function<Status()>& start_up) {
-  auto loader = WebView2Loader::load();
-  if (!loader) {
-    failure_ = RunFailure{true, loader.error()};
-    return;
-  }
-  loader_.emplace(std::move(*loader));
-  auto data_folder = webview_data_folder();
-  if (!data_folder) {
-    failure_ = RunFailure{false, "the web view's data folder is unknown: " + data_folder.error()};
-    return;
-  }
   // The window comes only once the environment stands: a PC without the
   // runtime never shows an empty full-screen window, only the message
   // saying what is missing.
-  loader_->create_environment(
-      platform::to_wide(*data_folder),
-      [this, start_up](Result<ComRef<ICoreWebView2Environment>> created) {
-        if (!created) return fail_run(RunFailure{true, created.error()});
-        environment_ = std::move(*created);
-        core::log::info(core::log::kLib, "the WebView2 environment is ready");
-        if (!start_up) return;
-        if (auto started = start_up(); !started) fail_run(RunFailure{false, started.error()});
-      });
+  auto on_environment = [this, start_up](Result<ComRef<ICoreWebView2Environment>> created) {
+    if (!created) return fail_run(RunFailure{true, created.error()});
+    environment_ = std::move(*created);
+    core::log::info(core::log::kLib, "the WebView2 environment is ready");
+    if (!start_up) return;
+    if (auto started = start_up(); !started) fail_run(RunFailure{false, started.error()});
+  };
+  if (config_.start_environment) return config_.start_environment(std::move(on_environment));
+
+  auto loader = WebView2Loader::load();
+  if (!loader) return fail_run(RunFailure{true, loader.error()});
+  loader_.emplace(std::move(*loader));
+  auto data_folder = webview_data_folder();
+  if (!data_folder) {
+    return fail_run(
+        RunFailure{false, "the web view's data folder is unknown: " + data_folder.error()});
+  }
+  loader_->create_environment(platform::to_wide(*data_folder), std::move(on_environment));
 }
 
 Status WebView2Host::create_window(const core::WindowSpec& window_spec) {

@@ -49,6 +49,10 @@ struct WebView2HostConfig {
   // Runs in the running instance, on the UI thread, each time the program is
   // started again.
   std::function<void()> on_second_start;
+  // Starts the WebView2 environment; `done` runs once, on the UI thread.
+  // Empty: the installed runtime's, through WebView2Loader.dll beside the
+  // program (the tests give a stand-in engine).
+  std::function<void(WebView2Loader::EnvironmentDone done)> start_environment;
 };
 
 // The build's settings and the embedded start page and scripts.
