@@ -84,6 +84,8 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
     // end would post the quit message that closes any message box at
     // once). It is told while this is still the running instance: a start
     // meanwhile hands over to it instead of showing the same message again.
+    // A second start meanwhile finds no window to bring to the front.
+    window_exists_.store(false);
     if (window_) ShowWindow(window_->handle(), SW_HIDE);
     if (failure_->runtime) {
       tell_runtime_missing(failure_->error);
@@ -230,7 +232,7 @@ Result<T> WebView2Host::with_web_view(const core::WebViewRef& webview,
                                       std::function<Result<T>(TillWebView&)> fn) {
   const std::string label = webview.label;
   return queue_->call<T>([this, label, fn = std::move(fn)]() -> Result<T> {
-    if (label != core::kMainWindow || !window_) return fail(no_window(label));
+    if (label != core::kMainWindow || !has_window(label)) return fail(no_window(label));
     if (!web_view_) return fail(std::string("the web view is not ready yet"));
     return fn(*web_view_);
   });
@@ -262,7 +264,7 @@ Status WebView2Host::run_script(const core::WebViewRef& webview, const std::stri
 Status WebView2Host::with_window(std::string_view label, std::function<void()> fn) {
   const std::string name(label);
   auto done = queue_->call<bool>([this, name, fn = std::move(fn)]() -> Result<bool> {
-    if (name != core::kMainWindow || !window_) return fail(no_window(name));
+    if (name != core::kMainWindow || !has_window(name)) return fail(no_window(name));
     fn();
     return true;
   });
