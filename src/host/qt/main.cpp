@@ -6,24 +6,13 @@
 
 #include "core/app/program.hpp"
 #include "core/updates/update_wiring.hpp"
-#include "host/common/embedded_files.hpp"
 #include "host/common/keep_awake_or_warn.hpp"
+#include "host/common/program_wiring.hpp"
 #include "host/qt/engine_doors.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/qt_host.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/device/device_facts.hpp"
-
-namespace {
-
-std::string page_shell_script() {
-  for (const auto& file : orv::host::page_shell_files()) {
-    return std::string(reinterpret_cast<const char*>(file.data), file.size);
-  }
-  return {};
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   orv::host::close_engine_doors();
@@ -46,17 +35,12 @@ int main(int argc, char** argv) {
   // the application compare pages with the program's reference URLs.
   orv::core::Program program;
   orv::host::HostConfig config = orv::host::default_host_config();
-  config.command_handler = [&program](orv::core::PageCall call) {
-    return program.dispatch(std::move(call));
-  };
-  config.on_second_start = [&program] { program.second_start(); };
-  config.is_local_origin = [&program](const std::string& url) { return program.is_local_origin(url); };
-  config.is_site_origin = [&program](const std::string& url) { return program.is_site_origin(url); };
+  orv::host::connect_program(config, program);
   orv::host::QtHost host(std::move(config));
 
   orv::core::ProgramFacts facts;
   facts.platform = std::string(orv::platform::platform_name());
-  facts.shell_script = page_shell_script();
+  facts.shell_script = orv::host::page_shell_script();
   facts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
   facts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
   program.make_application(host, std::move(facts));
