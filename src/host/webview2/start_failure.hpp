@@ -1,6 +1,6 @@
 // A start that cannot go on, told to the person at the till in plain words.
 // The failure itself (the standard error stream, the log, status 101) is the
-// program's end (fail_start).
+// program's end (core/app/program.hpp, fail_start).
 #pragma once
 
 #include <string>
@@ -21,9 +21,5 @@ void tell_runtime_missing(const std::string& error);
 
 // Any other failed start (no window, no folders).
 void tell_start_failed(const std::string& error);
-
-// Both of the above, then the text on standard error; give the exit status.
-int fail_without_webview_runtime(const std::string& error);
-int fail_start(const std::string& error);
 
 }  // namespace orv::host
