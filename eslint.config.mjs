@@ -70,8 +70,24 @@ export default [
       globals: { __ORV_CONFIG__: 'readonly' },
     },
   },
+  // The invoke script's pieces are joined the same way, per host
+  // (cmake/invoke_script.cmake); the joined scripts are linted under the
+  // names web/ipc.js and web/webview2_ipc.js.
   {
-    files: ['web/host/ipc.js'],
+    files: ['web/host/invoke_calls.js', 'web/host/ipc.js', 'web/host/webview2_ipc.js'],
+    languageOptions: {
+      parserOptions: { ecmaFeatures: { globalReturn: true } },
+    },
+    // A directive a piece needs once joined is not reported as unused here.
+    linterOptions: { reportUnusedDisableDirectives: 'off' },
+    rules: {
+      'no-undef': 'off',
+      'no-unused-vars': 'off',
+      strict: 'off',
+    },
+  },
+  {
+    files: ['web/ipc.js'],
     languageOptions: {
       // Qt's qwebchannel.js takes the place of this name.
       globals: { __ORV_QWEBCHANNEL__: 'readonly' },

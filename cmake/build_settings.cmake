@@ -5,7 +5,17 @@ set(ORV_PRODUCT_NAME "Orvane Till" CACHE STRING "Product name (window title, sta
 set(ORV_APP_ID "com.orvane.till" CACHE STRING "Application identifier (per-user folders, single instance)")
 set(ORV_VERSION "${PROJECT_VERSION}" CACHE STRING "Application version major.minor.patch")
 set(ORV_SITE_URL "https://till.orvane.example/" CACHE STRING "The till site: its origin followed by /")
-set(ORV_LOCAL_ORIGIN "orvtill://localhost" CACHE STRING "Origin under which the host serves the start page")
+# The origin under which the host serves the start page depends on how the
+# host serves it, so each platform has its own and no build overrides it:
+# Qt registers the orvtill scheme for it; WebView2 answers every request
+# under an http origin from its resource filter (a .localhost name never
+# resolves on the network). Older build folders held it in the cache.
+unset(ORV_LOCAL_ORIGIN CACHE)
+if(WIN32)
+  set(ORV_LOCAL_ORIGIN "http://orvtill.localhost")
+else()
+  set(ORV_LOCAL_ORIGIN "orvtill://localhost")
+endif()
 set(ORV_IPC_ORIGIN "ipc://localhost" CACHE STRING "The host's IPC origin, named in the start page's content security policy")
 set(ORV_UPDATE_ENDPOINT "https://updates.orvane.example/storage/v1/object/public/till-windows/latest.json"
     CACHE STRING "Update manifest address")

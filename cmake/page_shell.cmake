@@ -49,9 +49,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   string(REPLACE "__ORV_MENU_CSS__" "'${css}'" script "${script}")
 
-  file(WRITE ${OUTPUT}.new "${script}")
-  file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
-  file(REMOVE ${OUTPUT}.new)
+  include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
+  orv_write_if_changed(${OUTPUT} "${script}")
   return()
 endif()
 

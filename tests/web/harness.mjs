@@ -12,24 +12,29 @@ import { fileURLToPath } from 'node:url';
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const ARTIFACTS = path.join(ROOT, 'tests', 'web', 'artifacts');
 export const CHROMIUM = '/usr/bin/chromium';
-// The shell script as the build joins it from web/shell/ (the same CMake
-// script, run here so the tests always see the sources as they are now).
-// ORV_SHELL_JS lets a maintainer run the tests against another copy of it.
-export function buildShell() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-shell-'));
-  const out = path.join(dir, 'shell.js');
+// A page script as the build joins it from its pieces in web/ (the same
+// CMake script, run here so the tests always see the sources as they are now).
+export function buildJoined(cmakeScript, defines = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-joined-'));
+  const out = path.join(dir, 'joined.js');
+  const args = Object.entries(defines).map(([name, value]) => `-D${name}=${value}`);
   try {
     execFileSync(process.env.ORV_CMAKE || 'cmake',
-      [`-DOUTPUT=${out}`, '-P', path.join(ROOT, 'cmake', 'page_shell.cmake')], { stdio: 'pipe' });
+      [`-DOUTPUT=${out}`, ...args, '-P', path.join(ROOT, 'cmake', cmakeScript)], { stdio: 'pipe' });
     return fs.readFileSync(out, 'utf8');
   } catch (e) {
     const why = e.stderr && String(e.stderr).trim() ? String(e.stderr).trim() : e.message;
-    throw new Error(`could not join the shell script from web/shell/ (cmake is needed, or set ORV_SHELL_JS): ${why}`,
+    throw new Error(`could not join a page script with cmake/${cmakeScript} (cmake is needed): ${why}`,
       { cause: e });
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
+// The shell script, joined from web/shell/. ORV_SHELL_JS lets a maintainer
+// run the tests against another copy of it.
+export const buildShell = () => buildJoined('page_shell.cmake');
+// A host's invoke script, joined from web/host/: ipc.js (Qt) or webview2_ipc.js.
+export const buildInvokeScript = (channel) => buildJoined('invoke_script.cmake', { CHANNEL: channel });
 export const SHELL_TEXT = process.env.ORV_SHELL_JS ? fs.readFileSync(process.env.ORV_SHELL_JS, 'utf8') : buildShell();
 export const UI_DIR = path.join(ROOT, 'web', 'ui');
 
@@ -174,6 +179,21 @@ export async function startSilentSite() {
   const state = { requests: [], probes: [], probe: 'hang' };
   const s = await listen(tillSite(state));
   return { origin: s.origin, state, close: s.close };
+}
+
+// A page in a fresh context, served by Playwright itself (no network): each
+// path under `origin` is answered with `body(pathname)` as HTML, and the
+// scripts are put in at document creation, in order, before the page loads.
+export async function servedPage(browser, { origin, path: where, body, scripts }) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.route(`${origin}/**`, (route) =>
+    route.fulfill({ contentType: 'text/html', body: body(new URL(route.request().url()).pathname) }));
+  for (const content of scripts) await page.addInitScript({ content });
+  await page.goto(origin + where);
+  return { page, errors, close: () => context.close() };
 }
 
 // ---------------------------------------------------------------- host IPC

@@ -1,6 +1,6 @@
-// The host's page scripts in web/host/: the page side of the invoke function
-// (ipc.js) over a stand-in for Qt's web channel, and the new-window link
-// guard (opener.js).
+// The host's page scripts in web/host/: the page side of the Qt host's invoke
+// function (ipc.js joined with invoke_calls.js) over a stand-in for Qt's web
+// channel, and the new-window link guard (opener.js).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import * as h from './harness.mjs';
 
 const skip = h.chromiumMissing;
-const PAGE_URL = 'http://ipc.test/page';
+const PAGE_ORIGIN = 'http://ipc.test';
 const HOST_DIR = path.join(h.ROOT, 'web', 'host');
 const MARKER = '__ORV_QWEBCHANNEL__';
 
@@ -29,11 +29,11 @@ const CHANNEL_LIBRARY = `var QWebChannel = function (transport, ready) {
 
 const CHANNEL_STATE = `window.__channel = { transports: [], sent: [], reply: null, settled: [] };`;
 
+const IPC_TEXT = h.buildInvokeScript('ipc.js');
 function ipcScript() {
-  const text = fs.readFileSync(path.join(HOST_DIR, 'ipc.js'), 'utf8');
-  const at = text.indexOf(MARKER);
+  const at = IPC_TEXT.indexOf(MARKER);
   if (at < 0) throw new Error(`web/host/ipc.js has no ${MARKER} line for the channel library`);
-  return text.slice(0, at) + CHANNEL_LIBRARY + text.slice(at + MARKER.length);
+  return IPC_TEXT.slice(0, at) + CHANNEL_LIBRARY + IPC_TEXT.slice(at + MARKER.length);
 }
 
 let browser;
@@ -48,18 +48,14 @@ after(async () => {
 // A page with ipc.js put in at document creation, served by Playwright
 // itself (no network). Pages that must see the transport at once get it
 // before the script runs.
-async function ipcPage({ transportAtOnce = false, before: extra = '' } = {}) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.route('http://ipc.test/**', (route) =>
-    route.fulfill({ contentType: 'text/html', body: '<!DOCTYPE html><title>ipc</title><a id="x">page</a>' }));
-  await page.addInitScript({ content: CHANNEL_STATE + extra +
-    (transportAtOnce ? 'window.qt = { webChannelTransport: { name: "transport" } };' : '') });
-  await page.addInitScript({ content: ipcScript() });
-  await page.goto(PAGE_URL);
-  return { page, errors, close: () => context.close() };
+function ipcPage({ transportAtOnce = false, before: extra = '' } = {}) {
+  return h.servedPage(browser, {
+    origin: PAGE_ORIGIN,
+    path: '/page',
+    body: () => '<!DOCTYPE html><title>ipc</title><a id="x">page</a>',
+    scripts: [CHANNEL_STATE + extra + (transportAtOnce ? 'window.qt = { webChannelTransport: { name: "transport" } };' : ''),
+      ipcScript()],
+  });
 }
 
 // Starts calls in the page; each one's outcome lands in __channel.settled.
@@ -257,16 +253,13 @@ const OPENER_CASES = [
 describe('new-window link guard', { skip }, () => {
   test('clicks that would open a window hand http, https, mailto and tel addresses to the opener command; others pass',
     async () => {
-      const context = await browser.newContext();
-      const page = await context.newPage();
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(String(e)));
+      const { page, errors, close } = await h.servedPage(browser, {
+        origin: PAGE_ORIGIN,
+        path: '/page',
+        body: () => '<!DOCTYPE html><title>links</title><main></main>',
+        scripts: [OPENER_PAGE, fs.readFileSync(path.join(HOST_DIR, 'opener.js'), 'utf8')],
+      });
       try {
-        await page.route('http://ipc.test/**', (route) =>
-          route.fulfill({ contentType: 'text/html', body: '<!DOCTYPE html><title>links</title><main></main>' }));
-        await page.addInitScript({ content: OPENER_PAGE });
-        await page.addInitScript({ content: fs.readFileSync(path.join(HOST_DIR, 'opener.js'), 'utf8') });
-        await page.goto(PAGE_URL);
         for (const c of OPENER_CASES) {
           const got = await page.evaluate((one) => {
             const main = document.querySelector('main');
@@ -291,9 +284,9 @@ describe('new-window link guard', { skip }, () => {
         }
         await new Promise((r) => setTimeout(r, 50));
         assert.deepEqual(errors, [], 'a refused opener call must not surface as a page error');
-        assert.equal(page.url(), PAGE_URL);
+        assert.equal(page.url(), `${PAGE_ORIGIN}/page`);
       } finally {
-        await context.close();
+        await close();
       }
     });
 });

@@ -7,10 +7,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 import { ESLint } from 'eslint';
-import { ROOT, SHELL_TEXT } from './harness.mjs';
+import { ROOT, SHELL_TEXT, buildInvokeScript } from './harness.mjs';
 
-// The joined shell script has no file in the tree; it is linted under this name.
+// The joined scripts have no file in the tree; they are linted under these names.
 const JOINED_SHELL = path.join(ROOT, 'web', 'shell.js');
+const JOINED_INVOKE = ['ipc.js', 'webview2_ipc.js'].map((channel) =>
+  ({ channel, file: path.join(ROOT, 'web', channel), text: buildInvokeScript(channel) }));
 
 const eslint = new ESLint({ cwd: ROOT });
 
@@ -24,7 +26,8 @@ describe('linter', () => {
   test('the page scripts and the test scripts pass', async () => {
     const results = await eslint.lintFiles(['.']);
     const linted = results.map((r) => path.relative(ROOT, r.filePath));
-    for (const expected of ['web/shell/bridge.js', 'web/host/ipc.js', 'web/host/opener.js',
+    for (const expected of ['web/shell/bridge.js', 'web/host/ipc.js', 'web/host/webview2_ipc.js',
+      'web/host/invoke_calls.js', 'web/host/opener.js',
       'web/ui/start.js', 'tests/web/harness.mjs']) {
       assert.ok(linted.includes(expected), `${expected} was not linted`);
     }
@@ -46,9 +49,17 @@ describe('linter', () => {
     assert.equal(await report(results), '');
   });
 
+  test('each host\'s joined invoke script passes with every name defined and used', async () => {
+    for (const joined of JOINED_INVOKE) {
+      const results = await eslint.lintText(joined.text, { filePath: joined.file });
+      assert.equal(await report(results), '', joined.channel);
+    }
+  });
+
   // Each snippet as a source file of the shell, as the joined shell and as a host
   // script: a newer form must be refused everywhere a page script lives.
-  const PAGE_FILES = ['web/shell/bridge.js', 'web/shell.js', 'web/host/opener.js', 'web/ui/start.js'];
+  const PAGE_FILES = ['web/shell/bridge.js', 'web/shell.js', 'web/host/opener.js', 'web/host/webview2_ipc.js',
+    'web/webview2_ipc.js', 'web/ui/start.js'];
   const cases = [
     { what: 'the regular expression v flag (Chromium 112)', ok: false,
       code: "(function () { 'use strict'; window.x = /[\\p{L}--[a-z]]/v; })();\n" },

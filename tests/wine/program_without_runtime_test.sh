@@ -18,11 +18,9 @@ program=${2:?usage: program_without_runtime_test.sh <wine64> <orvane-till.exe>}
 # The cases start it from other folders.
 program=$(realpath -m "$program")
 program_dir=$(dirname "$program")
+source "$(dirname "$0")/program_checks.sh"
 # A Windows build without the WebView2 SDK leaves a note saying why instead.
-if [[ ! -f $program && -f $program_dir/orvane-till.skipped ]]; then
-  echo "skipped: the Windows build has no orvane-till.exe: $(cat "$program_dir/orvane-till.skipped")"
-  exit 77
-fi
+skip_without_program "$program"
 if [[ ! -f $program || ! -f $program_dir/WebView2Loader.dll ]]; then
   echo "orvane-till.exe with WebView2Loader.dll beside it not found in $program_dir" \
        "(cross-build it with the windows preset first)" >&2
@@ -31,19 +29,6 @@ fi
 
 source "$(dirname "$0")/wine_prefix.sh"
 start_wine_prefix "$wine64"
-
-failures=0
-fail() {
-  echo "FAIL [$case_name]: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Lines may end in CR LF (the C runtime's text mode for standard error).
-expect_in() {
-  local file=$1 pattern=$2
-  tr -d '\r' <"$file" | grep -Eq -- "$pattern" || fail "no line matching '$pattern' in $(basename "$file"):
-$(cat "$file")"
-}
 
 # The program copied alone into a folder of its own, the loader DLL beside it
 # or not.
@@ -64,34 +49,12 @@ for ((i = 0; i < ${#cases[@]}; i += 4)); do
   exe=${cases[i + 1]}
   start_folder=${cases[i + 2]}
   cause=${cases[i + 3]}
-  find "$prefix/drive_c/users" -type d -name logs -path '*/AppData/Local/*' -prune \
-       -exec rm -rf {} + 2>/dev/null
-
-  out=$prefix/$case_name.out
-  err=$prefix/$case_name.err
-  (cd "$start_folder" && ORV_TILL_NO_DIALOGS=1 exec timeout 120 "$wine64" "$exe") >"$out" 2>"$err"
-  status=$?
-  [[ $status -eq 124 ]] && fail "the program did not end within 120 s"
+  run_program "$exe" "$start_folder"
   [[ $status -eq 101 ]] || fail "exit status $status, expected 101"
-
-  # Every process of the prefix ends (wineserver then exits too): nothing of
-  # the program, and nothing it started, is left running.
-  if ! timeout 60 "$wineserver" -w; then
-    fail "a process was left running in the prefix after the program ended"
-  fi
-
-  log=$(find "$prefix/drive_c/users" -path '*/AppData/Local/*/logs/till.log' 2>/dev/null | head -n1)
-  if [[ -z $log ]]; then
-    fail "no till.log in the local application-data folder"
-    continue
-  fi
+  no_process_left
   expect_in "$log" '^\[[0-9]{4}-[0-9]{2}-[0-9]{2}\]\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]\[INFO\]\[orv_till_lib\] Orvane Till [0-9]+\.[0-9]+\.[0-9]+ starting on the WebView2 host$'
   expect_in "$log" "^\[[^]]+\]\[[^]]+\]\[WARN\]\[orv_till_lib\] the WebView2 runtime is not available: .*$cause"
   expect_in "$err" "^error while running Orvane Till: .*$cause"
 done
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "orvane-till.exe without a WebView2 runtime: status 101, the engine's error logged, no process left"
+report_checks "orvane-till.exe without a WebView2 runtime: status 101, the engine's error logged, no process left"

@@ -35,6 +35,10 @@ start_wine_prefix() {
     echo "wineboot failed or timed out in $prefix" >&2
     exit 1
   fi
+  # Windows without a display: Wine's null graphics driver lets programs
+  # make (invisible) top-level windows, as the till's own window is.
+  timeout 60 "$wine64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f \
+    >/dev/null 2>&1 || true
   timeout 120 "$wineserver" -w >/dev/null 2>&1 || true
 }
 

@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "core/printing/print_reply.hpp"
+#include "core/util/base64.hpp"
 #include "core/util/result.hpp"
 
 namespace orv::core {
 
-using Bytes = std::vector<std::uint8_t>;
-
 inline constexpr std::size_t kMaxPrintBytes = 262'144;
 // The base64 length of kMaxPrintBytes: anything longer cannot fit.
 inline constexpr std::size_t kMaxPrintBase64Length = 349'528;
-
-// Strict RFC 4648 base64 (standard alphabet, padding required, unused bits
-// zero, nothing else in the text). nullopt on any decoding error.
-std::optional<Bytes> decode_base64_strict(std::string_view text);
 
 // Trimmed, size-checked, strictly decoded, non-empty receipt data.
 Result<Bytes, CheckFailure> decode_print_data(std::string_view text);

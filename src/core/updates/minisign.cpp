@@ -1,25 +1,18 @@
 #include "core/updates/minisign.hpp"
 
-#include <sodium.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <vector>
+
+#include "core/util/base64.hpp"
+#include "platform/updates/update_transport.hpp"
 
 namespace orv::core {
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment:";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-bool sodium_ready() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] { ready = sodium_init() >= 0; });
-  return ready;
-}
 
 // Splits into lines, dropping a carriage return before each line feed and a
 // last empty line.
@@ -62,6 +55,13 @@ Result<MinisignPublicKey> decode_key_line(std::string_view line) {
   return key;
 }
 
+Status crypto_ready() {
+  if (!platform::signature_crypto_ready()) {
+    return fail(std::string("the cryptography library could not start"));
+  }
+  return success();
+}
+
 Status check_key_id(const MinisignPublicKey& key, const MinisignSignature& signature) {
   if (key.key_id != signature.key_id) {
     return fail("the installer was signed with another key (key id " +
@@ -71,15 +71,13 @@ Status check_key_id(const MinisignPublicKey& key, const MinisignSignature& signa
 }
 
 Status check_signatures(const MinisignPublicKey& key, const MinisignSignature& signature,
-                        const unsigned char* message, std::size_t message_size) {
-  if (crypto_sign_verify_detached(signature.signature.data(), message, message_size,
-                                  key.key.data()) != 0) {
+                        const std::uint8_t* message, std::size_t message_size) {
+  if (!platform::ed25519_verify(signature.signature, message, message_size, key.key)) {
     return fail(std::string("the installer's signature does not match its content"));
   }
-  std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
+  std::vector<std::uint8_t> global(signature.signature.begin(), signature.signature.end());
   global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                  key.key.data()) != 0) {
+  if (!platform::ed25519_verify(signature.global_signature, global.data(), global.size(), key.key)) {
     return fail(std::string("the signature's trusted comment does not match its global signature"));
   }
   return success();
@@ -99,17 +97,9 @@ std::string key_id_text(const MinisignKeyId& id) {
 }
 
 Result<std::string> decode_base64(std::string_view text) {
-  if (!sodium_ready()) return fail(std::string("the cryptography library could not start"));
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
-                        text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return fail(std::string("invalid base64 text"));
-  }
-  out.resize(length);
-  return out;
+  auto bytes = decode_base64_strict(text);
+  if (!bytes) return fail(std::string("invalid base64 text"));
+  return std::string(bytes->begin(), bytes->end());
 }
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view file_text) {
@@ -166,44 +156,43 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view file_text) {
 
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                        std::string_view data) {
-  if (!sodium_ready()) return fail(std::string("the cryptography library could not start"));
+  if (auto ready = crypto_ready(); !ready) return ready;
   if (auto id = check_key_id(key, signature); !id) return id;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
   if (signature.prehashed) {
-    unsigned char hash[crypto_generichash_BYTES_MAX];
-    crypto_generichash(hash, sizeof hash, bytes, data.size(), nullptr, 0);
-    return check_signatures(key, signature, hash, sizeof hash);
+    platform::Blake2b512 hash;
+    hash.update(bytes, data.size());
+    const auto digest = hash.digest();
+    return check_signatures(key, signature, digest.data(), digest.size());
   }
   return check_signatures(key, signature, bytes, data.size());
 }
 
 Status verify_minisign_file(const MinisignPublicKey& key, const MinisignSignature& signature,
                             const std::string& path) {
-  if (!sodium_ready()) return fail(std::string("the cryptography library could not start"));
+  if (auto ready = crypto_ready(); !ready) return ready;
   if (auto id = check_key_id(key, signature); !id) return id;
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail("could not open the downloaded installer " + path);
   if (!signature.prehashed) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return fail("could not read the downloaded installer " + path);
-    return check_signatures(key, signature, reinterpret_cast<const unsigned char*>(data.data()),
+    return check_signatures(key, signature, reinterpret_cast<const std::uint8_t*>(data.data()),
                             data.size());
   }
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  platform::Blake2b512 hash;
   std::vector<char> buffer(1 << 16);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     std::streamsize got = in.gcount();
     if (got > 0) {
-      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
-                                static_cast<unsigned long long>(got));
+      hash.update(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                  static_cast<std::size_t>(got));
     }
   }
   if (in.bad()) return fail("could not read the downloaded installer " + path);
-  unsigned char hash[crypto_generichash_BYTES_MAX];
-  crypto_generichash_final(&state, hash, sizeof hash);
-  return check_signatures(key, signature, hash, sizeof hash);
+  const auto digest = hash.digest();
+  return check_signatures(key, signature, digest.data(), digest.size());
 }
 
 }  // namespace orv::core

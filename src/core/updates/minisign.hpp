@@ -1,4 +1,5 @@
-// minisign public keys and signatures, verified with libsodium.
+// minisign public keys and signatures, verified with the OS build's
+// cryptography library (platform/updates/update_transport.hpp).
 //
 // A public key is "Ed" + an 8-byte key id + a 32-byte Ed25519 key. A signature
 // file holds an untrusted comment, the signature line ("Ed": Ed25519 over the

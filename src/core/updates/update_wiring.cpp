@@ -1,7 +1,7 @@
 #include "core/updates/update_wiring.hpp"
 
-#include "core/updates/curl_http_client.hpp"
 #include "orv_build_settings.hpp"
+#include "platform/updates/update_transport.hpp"
 
 namespace orv::core {
 
@@ -32,7 +32,7 @@ std::shared_ptr<UpdateService> make_update_service(Host& host, std::shared_ptr<S
   parts.log = program_update_log();
   config.current_version = parts.current_version;
   parts.build_updater = [log = parts.log, config = std::move(config)]() {
-    return build_updater(config, std::make_shared<CurlHttpClient>(), log, system_installer_steps());
+    return build_updater(config, platform::make_os_http_client(), log, system_installer_steps());
   };
   // The started installer replaces the program once it has ended, and
   // brings the new version up itself.

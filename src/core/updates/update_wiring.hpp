@@ -1,6 +1,7 @@
 // Puts the update service together for the program: the build's updater
-// settings, libcurl, the OS's installer steps, the runtime's timers and the
-// host's orderly end.
+// settings, the OS build's HTTP client and signature check
+// (platform/updates/update_transport.hpp, so only where the build has them),
+// the OS's installer steps, the runtime's timers and the host's orderly end.
 #pragma once
 
 #include <memory>

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <cstddef>
+#include <vector>
 
 namespace orv::host {
 
@@ -35,75 +37,27 @@ bool register_local_scheme(const std::string& local_origin, std::string* error) 
 
 namespace {
 
-QByteArray escape_attribute(const QString& value) {
-  return value.toHtmlEscaped().toUtf8();  // &, <, >, "
-}
-
-// Index just past the '>' of the first tag named `tag` (case-insensitive), or -1.
-qsizetype after_open_tag(const QByteArray& html, const QByteArray& tag) {
-  const QByteArray lower = html.toLower();
-  qsizetype from = 0;
-  while (true) {
-    const qsizetype at = lower.indexOf("<" + tag, from);
-    if (at < 0) return -1;
-    const qsizetype next = at + 1 + tag.size();
-    // "<header" is not "<head": the name must end here.
-    if (next < lower.size()) {
-      const char c = lower.at(next);
-      if (c == '>' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '\f') {
-        const qsizetype end = lower.indexOf('>', next);
-        return end < 0 ? -1 : end + 1;
-      }
-    }
-    from = next;
+LocalOriginFiles local_origin_files(const QHash<QString, QByteArray>& files, const QString& policy) {
+  // The names and bytes stay in `files` while LocalOriginFiles copies them.
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(files.size()));
+  for (auto it = files.constBegin(); it != files.constEnd(); ++it) names.push_back(it.key().toStdString());
+  std::vector<EmbeddedFile> embedded;
+  std::size_t index = 0;
+  for (auto it = files.constBegin(); it != files.constEnd(); ++it, ++index) {
+    embedded.push_back({names[index].c_str(), reinterpret_cast<const unsigned char*>(it.value().constData()),
+                        static_cast<std::size_t>(it.value().size())});
   }
+  return LocalOriginFiles(embedded, policy.toStdString());
 }
 
 }  // namespace
-
-QByteArray with_csp_meta(const QByteArray& html, const QString& policy) {
-  const QByteArray meta =
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + escape_attribute(policy) + "\">";
-  QByteArray out = html;
-  if (qsizetype at = after_open_tag(html, "head"); at >= 0) {
-    out.insert(at, meta);
-    return out;
-  }
-  const QByteArray head = "<head>" + meta + "</head>";
-  if (qsizetype at = after_open_tag(html, "html"); at >= 0) {
-    out.insert(at, head);
-    return out;
-  }
-  // No html element: after the doctype, or at the very start.
-  qsizetype at = 0;
-  if (html.toLower().trimmed().startsWith("<!doctype")) {
-    at = html.indexOf('>') + 1;
-  }
-  out.insert(at, head);
-  return out;
-}
-
-QByteArray content_type_for(const QString& name) {
-  if (name.endsWith(".html")) return "text/html";
-  if (name.endsWith(".js")) return "text/javascript";
-  if (name.endsWith(".css")) return "text/css";
-  if (name.endsWith(".png")) return "image/png";
-  if (name.endsWith(".svg")) return "image/svg+xml";
-  if (name.endsWith(".json")) return "application/json";
-  return "application/octet-stream";
-}
 
 LocalSchemeHandler::LocalSchemeHandler(QString host, QHash<QString, QByteArray> files,
                                        QString policy, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent),
       host_(std::move(host)),
-      files_(std::move(files)),
-      policy_(std::move(policy)) {
-  // Add the policy once, so every visit serves the same bytes.
-  for (auto it = files_.begin(); it != files_.end(); ++it) {
-    if (it.key().endsWith(".html")) it.value() = with_csp_meta(it.value(), policy_);
-  }
-}
+      files_(local_origin_files(files, policy)) {}
 
 void LocalSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
@@ -116,20 +70,17 @@ void LocalSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  // Only the exact names of the embedded files; nothing is looked up on disk,
-  // so no path can leave the set.
-  QString path = url.path(QUrl::FullyEncoded);
-  if (path == "/" || path.isEmpty()) path = "/index.html";
-  const QString name = path.mid(1);
-  const auto found = files_.constFind(name);
-  if (!path.startsWith('/') || found == files_.constEnd()) {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  const LocalResponse response =
+      files_.respond(method.toStdString(), url.path(QUrl::FullyEncoded).toStdString());
+  if (response.status != 200) {
+    job->fail(response.status == 405 ? QWebEngineUrlRequestJob::RequestDenied
+                                     : QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
   auto* body = new QBuffer(job);
-  body->setData(found.value());
+  body->setData(QByteArray::fromStdString(response.body));
   body->open(QIODevice::ReadOnly);
-  job->reply(content_type_for(name), body);
+  job->reply(QByteArray::fromStdString(response.content_type), body);
 }
 
 }  // namespace orv::host

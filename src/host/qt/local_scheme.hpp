@@ -1,6 +1,5 @@
-// The local origin: the start page files served from memory under a custom
-// scheme, with the start page's content security policy enforced through a
-// meta element (the scheme reply cannot carry response headers).
+// The local origin on Qt: the start page files (LocalOriginFiles) served
+// under a custom scheme of the web engine.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +8,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <string>
 
+#include "host/common/local_origin_files.hpp"
+
 namespace orv::host {
 
 // Registers the scheme of `local_origin` (e.g. "orvtill://localhost") as a
@@ -16,13 +17,6 @@ namespace orv::host {
 // origin. Must run before the QApplication exists. Fails for an origin that
 // is not of the form scheme://host.
 bool register_local_scheme(const std::string& local_origin, std::string* error);
-
-// Puts <meta http-equiv="Content-Security-Policy" content="..."> in front of
-// everything else inside <head> (adding a head when there is none).
-QByteArray with_csp_meta(const QByteArray& html, const QString& policy);
-
-// The content type the local origin serves a file name with.
-QByteArray content_type_for(const QString& name);
 
 class LocalSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
@@ -34,8 +28,7 @@ class LocalSchemeHandler : public QWebEngineUrlSchemeHandler {
 
  private:
   QString host_;
-  QHash<QString, QByteArray> files_;
-  QString policy_;
+  LocalOriginFiles files_;
 };
 
 }  // namespace orv::host

@@ -1,7 +1,6 @@
-// The host end of the invoke function: the object the page reaches over the
-// web channel. Each call is checked against the access list for the window
-// and the page's top-level URL, then handed to the command handler with a
-// responder that answers the page's promise exactly once.
+// The host end of the invoke function on Qt: the object the page reaches over
+// the web channel. Each call goes through the page call gate with the page's
+// top-level URL; its answer goes back to the page as the reply signal.
 #pragma once
 
 #include <QObject>
@@ -10,13 +9,12 @@
 #include <string>
 
 #include "core/host/host.hpp"
-#include "host/qt/access_list.hpp"
+#include "host/common/access_list.hpp"
+#include "host/common/page_call_gate.hpp"
 
 class QWebEnginePage;
 
 namespace orv::host {
-
-using CommandHandler = std::function<bool(orv::core::PageCall)>;
 
 class PageBridge : public QObject {
   Q_OBJECT
@@ -41,9 +39,5 @@ class PageBridge : public QObject {
   const AccessList* access_;
   CommandHandler handler_;
 };
-
-// The text "Command {command} not allowed by ACL" / "... not found".
-std::string not_allowed_text(const std::string& command);
-std::string not_found_text(const std::string& command);
 
 }  // namespace orv::host

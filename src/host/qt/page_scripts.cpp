@@ -3,7 +3,7 @@
 #include <QFile>
 #include <string_view>
 
-#include "host/qt/embedded_files.hpp"
+#include "host/common/embedded_files.hpp"
 
 namespace orv::host {
 

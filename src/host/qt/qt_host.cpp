@@ -11,12 +11,12 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "core/util/log.hpp"
-#include "host/qt/embedded_files.hpp"
+#include "host/common/embedded_files.hpp"
+#include "host/common/instance_claim.hpp"
+#include "host/common/program_autostart.hpp"
+#include "host/common/ui_call.hpp"
 #include "host/qt/full_screen.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
@@ -24,9 +24,7 @@
 #include "host/qt/single_instance.hpp"
 #include "host/qt/xdg_opener.hpp"
 #include "orv_build_settings.hpp"
-#include "platform/device/os_autostart.hpp"
 #include "platform/posix/settings/xdg_folders.hpp"
-#include "platform/system/keep_awake.hpp"
 
 namespace orv::host {
 
@@ -36,9 +34,6 @@ using orv::core::Status;
 using orv::core::success;
 
 namespace {
-
-constexpr auto kUiCallLimit = std::chrono::seconds(10);
-constexpr auto kBackgroundWorkLimit = std::chrono::seconds(3);
 
 std::string str(std::string_view view) { return std::string(view); }
 QString qstr(const std::string& text) { return QString::fromStdString(text); }
@@ -52,18 +47,6 @@ QWebEngineScript make_script(const QString& name, const QString& source, bool su
   script.setRunsOnSubFrames(sub_frames);
   return script;
 }
-
-// The start-with-the-OS facility when the OS one cannot be made.
-class NoAutostart : public orv::core::Autostart {
- public:
-  explicit NoAutostart(std::string why) : why_(std::move(why)) {}
-  Status enable() override { return fail(why_); }
-  Status disable() override { return fail(why_); }
-  Result<bool> is_enabled() override { return fail(why_); }
-
- private:
-  std::string why_;
-};
 
 }  // namespace
 
@@ -117,12 +100,6 @@ HostConfig default_host_config() {
   return config;
 }
 
-void keep_awake_or_warn() {
-  if (auto kept = orv::platform::keep_awake(); !kept) {
-    orv::core::log::warn(orv::core::log::kLib, "could not keep the PC awake: " + kept.error());
-  }
-}
-
 QtHost::QtHost(HostConfig config)
     : config_(std::move(config)),
       ui_context_(std::make_unique<QObject>()),
@@ -130,8 +107,8 @@ QtHost::QtHost(HostConfig config)
       idle_(std::make_unique<orv::core::SessionIdleSource>(
           std::vector<orv::core::SessionIdleReader>{mutter_idle_reader(), x11_idle_reader()},
           *input_watch_)),
-      runtime_(std::make_unique<orv::core::Runtime>()),
       opener_(std::make_unique<XdgOpener>()),
+      autostart_(make_program_autostart()),
       access_({}) {
   OriginTest local = config_.is_local_origin;
   if (!local) {
@@ -147,11 +124,6 @@ QtHost::QtHost(HostConfig config)
   }
   access_ = AccessList::till(std::move(local), std::move(site));
 
-  const QString executable = QCoreApplication::applicationFilePath();
-  if (!executable.isEmpty()) {
-    autostart_ = orv::platform::make_os_autostart(executable.toStdString());
-  }
-  if (!autostart_) autostart_ = std::make_unique<NoAutostart>("start with the OS is not available");
   qApp->installEventFilter(input_watch_.get());
   // Closing the window ends the program: from that moment a start must not
   // hand over to this process any more.
@@ -163,16 +135,9 @@ QtHost::~QtHost() { shut_down(); }
 
 Result<int> QtHost::run(const std::function<Status()>& start_up) {
   if (config_.single_instance) {
-    auto claimed = claim_instance();
-    if (!claimed) {
-      // A till that cannot guard against a second copy still runs.
-      orv::core::log::warn(orv::core::log::kLib, claimed.error());
-    } else if (*claimed == Claim::HandedOver) {
+    if (auto end = end_after_claim(claim_instance())) {
       instance_.reset();
-      return 0;
-    } else if (*claimed == Claim::HeldWithoutAnswer) {
-      instance_.reset();
-      return fail(std::string("another copy of the program is running and does not answer"));
+      return std::move(*end);
     }
   }
   if (auto folder = app_log_dir(); folder) {
@@ -216,9 +181,17 @@ void QtHost::release_instance() {
 }
 
 void QtHost::shut_down() {
-  // First of all: a start from now on becomes the running instance instead
-  // of handing over to a process that is going away.
-  release_instance();
+  const bool work_ended = end_in_order([this] { release_instance(); },
+                                       [this] { close_window(); }, work_);
+  // Replies of work still running go through the bridge: it stays.
+  if (!work_ended) return;
+  delete channel_;
+  channel_ = nullptr;
+  delete bridge_;
+  bridge_ = nullptr;
+}
+
+void QtHost::close_window() {
   stopping_.store(true);
   if (view_) view_->hide();
   window_exists_.store(false);
@@ -231,21 +204,6 @@ void QtHost::shut_down() {
     profile_.reset();
   }
   scheme_handler_ = nullptr;
-  // Background work has its own time limits (a print gives up on a printer
-  // that never answers); the end waits a few seconds for it, no longer.
-  if (runtime_ && !runtime_->shutdown_within(kBackgroundWorkLimit)) {
-    if (!background_work_left_.exchange(true)) {
-      orv::core::log::warn(orv::core::log::kLib,
-                           "ending with background work still running (a print or an update)");
-    }
-    // Its replies still go through the bridge: it stays.
-    return;
-  }
-  background_work_left_.store(false);
-  delete channel_;
-  channel_ = nullptr;
-  delete bridge_;
-  bridge_ = nullptr;
 }
 
 bool QtHost::on_ui_thread() const { return QThread::currentThread() == ui_context_->thread(); }
@@ -253,33 +211,10 @@ bool QtHost::on_ui_thread() const { return QThread::currentThread() == ui_contex
 template <typename T>
 Result<T> QtHost::call_on_ui(std::function<Result<T>()> fn) {
   if (on_ui_thread()) return fn();
-  if (stopping_.load()) return fail(std::string("the program is ending"));
-  struct Shared {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<Result<T>> result;
+  const PostToUi post = [this](std::function<void()> work) {
+    return QMetaObject::invokeMethod(ui_context_.get(), std::move(work), Qt::QueuedConnection);
   };
-  auto shared = std::make_shared<Shared>();
-  QMetaObject::invokeMethod(
-      ui_context_.get(),
-      [shared, fn = std::move(fn)] {
-        Result<T> result = fn();
-        std::lock_guard lock(shared->mutex);
-        shared->result.emplace(std::move(result));
-        shared->done.notify_all();
-      },
-      Qt::QueuedConnection);
-  const auto deadline = std::chrono::steady_clock::now() + kUiCallLimit;
-  std::unique_lock lock(shared->mutex);
-  // Wake now and then: a program that is ending never runs the call.
-  while (!shared->result) {
-    if (stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
-      return fail(std::string(stopping_.load() ? "the program is ending"
-                                               : "the window did not answer in time"));
-    }
-    shared->done.wait_for(lock, std::chrono::milliseconds(100));
-  }
-  return std::move(*shared->result);
+  return call_and_wait<T>(post, std::move(fn), stopping_);
 }
 
 bool QtHost::has_window(std::string_view label) {
@@ -456,13 +391,9 @@ void QtHost::restart() {
   exit(0);
 }
 
-void QtHost::spawn(std::function<void()> task) {
-  if (runtime_) runtime_->spawn(std::move(task));
-}
+void QtHost::spawn(std::function<void()> task) { work_.spawn(std::move(task)); }
 
-void QtHost::spawn_blocking(std::function<void()> job) {
-  if (runtime_) runtime_->spawn_blocking(std::move(job));
-}
+void QtHost::spawn_blocking(std::function<void()> job) { work_.spawn_blocking(std::move(job)); }
 
 Result<std::string> QtHost::app_data_dir() { return orv::platform::xdg_config_dir(config_.app_id); }
 

@@ -19,7 +19,8 @@
 #include "core/host/host.hpp"
 #include "core/util/result.hpp"
 #include "core/util/runtime.hpp"
-#include "host/qt/access_list.hpp"
+#include "host/common/access_list.hpp"
+#include "host/common/orderly_end.hpp"
 #include "host/qt/input_watch.hpp"
 #include "host/qt/page_bridge.hpp"
 #include "host/qt/single_instance.hpp"
@@ -59,9 +60,6 @@ struct HostConfig {
 // The build's settings and the embedded start page.
 HostConfig default_host_config();
 
-// Asks the OS to keep the PC awake; a refusal is logged as a warning.
-void keep_awake_or_warn();
-
 class QtHost final : public orv::core::Host {
  public:
   // Needs the QApplication; the local scheme must have been registered
@@ -99,7 +97,7 @@ class QtHost final : public orv::core::Host {
   // the window received since the start.
   orv::core::IdleSource& idle_source() { return *idle_; }
   // The async runtime the host owns (for the update service's timers).
-  orv::core::Runtime& runtime() { return *runtime_; }
+  orv::core::Runtime& runtime() { return work_.runtime(); }
 
   // For tests.
   TillPage* page() const { return page_; }
@@ -112,7 +110,7 @@ class QtHost final : public orv::core::Host {
   void shut_down();
   // True when background work outlived the end's wait. It still uses the
   // program's objects, so the process must end without destroying them.
-  bool background_work_left() const { return background_work_left_.load(); }
+  bool background_work_left() const { return work_.work_left(); }
 
  private:
   bool on_ui_thread() const;
@@ -124,12 +122,14 @@ class QtHost final : public orv::core::Host {
   // Takes the single-instance lock or hands this start over.
   orv::core::Result<Claim> claim_instance();
   void release_instance();
+  // The window, its page and the engine's profile.
+  void close_window();
 
   HostConfig config_;
   std::unique_ptr<QObject> ui_context_;
   std::unique_ptr<InputWatch> input_watch_;
   std::unique_ptr<orv::core::SessionIdleSource> idle_;
-  std::unique_ptr<orv::core::Runtime> runtime_;
+  BackgroundWork work_;
   std::unique_ptr<orv::core::Opener> opener_;
   std::unique_ptr<orv::core::Autostart> autostart_;
   std::unique_ptr<SingleInstance> instance_;
@@ -146,7 +146,6 @@ class QtHost final : public orv::core::Host {
   std::atomic<bool> window_exists_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> restart_requested_{false};
-  std::atomic<bool> background_work_left_{false};
 };
 
 }  // namespace orv::host

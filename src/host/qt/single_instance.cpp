@@ -1,9 +1,9 @@
 #include "host/qt/single_instance.hpp"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
-#include <QThread>
+#include <algorithm>
+#include <chrono>
 #include <unistd.h>
 
 #include "platform/posix/settings/xdg_folders.hpp"
@@ -12,10 +12,7 @@ namespace orv::host {
 
 namespace {
 constexpr const char* kShowRequest = "show\n";
-// How long a start keeps asking the running instance, or waiting for its lock.
-constexpr int kClaimMs = 10000;
 constexpr int kConnectMs = 500;
-constexpr int kRetryPauseMs = 100;
 }  // namespace
 
 orv::core::Result<QString> single_instance_base(const QString& app_id) {
@@ -29,26 +26,25 @@ SingleInstance::SingleInstance(QString base, QObject* parent)
 
 SingleInstance::~SingleInstance() { release(); }
 
-orv::core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start) {
+orv::core::Result<bool> SingleInstance::try_lock() {
   const QString lock_path = base_ + ".lock";
-  // A running instance that does not answer is starting (not listening yet)
-  // or ending (it let go of its socket and is about to let go of the lock):
-  // ask again, and try the lock again, until one of the two works.
-  QDeadlineTimer deadline(kClaimMs);
-  for (;;) {
-    lock_ = std::make_unique<QLockFile>(lock_path);
-    // A lock left by a process that died is taken over (QLockFile checks the pid).
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) break;
-    const auto error = lock_->error();
-    lock_.reset();
-    if (error != QLockFile::LockFailedError) {
-      return orv::core::fail("could not take the single-instance lock " + lock_path.toStdString());
-    }
-    if (tell_running_instance(deadline)) return Claim::HandedOver;
-    if (deadline.hasExpired()) return Claim::HeldWithoutAnswer;
-    QThread::msleep(kRetryPauseMs);
+  lock_ = std::make_unique<QLockFile>(lock_path);
+  // A lock left by a process that died is taken over (QLockFile checks the pid).
+  lock_->setStaleLockTime(0);
+  if (lock_->tryLock(0)) return true;
+  const auto error = lock_->error();
+  lock_.reset();
+  if (error != QLockFile::LockFailedError) {
+    return orv::core::fail("could not take the single-instance lock " + lock_path.toStdString());
   }
+  return false;
+}
+
+orv::core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start) {
+  auto claimed = claim_or_hand_over(
+      [this] { return try_lock(); },
+      [this](ClaimDeadline deadline) { return tell_running_instance(deadline); });
+  if (!claimed || *claimed != Claim::Running) return claimed;
   on_second_start_ = std::move(on_second_start);
   const QString name = base_ + ".sock";
   QLocalServer::removeServer(name);  // a socket file left by a dead instance
@@ -78,7 +74,7 @@ orv::core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_s
   return Claim::Running;
 }
 
-bool SingleInstance::tell_running_instance(const QDeadlineTimer& deadline) {
+bool SingleInstance::tell_running_instance(ClaimDeadline deadline) {
   // The answer is awaited so that the request is not lost when this process
   // ends; an instance that closes the connection without one did not take it.
   QLocalSocket socket;
@@ -86,8 +82,12 @@ bool SingleInstance::tell_running_instance(const QDeadlineTimer& deadline) {
   if (!socket.waitForConnected(kConnectMs)) return false;
   socket.write(kShowRequest);
   socket.waitForBytesWritten(kConnectMs);
-  while (!socket.canReadLine() &&
-         socket.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())))) {
+  const auto left = [deadline] {
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, rest.count()));
+  };
+  while (!socket.canReadLine() && socket.waitForReadyRead(left())) {
   }
   return socket.canReadLine() && socket.readLine(64) == "ok\n";
 }

@@ -5,7 +5,6 @@
 // during its end becomes the running instance.
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -14,18 +13,13 @@
 #include <memory>
 
 #include "core/util/result.hpp"
+#include "host/common/instance_claim.hpp"
 
 namespace orv::host {
 
 // The lock's and the socket's path without their endings: in the user's
 // runtime folder, named after the app id and the user id.
 orv::core::Result<QString> single_instance_base(const QString& app_id);
-
-enum class Claim {
-  Running,            // this process is the running instance
-  HandedOver,         // another instance runs and took this start over
-  HeldWithoutAnswer,  // another instance holds the lock and never answered
-};
 
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -43,7 +37,8 @@ class SingleInstance : public QObject {
   void release();
 
  private:
-  bool tell_running_instance(const QDeadlineTimer& deadline);
+  orv::core::Result<bool> try_lock();
+  bool tell_running_instance(ClaimDeadline deadline);
 
   QString base_;
   std::unique_ptr<QLockFile> lock_;

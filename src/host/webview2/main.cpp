@@ -1,21 +1,22 @@
-// orvane-till.exe: the till on Windows. For now it opens the log, loads the
-// WebView2 loader from its own folder, starts the WebView2 environment and
-// then makes the window; without a working WebView2 runtime it says so and
-// ends with status 101. It reads no command-line options.
+// orvane-till.exe: the till on Windows. Opens the log, starts COM on the UI
+// thread, puts the program together on the WebView2 host and runs it. It
+// reads no command-line options.
 #include <windows.h>
 #include <objbase.h>
 
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 
+#include "core/app/program.hpp"
 #include "core/util/log.hpp"
-#include "host/webview2/com_ref.hpp"
-#include "host/webview2/main_window.hpp"
+#include "host/common/keep_awake_or_warn.hpp"
+#include "host/common/program_wiring.hpp"
 #include "host/webview2/program_folder.hpp"
 #include "host/webview2/start_failure.hpp"
-#include "host/webview2/webview2_loader.hpp"
+#include "host/webview2/webview2_host.hpp"
 #include "orv_build_settings.hpp"
+#include "platform/device/device_facts.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace {
@@ -33,55 +34,33 @@ void open_log() {
   }
 }
 
-// What went wrong before the message loop ended, told after it.
-struct StartFailure {
-  bool runtime = false;  // the WebView2 runtime itself
-  std::string error;
-};
+// A start that fails before the host runs: the person is told, then the
+// failure ends the program like any other.
+int fail_before_host(const std::string& error) {
+  orv::host::tell_start_failed(error);
+  return orv::core::fail_start(error);
+}
 
-// Everything that needs COM, ended before COM is. The window comes only once
-// the WebView2 environment stands: a PC without the runtime never shows an
-// empty full-screen window, only the message saying what is missing.
+// Everything that needs COM, ended before COM is.
 int run_till() {
-  auto loader = orv::host::WebView2Loader::load();
-  if (!loader) return orv::host::fail_without_webview_runtime(loader.error());
-  auto data_folder = orv::host::webview_data_folder();
-  if (!data_folder) {
-    return orv::host::fail_start("the web view's data folder is unknown: " + data_folder.error());
-  }
+  orv::core::Program program;
+  orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
+  orv::host::connect_program(config, program);
+  auto host = orv::host::WebView2Host::create(std::move(config));
+  if (!host) return fail_before_host(host.error());
 
-  std::optional<StartFailure> failure;
-  orv::host::ComRef<ICoreWebView2Environment> environment;
-  std::unique_ptr<orv::host::MainWindow> window;
-  loader->create_environment(
-      orv::platform::to_wide(*data_folder),
-      [&](orv::core::Result<orv::host::ComRef<ICoreWebView2Environment>> created) {
-        if (!created) {
-          failure = StartFailure{true, created.error()};
-          PostQuitMessage(orv::host::kFailedStartStatus);
-          return;
-        }
-        environment = std::move(*created);
-        log::info(log::kLib, "the WebView2 environment is ready");
-        orv::host::MainWindowLook look;
-        look.title = std::string(orv::build::kProductName);
-        auto made = orv::host::MainWindow::create(look);
-        if (!made) {
-          failure = StartFailure{false, made.error()};
-          PostQuitMessage(orv::host::kFailedStartStatus);
-          return;
-        }
-        window = std::move(*made);
-        window->show_full_screen();
-      });
-  const int code = orv::host::run_message_loop();
+  orv::core::ProgramFacts facts;
+  facts.platform = std::string(orv::platform::platform_name());
+  facts.shell_script = orv::host::page_shell_script();
+  facts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
+  // The update service's download and signature check are not built for
+  // Windows yet: this build runs without updates (the program logs it).
+  facts.updates = nullptr;
+  program.make_application(**host, std::move(facts));
 
-  // The window goes before any message box, which then stands alone.
-  window.reset();
-  environment = {};
-  if (!failure) return code;
-  return failure->runtime ? orv::host::fail_without_webview_runtime(failure->error)
-                          : orv::host::fail_start(failure->error);
+  auto ran = (*host)->run([&program] { return program.start_up(); });
+  program.shut_down();
+  return orv::core::finish_program(std::move(ran), (*host)->background_work_left());
 }
 
 }  // namespace
@@ -93,9 +72,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // WebView2 lives in a single-threaded apartment on the UI thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(com)) {
-    return orv::host::fail_start("COM could not start: " + orv::platform::hresult_text(com));
-  }
+  if (FAILED(com)) return fail_before_host("COM could not start: " + orv::platform::hresult_text(com));
   const int code = run_till();
   CoUninitialize();
   log::close_log_file();

@@ -97,6 +97,16 @@ LRESULT MainWindow::handle_message(HWND window, UINT message, WPARAM w_param, LP
       limits->ptMinTrackSize.y = scaled(window, look_.min_height);
       return 0;
     }
+    case WM_SIZE:
+      if (on_resize_ && w_param != SIZE_MINIMIZED) {
+        RECT client{};
+        GetClientRect(window, &client);
+        on_resize_(client);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (on_focus_) on_focus_();
+      return 0;
     case WM_DESTROY:
       // Closing the window ends the program; the window is gone for this
       // object from here on.

@@ -3,8 +3,10 @@
 // sizes it. The web view will fill its client area.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
@@ -34,6 +36,12 @@ class MainWindow {
   // Covers the whole monitor the window is on, shows it and takes the focus.
   void show_full_screen();
 
+  // Runs with the new client area each time the window's size changes (the
+  // web view fills it), and with the window's focus (which the web view
+  // takes on).
+  void on_resize(std::function<void(const RECT& client)> handler) { on_resize_ = std::move(handler); }
+  void on_focus(std::function<void()> handler) { on_focus_ = std::move(handler); }
+
  private:
   explicit MainWindow(const MainWindowLook& look) : look_(look) {}
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_param,
@@ -42,6 +50,8 @@ class MainWindow {
 
   MainWindowLook look_;
   HWND window_ = nullptr;
+  std::function<void(const RECT&)> on_resize_;
+  std::function<void()> on_focus_;
 };
 
 // Runs the UI thread's message loop until WM_QUIT and gives its exit code.

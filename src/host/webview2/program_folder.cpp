@@ -4,6 +4,7 @@
 #include <knownfolders.h>
 
 #include "orv_build_settings.hpp"
+#include "platform/device/os_autostart.hpp"
 #include "platform/settings/settings_files.hpp"
 #include "platform/windows/util/known_folder.hpp"
 #include "platform/windows/util/win_text.hpp"
@@ -20,21 +21,13 @@ core::Result<std::string> in_local_app_folder(std::string_view name) {
 }  // namespace
 
 core::Result<std::wstring> program_folder() {
-  // Long paths: grow the buffer until the whole name fits.
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return core::fail(platform::system_error_text(GetLastError()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const auto slash = path.find_last_of(L"\\/");
+  auto path = platform::current_executable_path();
+  if (!path) return core::fail(path.error());
+  std::wstring folder = platform::to_wide(*path);
+  const auto slash = folder.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return core::fail(std::string("the program's path has no folder"));
-  path.resize(slash);
-  return path;
+  folder.resize(slash);
+  return folder;
 }
 
 core::Result<std::string> local_app_folder() {

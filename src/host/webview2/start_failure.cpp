@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "core/util/log.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/device/device_facts.hpp"
@@ -24,31 +22,20 @@ void tell_the_person(const std::string& text) {
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
-void write_to_standard_error(const std::string& error) {
-  std::fprintf(stderr, "error while running %s: %s\n",
-               std::string(build::kProductName).c_str(), error.c_str());
-  std::fflush(stderr);
-}
-
 }  // namespace
 
-int fail_without_webview_runtime(const std::string& error) {
+void tell_runtime_missing(const std::string& error) {
   core::log::warn(core::log::kLib, "the WebView2 runtime is not available: " + error);
-  write_to_standard_error(error);
   const std::string product(build::kProductName);
   tell_the_person(product + " cannot start: it needs the Microsoft Edge WebView2 Runtime, "
                   "which is missing or not working on this PC.\n\n"
                   "Please install the WebView2 Runtime from Microsoft (or ask whoever looks "
                   "after this PC to do it), then start " + product + " again.\n\n"
                   "Details: " + error);
-  return kFailedStartStatus;
 }
 
-int fail_start(const std::string& error) {
-  core::log::warn(core::log::kLib, "the program could not start: " + error);
-  write_to_standard_error(error);
+void tell_start_failed(const std::string& error) {
   tell_the_person(std::string(build::kProductName) + " could not start.\n\nDetails: " + error);
-  return kFailedStartStatus;
 }
 
 }  // namespace orv::host

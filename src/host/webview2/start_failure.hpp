@@ -1,12 +1,13 @@
-// A start that cannot go on: the reason goes to the log and to the standard
-// error stream, the person at the till is told in plain words, and the
-// program ends with status 101.
+// A start that cannot go on, told to the person at the till in plain words.
+// The failure itself (the standard error stream, the log, status 101) is the
+// program's end (core/app/program.hpp, fail_start).
 #pragma once
 
 #include <string>
 
 namespace orv::host {
 
+// The exit status of a failed start.
 inline constexpr int kFailedStartStatus = 101;
 
 // The environment variable that leaves the message box out (the failure is
@@ -15,10 +16,10 @@ inline constexpr int kFailedStartStatus = 101;
 inline constexpr char kNoDialogsVariable[] = "ORV_TILL_NO_DIALOGS";
 
 // The WebView2 runtime is missing or failed to start; `error` is the
-// engine's. Gives the exit status.
-int fail_without_webview_runtime(const std::string& error);
+// engine's, which goes to the log.
+void tell_runtime_missing(const std::string& error);
 
-// Any other failed start (no window, no folders). Gives the exit status.
-int fail_start(const std::string& error);
+// Any other failed start (no window, no folders).
+void tell_start_failed(const std::string& error);
 
 }  // namespace orv::host

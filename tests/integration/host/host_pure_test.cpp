@@ -1,57 +1,19 @@
-// The host's own decisions that need no web engine: the policy meta element,
-// web error status numbers and the access list.
+// The Qt host's own decisions that need no running web engine: web error
+// status numbers and the files built into it.
 #include <QDir>
 #include <QFile>
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
-
-#include "host/qt/embedded_files.hpp"
+#include "host/common/embedded_files.hpp"
 #include "host/qt/qt_host.hpp"
 #include "orv_build_settings.hpp"
 
-#include "core/bridge/command_table.hpp"
-#include "host/qt/access_list.hpp"
-#include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/till_page.hpp"
 
 namespace orv::host {
 namespace {
-
-constexpr const char* kMeta =
-    R"(<meta http-equiv="Content-Security-Policy" content="default-src 'self'; img-src 'self' data:">)";
-
-TEST(CspMeta, GoesFirstInsideHead) {
-  struct Case {
-    const char* html;
-    std::string expected;
-  };
-  const std::string meta = kMeta;
-  const Case cases[] = {
-      {"<!doctype html><html><head><title>t</title></head></html>",
-       "<!doctype html><html><head>" + meta + "<title>t</title></head></html>"},
-      {"<HTML lang=en><HEAD data-x=\"1\"><script src=a.js></script></HEAD>",
-       "<HTML lang=en><HEAD data-x=\"1\">" + meta + "<script src=a.js></script></HEAD>"},
-      // <header> is not <head>: a head is added after <html>.
-      {"<html><body><header>x</header></body></html>",
-       "<html><head>" + meta + "</head><body><header>x</header></body></html>"},
-      {"<!DOCTYPE html><p>bare</p>", "<!DOCTYPE html><head>" + meta + "</head><p>bare</p>"},
-      {"<p>bare</p>", "<head>" + meta + "</head><p>bare</p>"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(with_csp_meta(c.html, "default-src 'self'; img-src 'self' data:").toStdString(),
-              c.expected)
-        << c.html;
-  }
-}
-
-TEST(CspMeta, EscapesThePolicyForTheAttribute) {
-  const auto html = with_csp_meta("<head></head>", "a\"b<c>&").toStdString();
-  EXPECT_EQ(html, R"(<head><meta http-equiv="Content-Security-Policy" content="a&quot;b&lt;c&gt;&amp;"></head>)");
-}
 
 TEST(WebErrorStatus, MapsNetErrorsToWebViewNumbers) {
   using D = QWebEngineLoadingInfo::ErrorDomain;
@@ -85,69 +47,6 @@ TEST(WebErrorStatus, MapsNetErrorsToWebViewNumbers) {
   for (const auto& c : cases) {
     EXPECT_EQ(web_error_status_for(c.domain, c.code), c.status) << c.code;
   }
-}
-
-TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {
-  const AccessList list = AccessList::till(
-      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
-      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
-  EXPECT_EQ(till_commands().size(), 15u);
-  for (const auto& command : till_commands()) {
-    EXPECT_TRUE(list.allows("main", "orvtill://localhost/index.html?why=crash", command)) << command;
-    EXPECT_TRUE(list.allows("main", "https://till.example:443/till#x", command)) << command;
-  }
-  struct Case {
-    const char* window;
-    const char* url;
-    const char* command;
-  };
-  const Case refused[] = {
-      {"main", "https://till.example/", "ORV_PRINT"},             // letter case counts
-      {"main", "https://till.example/", "orv_test-print"},        // not a name of the table
-      {"main", "https://till.example/", "plugin:opener|open_url"},
-      {"main", "https://till.example/", "orv_"},
-      {"other", "https://till.example/", "orv_print"},            // another window
-      {"main", "http://till.example/", "orv_print"},              // another scheme
-      {"main", "https://till.example:8443/", "orv_print"},        // another port
-      {"main", "https://evil.example/", "orv_print"},
-      {"main", "about:blank", "orv_alive"},
-      {"main", "orvtill://other/index.html", "orv_alive"},
-  };
-  for (const auto& c : refused) {
-    EXPECT_FALSE(list.allows(c.window, c.url, c.command)) << c.window << " " << c.url << " " << c.command;
-  }
-}
-
-// The access list and the bridge read one command table: every command the
-// bridge handles is reachable from the till's pages under a permission of its
-// own, and no name the bridge would not handle is.
-TEST(AccessList, AgreesWithTheCommandTable) {
-  const AccessList list = AccessList::till(
-      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
-      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
-  std::set<std::string> permissions;
-  for (const auto name : orv::core::command_names()) {
-    const std::string command(name);
-    EXPECT_TRUE(list.allows("main", "orvtill://localhost/index.html", command)) << command;
-    EXPECT_TRUE(list.allows("main", "https://till.example/till", command)) << command;
-    permissions.insert(allow_permission(command));
-    std::string upper = command;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string hyphens = command;
-    for (char& c : hyphens) c = c == '_' ? '-' : c;
-    for (const std::string& near_miss :
-         {upper, hyphens, command + " ", " " + command, command + "_", command.substr(4)}) {
-      EXPECT_EQ(orv::core::find_command(near_miss), nullptr) << near_miss;
-      EXPECT_FALSE(list.allows("main", "https://till.example/till", near_miss)) << near_miss;
-    }
-  }
-  EXPECT_EQ(permissions.size(), orv::core::command_names().size());
-  EXPECT_EQ(till_commands().size(), orv::core::command_names().size());
-}
-
-TEST(AccessList, PermissionNames) {
-  EXPECT_EQ(allow_permission("orv_print"), "allow-orv-print");
-  EXPECT_EQ(allow_permission("orv_save_receipt_printer"), "allow-orv-save-receipt-printer");
 }
 
 }  // namespace
@@ -218,17 +117,24 @@ TEST(EmbeddedPageScripts, ShellHoldsEverySourceOnceWithTheConfigPlaceholderOnce)
   EXPECT_TRUE(shell.endsWith("})();\n"));
 }
 
-// The host's scripts are web/host/'s files; the channel library takes the
-// place of the marker in the IPC script.
+// The host's scripts are web/host/'s files: the IPC script holds the piece
+// every host shares, then Qt's channel piece with the channel library in
+// place of its marker, each once.
 TEST(EmbeddedPageScripts, HostScriptsAreTheWebHostFilesWithTheChannelLibraryInPlace) {
-  const QByteArray ipc = read_source_file(QStringLiteral("web/host/ipc.js"));
-  const qsizetype at = ipc.indexOf(kQWebChannelMarker);
+  const QByteArray shared = read_source_file(QStringLiteral("web/host/invoke_calls.js"));
+  const QByteArray channel = read_source_file(QStringLiteral("web/host/ipc.js"));
+  ASSERT_FALSE(shared.isEmpty());
+  const qsizetype at = channel.indexOf(kQWebChannelMarker);
   ASSERT_GT(at, 0);
   QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   ASSERT_TRUE(library.open(QIODevice::ReadOnly));
-  const QByteArray expected = ipc.left(at) + library.readAll() +
-                              ipc.mid(at + qsizetype(std::strlen(kQWebChannelMarker)));
-  EXPECT_EQ(ipc_bootstrap_script().toUtf8(), expected);
+  const QByteArray channel_with_library = channel.left(at) + library.readAll() +
+                                          channel.mid(at + qsizetype(std::strlen(kQWebChannelMarker)));
+  const QByteArray script = ipc_bootstrap_script().toUtf8();
+  EXPECT_EQ(script.count(shared), 1);
+  EXPECT_EQ(script.count(channel_with_library), 1);
+  EXPECT_LT(script.indexOf(shared), script.indexOf(channel_with_library));
+  EXPECT_EQ(script.count(kQWebChannelMarker), 0);
   EXPECT_EQ(opener_script().toUtf8(), read_source_file(QStringLiteral("web/host/opener.js")));
 }
 

@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "core/updates/curl_http_client.hpp"
+#include "platform/posix/updates/curl_http_client.hpp"
 #include "core/updates/updater.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
@@ -16,6 +16,8 @@
 
 namespace orv::core {
 namespace {
+
+using platform::CurlHttpClient;
 
 using testing::LogRecord;
 using testing::TestHttpServer;

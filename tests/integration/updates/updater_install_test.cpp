@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/updates/curl_http_client.hpp"
+#include "platform/posix/updates/curl_http_client.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
@@ -24,6 +24,8 @@
 
 namespace orv::core {
 namespace {
+
+using platform::CurlHttpClient;
 
 using testing::MinisignKeys;
 using testing::TestHttpServer;

@@ -1,4 +1,4 @@
-#include "core/updates/curl_http_client.hpp"
+#include "platform/posix/updates/curl_http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -9,7 +9,16 @@
 #include <mutex>
 #include <string>
 
-namespace orv::core {
+#include "platform/updates/update_transport.hpp"
+
+namespace orv::platform {
+
+using core::fail;
+using core::HttpHeaders;
+using core::HttpLimits;
+using core::HttpResponse;
+using core::Result;
+
 namespace {
 
 void init_curl_once() {
@@ -187,4 +196,12 @@ Result<long> CurlHttpClient::download(const std::string& url, const HttpHeaders&
   return *status;
 }
 
-}  // namespace orv::core
+}  // namespace orv::platform
+
+namespace orv::platform {
+
+std::shared_ptr<core::HttpClient> make_os_http_client() {
+  return std::make_shared<CurlHttpClient>();
+}
+
+}  // namespace orv::platform

@@ -1,4 +1,5 @@
-// Files built into the program at build time (cmake/embed_files.cmake).
+// Files built into the program at build time (cmake/embed_files.cmake). Each
+// host's build embeds the sets declared here.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ std::span<const EmbeddedFile> start_page_files();
 // holding __ORV_CONFIG__ once.
 std::span<const EmbeddedFile> page_shell_files();
 
-// The host's own page scripts from web/host/: ipc.js and opener.js.
+// The host's own page scripts from web/host/: its engine's side of the invoke
+// function and opener.js.
 std::span<const EmbeddedFile> page_host_files();
 
 }  // namespace orv::host

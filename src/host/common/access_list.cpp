@@ -1,8 +1,9 @@
-#include "host/qt/access_list.hpp"
+#include "host/common/access_list.hpp"
 
-#include <QUrl>
+#include <algorithm>
 
 #include "core/bridge/command_table.hpp"
+#include "core/url/url.hpp"
 
 namespace orv::host {
 
@@ -47,19 +48,24 @@ bool AccessList::allows(std::string_view window, const std::string& page_url,
   return false;
 }
 
+namespace {
+
+// Hosts of schemes the URL parser does not know keep their letter case there.
+bool same_host_ignoring_case(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 bool same_scheme_host_port(const std::string& url, const std::string& origin) {
-  const QUrl page(QString::fromStdString(url), QUrl::StrictMode);
-  const QUrl base(QString::fromStdString(origin), QUrl::StrictMode);
-  if (!page.isValid() || !base.isValid() || page.host().isEmpty()) return false;
-  auto default_port = [](const QString& scheme) {
-    if (scheme == "http" || scheme == "ws") return 80;
-    if (scheme == "https" || scheme == "wss") return 443;
-    if (scheme == "ftp") return 21;
-    return -1;
-  };
-  return page.scheme() == base.scheme() &&
-         page.host().compare(base.host(), Qt::CaseInsensitive) == 0 &&
-         page.port(default_port(page.scheme())) == base.port(default_port(base.scheme()));
+  const auto page = orv::core::parse_url(url);
+  const auto base = orv::core::parse_url(origin);
+  if (!page || !base || page->hostname().empty()) return false;
+  // port_or_default() counts a port not written as the scheme's default one.
+  return page->scheme() == base->scheme() &&
+         same_host_ignoring_case(page->hostname(), base->hostname()) &&
+         page->port_or_default() == base->port_or_default();
 }
 
 }  // namespace orv::host

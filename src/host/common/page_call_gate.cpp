@@ -1,0 +1,81 @@
+#include "host/common/page_call_gate.hpp"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "core/bridge/argument_decoding.hpp"
+#include "core/util/answer_once.hpp"
+#include "core/util/log.hpp"
+
+namespace orv::host {
+
+using orv::core::Json;
+
+std::string not_allowed_text(const std::string& command) {
+  return "Command " + command + " not allowed by ACL";
+}
+std::string not_found_text(const std::string& command) {
+  return "Command " + command + " not found";
+}
+
+namespace {
+
+// What the page's promise settles with.
+struct PageAnswer {
+  bool ok = false;
+  Json value;
+};
+
+class GateResponder : public orv::core::Responder {
+ public:
+  // A handler that drops the call without answering must not leave the page's
+  // promise pending for ever: the last owner rejects it.
+  explicit GateResponder(PageAnswerSink sink)
+      : once_(
+            [sink = std::move(sink)](PageAnswer answer) {
+              if (sink) sink(answer.ok, answer.value);
+            },
+            PageAnswer{false, Json("the command ended without a reply")}) {}
+  void resolve(const Json& value) override { once_.answer(PageAnswer{true, value}); }
+  void reject(const Json& value) override { once_.answer(PageAnswer{false, value}); }
+
+ private:
+  orv::core::AnswerOnce<PageAnswer> once_;
+};
+
+}  // namespace
+
+void deliver_page_call(const AccessList& access, const CommandHandler& handler,
+                       IncomingCall call, PageAnswerSink answer) {
+  const std::string name = call.command;
+  if (!access.allows(call.window_label, call.page_url, name)) {
+    if (answer) answer(false, Json(not_allowed_text(name)));
+    return;
+  }
+  orv::core::PageCall page_call;
+  page_call.command = name;
+  page_call.webview.label = std::move(call.window_label);
+  auto responder = std::make_shared<GateResponder>(std::move(answer));
+  page_call.responder = responder;
+  // The page's text goes through the program's one strict, bounded reader:
+  // a script on the page can send any text here, not only what
+  // JSON.stringify makes.
+  orv::core::read_call_arguments(page_call, call.bytes ? std::string() : call.args_text,
+                                 call.bytes);
+  bool handled = false;
+  try {
+    handled = handler && handler(std::move(page_call));
+  } catch (const std::exception& error) {
+    orv::core::log::error(orv::core::log::kLib,
+                          "command " + name + " failed: " + std::string(error.what()));
+    responder->reject(Json("command " + name + " failed"));
+    return;
+  } catch (...) {
+    responder->reject(Json("command " + name + " failed"));
+    return;
+  }
+  if (!handled) responder->reject(Json(not_found_text(name)));
+}
+
+}  // namespace orv::host

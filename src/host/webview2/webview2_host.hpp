@@ -1,0 +1,146 @@
+// The web view host on Windows: a Win32 window holding a WebView2 web view.
+// The UI thread is the thread that makes the host and runs its message loop;
+// work reaches it through the UI queue. What the program asks of a host is
+// the same as on Linux (core::Host); the access list, the page call gate,
+// the start page's files, the single instance's claim and the end's order
+// are the ones in host/common/, shared with the Qt host.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "WebView2.h"
+#include "core/host/host.hpp"
+#include "core/util/result.hpp"
+#include "core/util/runtime.hpp"
+#include "host/common/access_list.hpp"
+#include "host/common/embedded_files.hpp"
+#include "host/common/local_origin_files.hpp"
+#include "host/common/orderly_end.hpp"
+#include "host/common/page_call_gate.hpp"
+#include "host/webview2/com_ref.hpp"
+#include "host/webview2/main_window.hpp"
+#include "host/webview2/single_instance.hpp"
+#include "host/webview2/ui_queue.hpp"
+#include "host/webview2/webview2_loader.hpp"
+
+namespace orv::host {
+
+class TillWebView;
+
+struct WebView2HostConfig {
+  std::string app_id;
+  std::string version;
+  std::string local_origin;  // "http://orvtill.localhost"
+  std::string content_security_policy;
+  std::span<const EmbeddedFile> start_page_files;
+  // The host's own page scripts, before the program's init script.
+  std::string host_scripts;
+  CommandHandler command_handler;
+  // Which pages the access list grants.
+  OriginTest is_local_origin;
+  OriginTest is_site_origin;
+  bool single_instance = true;
+  // Runs in the running instance, on the UI thread, each time the program is
+  // started again.
+  std::function<void()> on_second_start;
+  // Starts the WebView2 environment; `done` runs once, on the UI thread.
+  // Empty: the installed runtime's, through WebView2Loader.dll beside the
+  // program (the tests give a stand-in engine).
+  std::function<void(WebView2Loader::EnvironmentDone done)> start_environment;
+};
+
+// The build's settings and the embedded start page and scripts.
+WebView2HostConfig default_webview2_host_config();
+
+class WebView2Host final : public core::Host {
+ public:
+  // On the UI thread, with COM started there as a single-threaded apartment.
+  static core::Result<std::unique_ptr<WebView2Host>> create(WebView2HostConfig config);
+  ~WebView2Host() override;
+
+  // The single instance, the WebView2 environment, then `start_up` once on
+  // the UI thread, then the message loop. Gives the exit code (0 when
+  // another instance took the start over), or the error of the runtime, of
+  // the start-up or of the host; the person at the till has been told of a
+  // failed start by then. A restart starts the program again at the end.
+  core::Result<int> run(const std::function<core::Status()>& start_up);
+
+  std::string version() const override { return config_.version; }
+  bool has_window(std::string_view label) override;
+  core::Result<std::string> current_url(const core::WebViewRef& webview) override;
+  core::Status navigate(const core::WebViewRef& webview, const std::string& url) override;
+  core::Status run_script(const core::WebViewRef& webview, const std::string& script) override;
+  core::Status unminimize(std::string_view label) override;
+  core::Status show(std::string_view label) override;
+  core::Status set_focus(std::string_view label) override;
+  core::Status create_window(const core::WindowSpec& window_spec) override;
+  core::Status with_platform_webview(std::string_view label,
+                                     std::function<void(core::PlatformWebView&)> step) override;
+  void exit(int code) override;
+  void restart() override;
+  void spawn(std::function<void()> task) override;
+  void spawn_blocking(std::function<void()> job) override;
+  core::Result<std::string> app_data_dir() override;
+  core::Result<std::string> app_log_dir() override;
+  core::Opener& opener() override;
+  core::Autostart& autostart() override;
+
+  core::Runtime& runtime() { return work_.runtime(); }
+  // True when background work outlived the end's wait (see BackgroundWork).
+  bool background_work_left() const { return work_.work_left(); }
+
+ private:
+  // Why the run ends without the loop's own exit code.
+  struct RunFailure {
+    bool runtime = false;  // the WebView2 runtime itself (missing, failed)
+    std::string error;
+  };
+
+  WebView2Host(WebView2HostConfig config, std::unique_ptr<UiQueue> queue);
+  void fail_run(RunFailure failure);
+  void start_environment(const std::function<core::Status()>& start_up);
+  void make_web_view(ComRef<ICoreWebView2Controller> controller);
+  core::Status with_window(std::string_view label, std::function<void()> fn);
+  template <typename T>
+  core::Result<T> with_web_view(const core::WebViewRef& webview,
+                                std::function<core::Result<T>(TillWebView&)> fn);
+  void run_platform_step(const std::string& label,
+                         std::function<void(core::PlatformWebView&)> step);
+  // Takes the single-instance lock or hands this start over.
+  core::Result<Claim> claim_instance();
+  void release_instance();
+  void close_window();
+  void shut_down();
+
+  WebView2HostConfig config_;
+  std::unique_ptr<UiQueue> queue_;
+  BackgroundWork work_;
+  std::unique_ptr<core::Opener> opener_;
+  std::unique_ptr<core::Autostart> autostart_;
+  std::unique_ptr<SingleInstance> instance_;
+  AccessList access_;
+  LocalOriginFiles local_files_;
+
+  // UI thread only, from here on.
+  std::optional<WebView2Loader> loader_;
+  ComRef<ICoreWebView2Environment> environment_;
+  std::unique_ptr<MainWindow> window_;
+  core::WindowSpec window_spec_;
+  ComRef<ICoreWebView2Controller> controller_;
+  std::unique_ptr<TillWebView> web_view_;
+  // Platform web view steps asked for before the web view stood.
+  std::vector<std::function<void(core::PlatformWebView&)>> waiting_steps_;
+  std::optional<RunFailure> failure_;
+
+  std::atomic<bool> window_exists_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> restart_requested_{false};
+};
+
+}  // namespace orv::host

@@ -1,0 +1,23 @@
+// HttpClient on libcurl: http and https only (redirects included), up to five
+// redirects, the connect, stall and time limits of HttpLimits and the size
+// cap of each call.
+#pragma once
+
+#include "core/updates/http_client.hpp"
+
+namespace orv::platform {
+
+class CurlHttpClient : public core::HttpClient {
+ public:
+  explicit CurlHttpClient(core::HttpLimits limits = {});
+
+  core::Result<core::HttpResponse> get(const std::string& url, const core::HttpHeaders& headers,
+                                 std::uint64_t max_bytes) override;
+  core::Result<long> download(const std::string& url, const core::HttpHeaders& headers,
+                              const std::string& path, std::uint64_t max_bytes) override;
+
+ private:
+  core::HttpLimits limits_;
+};
+
+}  // namespace orv::platform

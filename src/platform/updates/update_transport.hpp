@@ -1,0 +1,43 @@
+// What the updater needs from the OS build's libraries: an HTTP client for
+// the manifest and the installer, and the two primitives of minisign
+// signatures (Ed25519 and BLAKE2b-512). The Linux build has them from libcurl
+// and libsodium (posix/updates/); the Windows build has none yet, runs with
+// updates off and leaves these undefined until it gets its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/updates/http_client.hpp"
+
+namespace orv::platform {
+
+// A new HTTP client with the default limits.
+std::shared_ptr<core::HttpClient> make_os_http_client();
+
+// False when the cryptography library could not start; nothing below works then.
+bool signature_crypto_ready();
+
+// Ed25519: whether `signature` is `key`'s over the message.
+bool ed25519_verify(const std::array<std::uint8_t, 64>& signature, const std::uint8_t* message,
+                    std::size_t size, const std::array<std::uint8_t, 32>& key);
+
+// BLAKE2b with a 512-bit digest and no key, fed in pieces.
+class Blake2b512 {
+ public:
+  Blake2b512();
+  ~Blake2b512();
+  Blake2b512(const Blake2b512&) = delete;
+  Blake2b512& operator=(const Blake2b512&) = delete;
+
+  void update(const std::uint8_t* data, std::size_t size);
+  std::array<std::uint8_t, 64> digest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace orv::platform

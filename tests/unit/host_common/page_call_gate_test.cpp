@@ -1,0 +1,176 @@
+// A page call from its arrival to its one answer: the access list first, then
+// the handler with the call's window, command and arguments, and exactly one
+// answer whatever the handler does with its responder.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/common/page_call_gate.hpp"
+
+namespace orv::host {
+namespace {
+
+using orv::core::Json;
+using orv::core::PageCall;
+
+struct Answer {
+  bool ok = false;
+  Json value;
+};
+
+// The answers one call gave, in order.
+class GateFixture : public ::testing::Test {
+ protected:
+  const AccessList access = AccessList::till(
+      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
+      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
+  std::vector<Answer> answers;
+  std::optional<PageCall> seen;
+
+  static IncomingCall call(std::string command, std::string args = "{}",
+                           std::string page = "https://till.example/till") {
+    IncomingCall incoming;
+    incoming.window_label = "main";
+    incoming.page_url = std::move(page);
+    incoming.command = std::move(command);
+    incoming.args_text = std::move(args);
+    return incoming;
+  }
+
+  void deliver(IncomingCall incoming, const CommandHandler& handler) {
+    deliver_page_call(access, handler, std::move(incoming),
+                      [this](bool ok, const Json& value) { answers.push_back({ok, value}); });
+  }
+
+  // A handler that keeps the call (its responder included) for the test.
+  CommandHandler keeping() {
+    return [this](PageCall page_call) {
+      seen = std::move(page_call);
+      return true;
+    };
+  }
+
+  void expect_one_answer(bool ok, const Json& value) {
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].ok, ok);
+    EXPECT_EQ(answers[0].value, value);
+  }
+};
+
+TEST_F(GateFixture, RefusedCallsNeverReachTheHandler) {
+  struct Case {
+    IncomingCall incoming;
+    const char* text;
+  };
+  IncomingCall other_window = call("orv_info");
+  other_window.window_label = "other";
+  const Case cases[] = {
+      {call("orv_info", "{}", "https://evil.example/"), "Command orv_info not allowed by ACL"},
+      {call("orv_info", "{}", "about:blank"), "Command orv_info not allowed by ACL"},
+      {call("ORV_INFO"), "Command ORV_INFO not allowed by ACL"},
+      {call("plugin:opener|open_url"), "Command plugin:opener|open_url not allowed by ACL"},
+      {other_window, "Command orv_info not allowed by ACL"},
+  };
+  for (const auto& c : cases) {
+    answers.clear();
+    bool reached = false;
+    deliver(c.incoming, [&](PageCall) { return reached = true; });
+    EXPECT_FALSE(reached) << c.text;
+    expect_one_answer(false, Json(c.text));
+  }
+}
+
+TEST_F(GateFixture, HandsAnAllowedCallOverWithItsArguments) {
+  deliver(call("orv_print", R"({"job":{"lines":[1,2]}})", "orvtill://localhost/index.html"), keeping());
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->command, "orv_print");
+  EXPECT_EQ(seen->webview.label, "main");
+  EXPECT_EQ(seen->args, Json::parse(R"({"job":{"lines":[1,2]}})"));
+  EXPECT_FALSE(seen->bytes_payload);
+  EXPECT_EQ(seen->args_error, "");
+  EXPECT_TRUE(answers.empty()) << "nothing is answered before the handler answers";
+
+  seen->responder->resolve(Json{{"printed", true}});
+  seen->responder->reject(Json("late"));
+  seen->responder->resolve(Json("later"));
+  seen.reset();
+  expect_one_answer(true, Json{{"printed", true}});
+}
+
+TEST_F(GateFixture, ArgumentsThatCannotBeReadReachTheHandlerAsAReason) {
+  struct Case {
+    const char* args;
+    bool bytes;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"{", false, "the argument text could not be read: "},
+      {"[1]", false, "the arguments must be a JSON object, not an array"},
+      {R"({"a":1,"a":2})", false, "the argument text could not be read: "},
+      {"{}", true, ""},  // raw bytes: no argument object, no error text
+  };
+  for (const auto& c : cases) {
+    seen.reset();
+    IncomingCall incoming = call("orv_info", c.args);
+    incoming.bytes = c.bytes;
+    deliver(std::move(incoming), keeping());
+    ASSERT_TRUE(seen.has_value()) << c.args;
+    EXPECT_TRUE(seen->args.is_null()) << c.args;
+    EXPECT_EQ(seen->bytes_payload, c.bytes) << c.args;
+    EXPECT_TRUE(seen->args_error.starts_with(c.error_start)) << c.args << ": " << seen->args_error;
+    EXPECT_EQ(seen->args_error.empty(), std::string(c.error_start).empty()) << c.args;
+  }
+}
+
+TEST_F(GateFixture, AHandlerThatDoesNotKnowTheCommandAnswersNotFound) {
+  deliver(call("orv_info"), [](PageCall) { return false; });
+  expect_one_answer(false, Json("Command orv_info not found"));
+}
+
+TEST_F(GateFixture, AHandlerThatThrowsAnswersFailedOnce) {
+  deliver(call("orv_info"), [](PageCall page_call) -> bool {
+    page_call.responder.reset();
+    throw std::runtime_error("boom");
+  });
+  expect_one_answer(false, Json("command orv_info failed"));
+
+  answers.clear();
+  deliver(call("orv_alive"), [](PageCall) -> bool { throw 42; });
+  expect_one_answer(false, Json("command orv_alive failed"));
+}
+
+TEST_F(GateFixture, AnAnswerGivenBeforeAThrowStands) {
+  deliver(call("orv_info"), [](PageCall page_call) -> bool {
+    page_call.responder->resolve(Json("done"));
+    throw std::runtime_error("after the answer");
+  });
+  expect_one_answer(true, Json("done"));
+}
+
+TEST_F(GateFixture, ADroppedResponderAnswersOnceItIsGone) {
+  deliver(call("orv_info"), keeping());
+  EXPECT_TRUE(answers.empty());
+  seen.reset();
+  expect_one_answer(false, Json("the command ended without a reply"));
+
+  answers.clear();
+  deliver(call("orv_info"), [](PageCall) { return true; });
+  expect_one_answer(false, Json("the command ended without a reply"));
+}
+
+TEST_F(GateFixture, AnswersFromAnotherThreadArriveOnce) {
+  deliver(call("orv_info"), [](PageCall page_call) {
+    std::thread([responder = page_call.responder] { responder->resolve(Json(7)); }).join();
+    page_call.responder->resolve(Json(8));
+    return true;
+  });
+  expect_one_answer(true, Json(7));
+}
+
+}  // namespace
+}  // namespace orv::host

@@ -1,0 +1,167 @@
+// One running instance per user: the first claim runs, a later one hands
+// over to it (its callback runs on its own UI thread) and ends, a holder
+// that never answers is reported as such, and once the running instance lets
+// go the next claim becomes the running instance.
+#include "host/webview2/single_instance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "message_pump.hpp"
+
+namespace orv::host {
+namespace {
+
+using namespace std::chrono_literals;
+using orv::test::pump_messages_until;
+
+// Names no other test or run shares.
+InstanceNames fresh_names() {
+  static std::atomic<int> counter{0};
+  auto names = instance_names("test.orvane.till." + std::to_string(GetCurrentProcessId()) + "." +
+                              std::to_string(++counter));
+  EXPECT_TRUE(names) << names.error();
+  return names ? *names : InstanceNames{};
+}
+
+// A running instance on a UI thread of its own (the lock belongs to the
+// thread that took it). It answers second starts while `answering`.
+class RunningInstance {
+ public:
+  RunningInstance(const InstanceNames& names, bool answering) {
+    thread_ = std::thread([this, names, answering] {
+      thread_id_ = GetCurrentThreadId();
+      SingleInstance instance(names);
+      auto claimed = instance.claim([this] {
+        second_starts_++;
+        callback_thread_ = GetCurrentThreadId();
+      });
+      {
+        std::lock_guard lock(mutex_);
+        claim_ = claimed ? (*claimed == Claim::Running ? "running" : "not running") : claimed.error();
+        ready_.notify_all();
+      }
+      const auto keep_going = [this] { return stop_.load(); };
+      if (answering) {
+        pump_messages_until(keep_going, 60s);
+      } else {
+        while (!stop_.load()) Sleep(10);
+      }
+      instance.release();
+    });
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return !claim_.empty(); });
+  }
+  ~RunningInstance() { stop(); }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string claim() const { return claim_; }
+  int second_starts() const { return second_starts_.load(); }
+  DWORD thread_id() const { return thread_id_.load(); }
+  DWORD callback_thread() const { return callback_thread_.load(); }
+
+ private:
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::string claim_;
+  std::atomic<bool> stop_{false};
+  std::atomic<DWORD> thread_id_{0};
+  std::atomic<int> second_starts_{0};
+  std::atomic<DWORD> callback_thread_{0};
+};
+
+TEST(SingleInstanceNames, HoldTheAppIdAndTheUsersSidInTheLocalNamespace) {
+  auto names = instance_names("com.orvane.till");
+  ASSERT_TRUE(names) << names.error();
+  EXPECT_EQ(names->mutex.rfind(L"Local\\com.orvane.till.instance.S-1-", 0), 0u);
+  EXPECT_EQ(names->window_class, names->mutex.substr(6));
+  EXPECT_EQ(names->message, L"com.orvane.till.second-start");
+}
+
+TEST(SingleInstance, TheFirstClaimRuns) {
+  SingleInstance instance(fresh_names());
+  auto claimed = instance.claim([] {});
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_EQ(*claimed, Claim::Running);
+}
+
+TEST(SingleInstance, ASecondStartHandsOverAndTheRunningOneIsTold) {
+  const InstanceNames names = fresh_names();
+  RunningInstance running(names, true);
+  ASSERT_EQ(running.claim(), "running");
+
+  SingleInstance second(names, 5s);
+  auto claimed = second.claim([] { ADD_FAILURE() << "the second start was told of a start"; });
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_EQ(*claimed, Claim::HandedOver);
+  EXPECT_EQ(running.second_starts(), 1);
+  // On the running instance's own UI thread, where its window lives.
+  EXPECT_EQ(running.callback_thread(), running.thread_id());
+}
+
+TEST(SingleInstance, AHolderThatNeverAnswersIsReportedAfterTheLimit) {
+  const InstanceNames names = fresh_names();
+  RunningInstance silent(names, false);
+  ASSERT_EQ(silent.claim(), "running");
+
+  SingleInstance second(names, 400ms);
+  auto claimed = second.claim([] {});
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_EQ(*claimed, Claim::HeldWithoutAnswer);
+  EXPECT_EQ(silent.second_starts(), 0);
+}
+
+TEST(SingleInstance, OnceTheRunningOneLetsGoTheNextClaimRuns) {
+  const InstanceNames names = fresh_names();
+  {
+    RunningInstance first(names, true);
+    ASSERT_EQ(first.claim(), "running");
+    first.stop();  // releases on its own thread
+  }
+  SingleInstance next(names, 2s);
+  int told = 0;
+  auto claimed = next.claim([&] { ++told; });
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_EQ(*claimed, Claim::Running);
+
+  // And it answers the start after it.
+  std::atomic<bool> finished{false};
+  core::Result<Claim> third_claim = core::fail(std::string("not claimed"));
+  std::thread third([&] {
+    SingleInstance instance(names, 5s);
+    third_claim = instance.claim([] {});
+    finished = true;
+  });
+  ASSERT_TRUE(pump_messages_until([&] { return finished.load(); }));
+  third.join();
+  ASSERT_TRUE(third_claim) << third_claim.error();
+  EXPECT_EQ(*third_claim, Claim::HandedOver);
+  EXPECT_EQ(told, 1);
+}
+
+TEST(SingleInstance, AReleasedInstanceNoLongerAnswers) {
+  const InstanceNames names = fresh_names();
+  SingleInstance first(names);
+  ASSERT_TRUE(first.claim([] {}));
+  first.release();
+  first.release();  // again: nothing happens
+  core::Result<Claim> claimed = core::fail(std::string("not claimed"));
+  std::thread other([&] {
+    SingleInstance instance(names, 2s);
+    claimed = instance.claim([] {});
+  });
+  other.join();
+  ASSERT_TRUE(claimed) << claimed.error();
+  EXPECT_EQ(*claimed, Claim::Running);
+}
+
+}  // namespace
+}  // namespace orv::host

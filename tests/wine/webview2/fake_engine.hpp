@@ -1,0 +1,301 @@
+// A scripted stand-in for the WebView2 engine: environment, controller, web
+// view, settings and frames. It records what the host sets and registers,
+// and the test fires the engine's events at the handlers the host gave it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "WebView2.h"
+#include "fake_com.hpp"
+#include "fake_event_args.hpp"
+
+namespace orv::test {
+
+class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
+ public:
+  // `with_settings3`: false for an engine too old for ICoreWebView2Settings3.
+  explicit FakeSettings(bool with_settings3)
+      : FakeCom({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
+                 &IID_ICoreWebView2Settings3}) {
+    if (!with_settings3) withdraw(IID_ICoreWebView2Settings3);
+  }
+  // The settings the host put, by name; a setting never put is missing.
+  std::map<std::string, bool> put;
+
+#define ORV_FAKE_SETTING(name)                                          \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* out) override {            \
+    *out = put.count(#name) != 0 && put.at(#name) ? TRUE : FALSE;       \
+    return S_OK;                                                        \
+  }                                                                     \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {           \
+    put[#name] = value != FALSE;                                        \
+    return S_OK;                                                        \
+  }
+  ORV_FAKE_SETTING(IsScriptEnabled)
+  ORV_FAKE_SETTING(IsWebMessageEnabled)
+  ORV_FAKE_SETTING(AreDefaultScriptDialogsEnabled)
+  ORV_FAKE_SETTING(IsStatusBarEnabled)
+  ORV_FAKE_SETTING(AreDevToolsEnabled)
+  ORV_FAKE_SETTING(AreDefaultContextMenusEnabled)
+  ORV_FAKE_SETTING(AreHostObjectsAllowed)
+  ORV_FAKE_SETTING(IsZoomControlEnabled)
+  ORV_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+  ORV_FAKE_SETTING(AreBrowserAcceleratorKeysEnabled)
+#undef ORV_FAKE_SETTING
+  ORV_FAKE_UNUSED(get_UserAgent, LPWSTR*)
+  ORV_FAKE_UNUSED(put_UserAgent, LPCWSTR)
+};
+
+// A frame inside the page, with the message event of ICoreWebView2Frame2.
+class FakeFrame final : public FakeCom<ICoreWebView2Frame2> {
+ public:
+  FakeFrame() : FakeCom({&IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2}) {}
+  FakeEvent<ICoreWebView2FrameWebMessageReceivedEventHandler> web_message_received;
+
+  // The frame's page posts a message, as the engine reports it.
+  HRESULT post_message(const std::string& source, const std::string& json) {
+    auto args = make_fake<FakeWebMessageArgs>(source, json);
+    return web_message_received.fire(static_cast<ICoreWebView2Frame*>(this), args.get());
+  }
+
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
+      ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return web_message_received.add(handler, token);
+  }
+  ORV_FAKE_UNUSED(remove_WebMessageReceived, EventRegistrationToken)
+  ORV_FAKE_UNUSED(get_Name, LPWSTR*)
+  ORV_FAKE_UNUSED_EVENT(NameChanged, ICoreWebView2FrameNameChangedEventHandler)
+  ORV_FAKE_UNUSED(AddHostObjectToScriptWithOrigins, LPCWSTR, VARIANT*, UINT32, LPCWSTR*)
+  ORV_FAKE_UNUSED(RemoveHostObjectFromScript, LPCWSTR)
+  ORV_FAKE_UNUSED_EVENT(Destroyed, ICoreWebView2FrameDestroyedEventHandler)
+  ORV_FAKE_UNUSED(IsDestroyed, BOOL*)
+  ORV_FAKE_UNUSED_EVENT(NavigationStarting, ICoreWebView2FrameNavigationStartingEventHandler)
+  ORV_FAKE_UNUSED_EVENT(ContentLoading, ICoreWebView2FrameContentLoadingEventHandler)
+  ORV_FAKE_UNUSED_EVENT(NavigationCompleted, ICoreWebView2FrameNavigationCompletedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(DOMContentLoaded, ICoreWebView2FrameDOMContentLoadedEventHandler)
+  ORV_FAKE_UNUSED(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
+  ORV_FAKE_UNUSED(PostWebMessageAsJson, LPCWSTR)
+  ORV_FAKE_UNUSED(PostWebMessageAsString, LPCWSTR)
+};
+
+class FakeFrameCreatedArgs final : public FakeCom<ICoreWebView2FrameCreatedEventArgs> {
+ public:
+  explicit FakeFrameCreatedArgs(host::ComRef<FakeFrame> frame_in)
+      : FakeCom({&IID_ICoreWebView2FrameCreatedEventArgs}), frame(std::move(frame_in)) {}
+  host::ComRef<FakeFrame> frame;
+  HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** out) override {
+    return give_object(frame, out);
+  }
+};
+
+class FakeWebView final : public FakeCom<ICoreWebView2_4> {
+ public:
+  // `with_frames`: false for an engine without ICoreWebView2_4 (no frame events).
+  FakeWebView(host::ComRef<FakeSettings> settings_in, bool with_frames)
+      : FakeCom({&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
+                 &IID_ICoreWebView2_4}),
+        settings(std::move(settings_in)) {
+    if (!with_frames) withdraw(IID_ICoreWebView2_4);
+  }
+
+  // --- what the host did -------------------------------------------------
+  host::ComRef<FakeSettings> settings;
+  std::string source;                       // what get_Source reports
+  std::vector<std::string> navigated;       // Navigate's URLs
+  std::vector<std::string> document_scripts;  // AddScriptToExecuteOnDocumentCreated
+  std::vector<std::string> executed;        // ExecuteScript
+  std::vector<std::string> posted_json;     // PostWebMessageAsJson
+  std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> resource_filters;
+
+  FakeEvent<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
+  FakeEvent<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
+  FakeEvent<ICoreWebView2ContentLoadingEventHandler> content_loading;
+  FakeEvent<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+  FakeEvent<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  FakeEvent<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
+  FakeEvent<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  FakeEvent<ICoreWebView2FrameCreatedEventHandler> frame_created;
+
+  // --- what the engine does ----------------------------------------------
+  template <typename Args, typename Event, typename... Values>
+  HRESULT raise(Event& event, host::ComRef<Args>& args, Values&&... values) {
+    args = make_fake<Args>(std::forward<Values>(values)...);
+    return event.fire(static_cast<ICoreWebView2*>(this), args.get());
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+    return give_object(settings, out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give_text(source, out); }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    navigated.push_back(text_of(uri));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done)
+      override {
+    document_scripts.push_back(text_of(script));
+    if (done != nullptr) done->Invoke(S_OK, L"script-1");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                          ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+    executed.push_back(text_of(script));
+    if (done != nullptr) done->Invoke(S_OK, L"null");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    posted_json.push_back(text_of(json));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    resource_filters.emplace_back(text_of(uri), context);
+    return S_OK;
+  }
+
+#define ORV_FAKE_EVENT(name, member, Handler)                                          \
+  HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) \
+      override {                                                                       \
+    return member.add(handler, token);                                                 \
+  }                                                                                    \
+  ORV_FAKE_UNUSED(remove_##name, EventRegistrationToken)
+  ORV_FAKE_EVENT(NavigationStarting, navigation_starting,
+                 ICoreWebView2NavigationStartingEventHandler)
+  ORV_FAKE_EVENT(NewWindowRequested, new_window_requested,
+                 ICoreWebView2NewWindowRequestedEventHandler)
+  ORV_FAKE_EVENT(ContentLoading, content_loading, ICoreWebView2ContentLoadingEventHandler)
+  ORV_FAKE_EVENT(NavigationCompleted, navigation_completed,
+                 ICoreWebView2NavigationCompletedEventHandler)
+  ORV_FAKE_EVENT(ProcessFailed, process_failed, ICoreWebView2ProcessFailedEventHandler)
+  ORV_FAKE_EVENT(WebMessageReceived, web_message_received,
+                 ICoreWebView2WebMessageReceivedEventHandler)
+  ORV_FAKE_EVENT(WebResourceRequested, web_resource_requested,
+                 ICoreWebView2WebResourceRequestedEventHandler)
+  ORV_FAKE_EVENT(FrameCreated, frame_created, ICoreWebView2FrameCreatedEventHandler)
+#undef ORV_FAKE_EVENT
+
+  ORV_FAKE_UNUSED(NavigateToString, LPCWSTR)
+  ORV_FAKE_UNUSED_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(HistoryChanged, ICoreWebView2HistoryChangedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+  ORV_FAKE_UNUSED_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
+  ORV_FAKE_UNUSED_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
+  ORV_FAKE_UNUSED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
+  ORV_FAKE_UNUSED(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+                  ICoreWebView2CapturePreviewCompletedHandler*)
+  ORV_FAKE_UNUSED(Reload, void)
+  ORV_FAKE_UNUSED(PostWebMessageAsString, LPCWSTR)
+  ORV_FAKE_UNUSED(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR,
+                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
+  ORV_FAKE_UNUSED(get_BrowserProcessId, UINT32*)
+  ORV_FAKE_UNUSED(get_CanGoBack, BOOL*)
+  ORV_FAKE_UNUSED(get_CanGoForward, BOOL*)
+  ORV_FAKE_UNUSED(GoBack, void)
+  ORV_FAKE_UNUSED(GoForward, void)
+  ORV_FAKE_UNUSED(GetDevToolsProtocolEventReceiver, LPCWSTR,
+                  ICoreWebView2DevToolsProtocolEventReceiver**)
+  ORV_FAKE_UNUSED(Stop, void)
+  ORV_FAKE_UNUSED_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler)
+  ORV_FAKE_UNUSED(get_DocumentTitle, LPWSTR*)
+  ORV_FAKE_UNUSED(AddHostObjectToScript, LPCWSTR, VARIANT*)
+  ORV_FAKE_UNUSED(RemoveHostObjectFromScript, LPCWSTR)
+  ORV_FAKE_UNUSED(OpenDevToolsWindow, void)
+  ORV_FAKE_UNUSED_EVENT(ContainsFullScreenElementChanged,
+                        ICoreWebView2ContainsFullScreenElementChangedEventHandler)
+  ORV_FAKE_UNUSED(get_ContainsFullScreenElement, BOOL*)
+  ORV_FAKE_UNUSED(RemoveWebResourceRequestedFilter, const LPCWSTR,
+                  const COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
+  ORV_FAKE_UNUSED_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler)
+  // ICoreWebView2_2
+  ORV_FAKE_UNUSED_EVENT(WebResourceResponseReceived,
+                        ICoreWebView2WebResourceResponseReceivedEventHandler)
+  ORV_FAKE_UNUSED(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+  ORV_FAKE_UNUSED_EVENT(DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler)
+  ORV_FAKE_UNUSED(get_CookieManager, ICoreWebView2CookieManager**)
+  ORV_FAKE_UNUSED(get_Environment, ICoreWebView2Environment**)
+  // ICoreWebView2_3
+  ORV_FAKE_UNUSED(TrySuspend, ICoreWebView2TrySuspendCompletedHandler*)
+  ORV_FAKE_UNUSED(Resume, void)
+  ORV_FAKE_UNUSED(get_IsSuspended, BOOL*)
+  ORV_FAKE_UNUSED(SetVirtualHostNameToFolderMapping, LPCWSTR, LPCWSTR,
+                  COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND)
+  ORV_FAKE_UNUSED(ClearVirtualHostNameToFolderMapping, LPCWSTR)
+  // ICoreWebView2_4
+  ORV_FAKE_UNUSED_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+};
+
+class FakeController final : public FakeCom<ICoreWebView2Controller> {
+ public:
+  explicit FakeController(host::ComRef<FakeWebView> webview_in)
+      : FakeCom({&IID_ICoreWebView2Controller}), webview(std::move(webview_in)) {}
+  host::ComRef<FakeWebView> webview;
+  std::vector<RECT> bounds;
+  std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> focus_moves;
+
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    return give_object(webview, out);
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    bounds.push_back(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    focus_moves.push_back(reason);
+    return S_OK;
+  }
+  ORV_FAKE_UNUSED(get_IsVisible, BOOL*)
+  ORV_FAKE_UNUSED(put_IsVisible, BOOL)
+  ORV_FAKE_UNUSED(get_Bounds, RECT*)
+  ORV_FAKE_UNUSED(get_ZoomFactor, double*)
+  ORV_FAKE_UNUSED(put_ZoomFactor, double)
+  ORV_FAKE_UNUSED_EVENT(ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler)
+  ORV_FAKE_UNUSED(SetBoundsAndZoomFactor, RECT, double)
+  ORV_FAKE_UNUSED_EVENT(MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(GotFocus, ICoreWebView2FocusChangedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(LostFocus, ICoreWebView2FocusChangedEventHandler)
+  ORV_FAKE_UNUSED_EVENT(AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler)
+  ORV_FAKE_UNUSED(get_ParentWindow, HWND*)
+  ORV_FAKE_UNUSED(put_ParentWindow, HWND)
+  ORV_FAKE_UNUSED(NotifyParentWindowPositionChanged, void)
+  ORV_FAKE_UNUSED(Close, void)
+};
+
+class FakeEnvironment final : public FakeCom<ICoreWebView2Environment> {
+ public:
+  FakeEnvironment() : FakeCom({&IID_ICoreWebView2Environment}) {}
+
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
+      IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+      ICoreWebView2WebResourceResponse** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = new FakeResourceResponse(status, text_of(reason), text_of(headers), read_all(content));
+    return S_OK;
+  }
+  ORV_FAKE_UNUSED(CreateCoreWebView2Controller, HWND,
+                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*)
+  ORV_FAKE_UNUSED(get_BrowserVersionString, LPWSTR*)
+  ORV_FAKE_UNUSED_EVENT(NewBrowserVersionAvailable,
+                        ICoreWebView2NewBrowserVersionAvailableEventHandler)
+
+ private:
+  // The whole stream from its start, as the engine reads a response body.
+  static std::string read_all(IStream* stream) {
+    std::string bytes;
+    if (stream == nullptr) return bytes;
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    char buffer[4096];
+    ULONG got = 0;
+    while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0) {
+      bytes.append(buffer, got);
+    }
+    return bytes;
+  }
+};
+
+}  // namespace orv::test

@@ -1,0 +1,530 @@
+// The WebView2 web view glue against the scripted fake engine: what it sets
+// and registers on attach, and how each engine event reaches the program's
+// hooks, the access list and the command handler.
+#include "host/webview2/till_webview.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/util/json.hpp"
+#include "fake_engine.hpp"
+
+namespace orv::test {
+namespace {
+
+using core::Json;
+using core::PageCall;
+using core::PageLoadEvent;
+using host::ComRef;
+
+constexpr char kLocalOrigin[] = "http://orvtill.localhost";
+constexpr char kSiteOrigin[] = "https://till.orvane.example";
+constexpr char kStartPage[] = "http://orvtill.localhost/index.html";
+constexpr char kCsp[] = "default-src 'self'; script-src 'self'";
+constexpr char kHostScripts[] = "/* host scripts */ window.__hostRan = true; // last line";
+constexpr char kInitScript[] = "/* init script */ window.__initRan = true;";
+
+constexpr unsigned char kIndexHtml[] =
+    "<!doctype html><html><head><title>Start</title></head><body>till</body></html>";
+const host::EmbeddedFile kStartFiles[] = {
+    {"index.html", kIndexHtml, sizeof kIndexHtml - 1},
+};
+
+// The UI thread's queue of posted work, run by the test when it chooses.
+class UiQueue {
+ public:
+  void post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    work_.push_back(std::move(work));
+  }
+  void run() {
+    while (true) {
+      std::function<void()> next;
+      {
+        std::lock_guard lock(mutex_);
+        if (work_.empty()) return;
+        next = std::move(work_.front());
+        work_.pop_front();
+      }
+      next();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> work_;
+};
+
+class TillWebViewTest : public ::testing::Test {
+ protected:
+  explicit TillWebViewTest(bool with_settings3 = true, bool with_frames = true)
+      : settings(make_fake<FakeSettings>(with_settings3)),
+        webview(make_fake<FakeWebView>(settings, with_frames)),
+        controller(make_fake<FakeController>(webview)),
+        environment(make_fake<FakeEnvironment>()) {}
+
+  void SetUp() override {
+    core::WindowSpec window;
+    window.label = "main";
+    window.url = kStartPage;
+    window.init_script = kInitScript;
+    // The navigation hook of a till: its own two origins and nothing else.
+    window.on_navigation = [this](const std::string& url) {
+      asked_navigation.push_back(url);
+      return host::same_scheme_host_port(url, kLocalOrigin) ||
+             host::same_scheme_host_port(url, kSiteOrigin);
+    };
+    window.on_new_window = [this](const std::string& url) { new_windows.push_back(url); };
+    window.on_page_load = [this](const std::string& url, PageLoadEvent event) {
+      page_loads.emplace_back(url, event);
+    };
+    host::TillWebViewHooks hooks;
+    hooks.window = window;
+    hooks.host_scripts = kHostScripts;
+    hooks.access = &access;
+    hooks.handler = [this](PageCall call) { return handle(std::move(call)); };
+    hooks.local_files = &files;
+    hooks.local_origin = kLocalOrigin;
+    hooks.post_to_ui = [this](std::function<void()> work) { ui.post(std::move(work)); };
+    auto attached = host::TillWebView::attach(as_interface<ICoreWebView2Environment>(environment),
+                                              as_interface<ICoreWebView2Controller>(controller),
+                                              std::move(hooks));
+    ASSERT_TRUE(attached.ok()) << attached.error();
+    view = std::move(*attached);
+  }
+
+  // The program's side: "orv_info" answers with what it was asked, any other
+  // command the access list lets through is unknown to it.
+  bool handle(PageCall call) {
+    calls.push_back(call.command);
+    if (call.command != "orv_info") return false;
+    if (hold_answers) {
+      held.push_back(call.responder);
+      return true;
+    }
+    call.responder->resolve(Json{{"command", call.command}, {"args", call.args}});
+    return true;
+  }
+
+  // A page message as the engine delivers it, then the UI thread's turn.
+  std::vector<Json> post_message(const std::string& source, const std::string& body) {
+    const std::size_t before = webview->posted_json.size();
+    ComRef<FakeWebMessageArgs> args;
+    EXPECT_EQ(webview->raise(webview->web_message_received, args, source, body), S_OK);
+    ui.run();
+    return posted_since(before);
+  }
+
+  std::vector<Json> posted_since(std::size_t before) {
+    std::vector<Json> answers;
+    for (std::size_t i = before; i < webview->posted_json.size(); ++i) {
+      auto parsed = core::parse_json_strict(webview->posted_json[i]);
+      EXPECT_TRUE(parsed.ok()) << webview->posted_json[i];
+      if (parsed.ok()) answers.push_back(*parsed);
+    }
+    return answers;
+  }
+
+  static std::string call_body(const std::string& id, const std::string& command,
+                               const std::string& args = "{}") {
+    return core::to_json_compact(
+        Json{{"id", id}, {"command", command}, {"args", args}, {"bytes", false}});
+  }
+
+  host::AccessList access = host::AccessList::till(
+      [](const std::string& url) { return host::same_scheme_host_port(url, kLocalOrigin); },
+      [](const std::string& url) { return host::same_scheme_host_port(url, kSiteOrigin); });
+  host::LocalOriginFiles files{kStartFiles, kCsp};
+  UiQueue ui;
+  ComRef<FakeSettings> settings;
+  ComRef<FakeWebView> webview;
+  ComRef<FakeController> controller;
+  ComRef<FakeEnvironment> environment;
+  std::unique_ptr<host::TillWebView> view;
+
+  std::vector<std::string> asked_navigation;
+  std::vector<std::string> new_windows;
+  std::vector<std::pair<std::string, PageLoadEvent>> page_loads;
+  std::vector<std::string> calls;
+  bool hold_answers = false;
+  std::vector<std::shared_ptr<core::Responder>> held;
+};
+
+// --- attach ------------------------------------------------------------------
+
+TEST_F(TillWebViewTest, AttachTurnsOffDeveloperToolsAndStatusBarAndKeepsScriptDialogs) {
+  EXPECT_EQ(settings->put.at("AreDevToolsEnabled"), false);
+  EXPECT_EQ(settings->put.at("IsStatusBarEnabled"), false);
+  EXPECT_EQ(settings->put.at("AreDefaultScriptDialogsEnabled"), true);
+  // These two are the program's to ask for, through the platform web view.
+  EXPECT_EQ(settings->put.count("AreDefaultContextMenusEnabled"), 0u);
+  EXPECT_EQ(settings->put.count("AreBrowserAcceleratorKeysEnabled"), 0u);
+}
+
+TEST_F(TillWebViewTest, OneDocumentScriptGuardedToTheMainFrameHostScriptsFirst) {
+  ASSERT_EQ(webview->document_scripts.size(), 1u);
+  const std::string& script = webview->document_scripts.front();
+  EXPECT_EQ(script.rfind("if (window === window.top) {\n", 0), 0u) << script;
+  const auto host_at = script.find(kHostScripts);
+  const auto init_at = script.find(kInitScript);
+  ASSERT_NE(host_at, std::string::npos);
+  ASSERT_NE(init_at, std::string::npos);
+  EXPECT_LT(host_at, init_at);
+  // The host scripts end in a line comment: the init script must not be part of it.
+  EXPECT_NE(script.substr(host_at, init_at - host_at).find('\n'), std::string::npos);
+  EXPECT_EQ(script.substr(script.size() - 3), "\n}\n");
+}
+
+TEST_F(TillWebViewTest, AttachFiltersTheLocalOriginAndOpensTheStartPageOnce) {
+  ASSERT_EQ(webview->resource_filters.size(), 1u);
+  EXPECT_EQ(webview->resource_filters[0].first, std::string(kLocalOrigin) + "/*");
+  EXPECT_EQ(webview->resource_filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  EXPECT_EQ(webview->navigated, std::vector<std::string>{kStartPage});
+}
+
+TEST(TillWebViewAttach, RefusesHooksWithoutAccessListFilesOrUiThread) {
+  auto settings = make_fake<FakeSettings>(true);
+  auto webview = make_fake<FakeWebView>(settings, true);
+  auto attached = host::TillWebView::attach(
+      as_interface<ICoreWebView2Environment>(make_fake<FakeEnvironment>()),
+      as_interface<ICoreWebView2Controller>(make_fake<FakeController>(webview)),
+      host::TillWebViewHooks{});
+  EXPECT_FALSE(attached.ok());
+  EXPECT_TRUE(webview->navigated.empty());
+  EXPECT_TRUE(webview->web_message_received.handlers.empty());
+}
+
+// --- platform web view ---------------------------------------------------------
+
+TEST_F(TillWebViewTest, ContextMenusAndBrowserKeysGoOffWhenTheProgramAsks) {
+  ASSERT_TRUE(view->disable_default_context_menus().ok());
+  EXPECT_EQ(settings->put.at("AreDefaultContextMenusEnabled"), false);
+  auto keys = view->disable_browser_accelerator_keys();
+  ASSERT_TRUE(keys.ok()) << keys.error();
+  EXPECT_TRUE(*keys);
+  EXPECT_EQ(settings->put.at("AreBrowserAcceleratorKeysEnabled"), false);
+}
+
+class OldEngineTest : public TillWebViewTest {
+ protected:
+  OldEngineTest() : TillWebViewTest(/*with_settings3=*/false, /*with_frames=*/false) {}
+};
+
+TEST_F(OldEngineTest, BrowserKeysSettingMissingIsReportedAsNotOffered) {
+  auto keys = view->disable_browser_accelerator_keys();
+  ASSERT_TRUE(keys.ok()) << keys.error();
+  EXPECT_FALSE(*keys);
+  EXPECT_EQ(settings->put.count("AreBrowserAcceleratorKeysEnabled"), 0u);
+  // No frame events on such an engine, and the rest still works.
+  EXPECT_TRUE(webview->frame_created.handlers.empty());
+  EXPECT_EQ(post_message(kSiteOrigin + std::string("/till"), call_body("t:1", "orv_info")).size(),
+            1u);
+}
+
+// --- navigation, new windows, page loads ---------------------------------------
+
+TEST_F(TillWebViewTest, EachNavigationGoesToTheHookWhichDecides) {
+  const struct {
+    const char* url;
+    bool cancelled;
+  } cases[] = {
+      {"http://orvtill.localhost/index.html?reason=crash", false},
+      {"https://till.orvane.example/pos/42", false},
+      {"https://till.orvane.example:8443/pos", true},
+      {"https://elsewhere.example/", true},
+      {"http://till.orvane.example/pos", true},
+      {"about:blank", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    asked_navigation.clear();
+    ComRef<FakeNavigationStartingArgs> args;
+    EXPECT_EQ(webview->raise(webview->navigation_starting, args, c.url), S_OK);
+    EXPECT_EQ(asked_navigation, std::vector<std::string>{c.url});
+    EXPECT_EQ(args->cancel, c.cancelled);
+  }
+}
+
+TEST_F(TillWebViewTest, NewWindowRequestIsHandledWithoutAWindowAndTellsTheHook) {
+  ComRef<FakeNewWindowArgs> args;
+  EXPECT_EQ(webview->raise(webview->new_window_requested, args, "https://receipts.example/r/7"),
+            S_OK);
+  EXPECT_TRUE(args->handled);
+  EXPECT_FALSE(args->new_window_given);
+  EXPECT_EQ(new_windows, std::vector<std::string>{"https://receipts.example/r/7"});
+}
+
+TEST_F(TillWebViewTest, PageLoadStartsAtContentAndFinishesUnlessCancelled) {
+  webview->source = "https://till.orvane.example/pos";
+  ComRef<FakeContentLoadingArgs> loading;
+  webview->raise(webview->content_loading, loading);
+  const struct {
+    bool is_success;
+    int status;
+    bool finished;
+  } cases[] = {
+      {true, 0, true},     // loaded
+      {false, 12, true},   // cannot connect: the error page loaded
+      {false, 14, false},  // cancelled or replaced: no page loaded
+  };
+  std::vector<std::pair<std::string, PageLoadEvent>> expected = {
+      {"https://till.orvane.example/pos", PageLoadEvent::Started}};
+  for (const auto& c : cases) {
+    ComRef<FakeNavigationCompletedArgs> args;
+    webview->raise(webview->navigation_completed, args, c.is_success, c.status);
+    if (c.finished) expected.emplace_back("https://till.orvane.example/pos", PageLoadEvent::Finished);
+  }
+  EXPECT_EQ(page_loads, expected);
+}
+
+TEST_F(TillWebViewTest, NavigationResultsReachTheHandlerAsTheEngineGivesThem) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler([&](bool ok, int status) {
+                    seen.emplace_back(ok, status);
+                  }).ok());
+  const std::vector<std::pair<bool, int>> cases = {{true, 0}, {false, 6}, {false, 14}, {false, 16}};
+  for (const auto& [ok, status] : cases) {
+    ComRef<FakeNavigationCompletedArgs> args;
+    EXPECT_EQ(webview->raise(webview->navigation_completed, args, ok, status), S_OK);
+  }
+  EXPECT_EQ(seen, cases);
+}
+
+TEST_F(TillWebViewTest, ProcessFailedKindsReachTheHandlerByNumber) {
+  std::vector<int> kinds;
+  ASSERT_TRUE(view->add_process_failed_handler([&](int kind) { kinds.push_back(kind); }).ok());
+  const std::vector<int> cases = {0, 1, 2, 3, 7};
+  for (int kind : cases) {
+    ComRef<FakeProcessFailedArgs> args;
+    EXPECT_EQ(webview->raise(webview->process_failed, args, kind, S_OK), S_OK);
+  }
+  EXPECT_EQ(kinds, cases);
+}
+
+TEST_F(TillWebViewTest, UnreadableProcessFailedKindGoesBackToTheEngine) {
+  int calls_made = 0;
+  ASSERT_TRUE(view->add_process_failed_handler([&](int) { ++calls_made; }).ok());
+  ComRef<FakeProcessFailedArgs> args;
+  EXPECT_EQ(webview->raise(webview->process_failed, args, 1, E_UNEXPECTED), E_UNEXPECTED);
+  EXPECT_EQ(calls_made, 0);
+}
+
+// --- page calls ------------------------------------------------------------------
+
+TEST_F(TillWebViewTest, CallFromTheSiteIsDispatchedAndAnsweredWithItsId) {
+  auto answers = post_message("https://till.orvane.example/pos?table=3",
+                              call_body("k3x:1", "orv_info", R"({"detail":true})"));
+  EXPECT_EQ(calls, std::vector<std::string>{"orv_info"});
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0],
+            (Json{{"id", "k3x:1"},
+                  {"ok", true},
+                  {"value", Json{{"command", "orv_info"}, {"args", Json{{"detail", true}}}}}}));
+}
+
+TEST_F(TillWebViewTest, CallFromTheStartPageIsDispatchedToo) {
+  auto answers = post_message(kStartPage, call_body("s:9", "orv_info"));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["ok"], true);
+  EXPECT_EQ(answers[0]["id"], "s:9");
+}
+
+TEST_F(TillWebViewTest, AnswerGivenOnAnotherThreadIsPostedOnTheUiThread) {
+  hold_answers = true;
+  EXPECT_TRUE(post_message(kStartPage, call_body("w:1", "orv_info")).empty());
+  ASSERT_EQ(held.size(), 1u);
+  std::thread worker([responder = held[0]] { responder->reject(Json("printer offline")); });
+  worker.join();
+  EXPECT_TRUE(webview->posted_json.empty()) << "posted off the UI thread";
+  ui.run();
+  const std::vector<Json> expected = {
+      Json{{"id", "w:1"}, {"ok", false}, {"value", "printer offline"}}};
+  EXPECT_EQ(posted_since(0), expected);
+}
+
+TEST_F(TillWebViewTest, AnswerAfterTheWebViewWentIsDropped) {
+  hold_answers = true;
+  post_message(kStartPage, call_body("g:1", "orv_info"));
+  ASSERT_EQ(held.size(), 1u);
+  view.reset();
+  held[0]->resolve(Json(true));
+  ui.run();
+  EXPECT_TRUE(webview->posted_json.empty());
+}
+
+TEST_F(TillWebViewTest, CallFromAForeignOriginIsRefusedBeforeTheHandler) {
+  const char* sources[] = {"https://evil.example/", "http://till.orvane.example/pos",
+                           "https://till.orvane.example.evil.example/", "about:blank"};
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    auto answers = post_message(source, call_body("f:1", "orv_info"));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0],
+              (Json{{"id", "f:1"}, {"ok", false}, {"value", "Command orv_info not allowed by ACL"}}));
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnread) {
+  auto frame = make_fake<FakeFrame>();
+  ComRef<FakeFrameCreatedArgs> created;
+  ASSERT_EQ(webview->raise(webview->frame_created, created, frame), S_OK);
+  ASSERT_EQ(frame->web_message_received.handlers.size(), 1u);
+  EXPECT_EQ(frame->post_message("https://till.orvane.example/pos", call_body("fr:1", "orv_info")),
+            S_OK);
+  ui.run();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(webview->posted_json.empty());
+}
+
+TEST_F(TillWebViewTest, MalformedMessagesAreRefusedAndAnsweredOnlyWithAReadableId) {
+  const struct {
+    const char* body;
+    const char* answered_id;  // nullptr: no readable id, nobody to answer
+  } cases[] = {
+      {"not json at all", nullptr},
+      {R"("orv_info")", nullptr},
+      {R"(["t:1", "orv_info"])", nullptr},
+      {R"({"command":"orv_info","args":"{}","bytes":false})", nullptr},
+      {R"({"id":7,"command":"orv_info","args":"{}","bytes":false})", nullptr},
+      {R"({"id":"","command":"orv_info","args":"{}","bytes":false})", nullptr},
+      {R"({"id":"t:2","args":"{}","bytes":false})", "t:2"},
+      {R"({"id":"t:3","command":42,"args":"{}","bytes":false})", "t:3"},
+      {R"({"id":"t:4","command":"orv_info","args":{},"bytes":false})", "t:4"},
+      {R"({"id":"t:5","command":"orv_info","args":"{}"})", "t:5"},
+      {R"({"id":"t:6","command":"orv_info","args":"{}","bytes":"no"})", "t:6"},
+      {R"({"id":"t:7","id":"t:8","command":"orv_info","args":"{}","bytes":false})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto answers = post_message(kSiteOrigin + std::string("/pos"), c.body);
+    if (c.answered_id == nullptr) {
+      EXPECT_TRUE(answers.empty());
+      continue;
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]["id"], c.answered_id);
+    EXPECT_EQ(answers[0]["ok"], false);
+    EXPECT_EQ(answers[0]["value"].get<std::string>().rfind("bad page call: ", 0), 0u)
+        << answers[0].dump();
+  }
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TillWebViewTest, BytesCallReachesTheHandlerWithoutArguments) {
+  // A bytes call carries no argument text, whatever the message holds.
+  auto answers = post_message(
+      kStartPage, R"({"id":"b:1","command":"orv_info","args":"{\"x\":1}","bytes":true})");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["value"]["args"], Json());
+}
+
+// --- the local origin ----------------------------------------------------------------
+
+struct ServedFile {
+  int status = 0;
+  std::string reason;
+  std::string headers;
+  std::string body;
+};
+
+class LocalOriginTest : public TillWebViewTest {
+ protected:
+  // The response the host put for a request, or nothing.
+  std::optional<ServedFile> request(const std::string& uri, const std::string& method) {
+    ComRef<FakeResourceRequestedArgs> args;
+    EXPECT_EQ(webview->raise(webview->web_resource_requested, args, uri, method), S_OK);
+    if (!args->response) return std::nullopt;
+    auto* response = static_cast<FakeResourceResponse*>(args->response.get());
+    return ServedFile{response->status, response->reason, response->headers, response->body};
+  }
+};
+
+TEST_F(LocalOriginTest, StartPageIsServedWithItsSecurityPolicy) {
+  for (const char* uri : {"http://orvtill.localhost/", "http://orvtill.localhost/index.html",
+                          "http://orvtill.localhost/index.html?reason=crash#top"}) {
+    SCOPED_TRACE(uri);
+    auto served = request(uri, "GET");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->reason, "OK");
+    EXPECT_NE(served->headers.find("Content-Type: text/html"), std::string::npos) << served->headers;
+    EXPECT_NE(served->body.find("Content-Security-Policy"), std::string::npos) << served->body;
+    EXPECT_NE(served->body.find(kCsp), std::string::npos) << served->body;
+    EXPECT_NE(served->body.find("<body>till</body>"), std::string::npos);
+  }
+}
+
+TEST_F(LocalOriginTest, OtherRequestsGetTheirStatus) {
+  const struct {
+    const char* uri;
+    const char* method;
+    int status;
+    const char* reason;
+    bool body;
+  } cases[] = {
+      {"http://orvtill.localhost/missing.js", "GET", 404, "Not Found", false},
+      {"http://orvtill.localhost/../index.html.bak", "GET", 404, "Not Found", false},
+      {"http://orvtill.localhost/index.html", "POST", 405, "Method Not Allowed", false},
+      {"http://orvtill.localhost/index.html", "HEAD", 200, "OK", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.uri);
+    auto served = request(c.uri, c.method);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, c.status);
+    EXPECT_EQ(served->reason, c.reason);
+    EXPECT_EQ(!served->body.empty(), c.body);
+  }
+}
+
+TEST_F(LocalOriginTest, RequestsOutsideTheLocalOriginAreLeftToTheEngine) {
+  for (const char* uri : {"http://orvtill.localhost.example/index.html",
+                          "https://orvtill.localhost/index.html",
+                          "http://orvtill.localhost:8080/index.html"}) {
+    SCOPED_TRACE(uri);
+    EXPECT_FALSE(request(uri, "GET"));
+  }
+}
+
+// --- what the host asks of the web view ------------------------------------------------
+
+TEST_F(TillWebViewTest, ScriptsRunInTheCurrentPage) {
+  ASSERT_TRUE(view->run_script("window.__orvShell.show()").ok());
+  EXPECT_EQ(webview->executed, std::vector<std::string>{"window.__orvShell.show()"});
+}
+
+TEST_F(TillWebViewTest, CurrentUrlIsTheEnginesSource) {
+  webview->source = "https://till.orvane.example/pos/\xC3\xA9t\xC3\xA9";
+  auto url = view->current_url();
+  ASSERT_TRUE(url.ok()) << url.error();
+  EXPECT_EQ(*url, "https://till.orvane.example/pos/\xC3\xA9t\xC3\xA9");
+}
+
+TEST_F(TillWebViewTest, NavigateOpensUrlsAndRefusesOtherText) {
+  ASSERT_TRUE(view->navigate("https://till.orvane.example/pos").ok());
+  auto refused = view->navigate("not a url");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "not a URL: not a url");
+  EXPECT_EQ(webview->navigated,
+            (std::vector<std::string>{kStartPage, "https://till.orvane.example/pos"}));
+}
+
+TEST_F(TillWebViewTest, BoundsAndFocusGoToTheController) {
+  view->set_bounds(RECT{0, 0, 1920, 1080});
+  view->focus();
+  ASSERT_EQ(controller->bounds.size(), 1u);
+  EXPECT_EQ(controller->bounds[0].right, 1920);
+  EXPECT_EQ(controller->bounds[0].bottom, 1080);
+  ASSERT_EQ(controller->focus_moves.size(), 1u);
+  EXPECT_EQ(controller->focus_moves[0], COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+}  // namespace
+}  // namespace orv::test
