@@ -158,7 +158,9 @@ class FakeResourceResponse final : public FakeCom<ICoreWebView2WebResourceRespon
     *out = status;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override { return give_text(reason, out); }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override {
+    return give_text(reason, out);
+  }
   ORV_FAKE_UNUSED(get_Content, IStream**)
   ORV_FAKE_UNUSED(put_Content, IStream*)
   ORV_FAKE_UNUSED(get_Headers, ICoreWebView2HttpResponseHeaders**)
@@ -166,8 +168,7 @@ class FakeResourceResponse final : public FakeCom<ICoreWebView2WebResourceRespon
   ORV_FAKE_UNUSED(put_ReasonPhrase, LPCWSTR)
 };
 
-class FakeResourceRequestedArgs final
-    : public FakeCom<ICoreWebView2WebResourceRequestedEventArgs> {
+class FakeResourceRequestedArgs final : public FakeCom<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   FakeResourceRequestedArgs(std::string uri, std::string method)
       : FakeCom({&IID_ICoreWebView2WebResourceRequestedEventArgs}),

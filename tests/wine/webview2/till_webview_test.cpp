@@ -278,16 +278,17 @@ TEST_F(TillWebViewTest, PageLoadStartsAtContentAndFinishesUnlessCancelled) {
   for (const auto& c : cases) {
     ComRef<FakeNavigationCompletedArgs> args;
     webview->raise(webview->navigation_completed, args, c.is_success, c.status);
-    if (c.finished) expected.emplace_back("https://till.orvane.example/pos", PageLoadEvent::Finished);
+    if (c.finished)
+      expected.emplace_back("https://till.orvane.example/pos", PageLoadEvent::Finished);
   }
   EXPECT_EQ(page_loads, expected);
 }
 
 TEST_F(TillWebViewTest, NavigationResultsReachTheHandlerAsTheEngineGivesThem) {
   std::vector<std::pair<bool, int>> seen;
-  ASSERT_TRUE(view->add_navigation_completed_handler([&](bool ok, int status) {
-                    seen.emplace_back(ok, status);
-                  }).ok());
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
   const std::vector<std::pair<bool, int>> cases = {{true, 0}, {false, 6}, {false, 14}, {false, 16}};
   for (const auto& [ok, status] : cases) {
     ComRef<FakeNavigationCompletedArgs> args;
@@ -365,8 +366,9 @@ TEST_F(TillWebViewTest, CallFromAForeignOriginIsRefusedBeforeTheHandler) {
     SCOPED_TRACE(source);
     auto answers = post_message(source, call_body("f:1", "orv_info"));
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0],
-              (Json{{"id", "f:1"}, {"ok", false}, {"value", "Command orv_info not allowed by ACL"}}));
+    EXPECT_EQ(
+        answers[0],
+        (Json{{"id", "f:1"}, {"ok", false}, {"value", "Command orv_info not allowed by ACL"}}));
   }
   EXPECT_TRUE(calls.empty());
 }
@@ -454,7 +456,8 @@ TEST_F(LocalOriginTest, StartPageIsServedWithItsSecurityPolicy) {
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
     EXPECT_EQ(served->reason, "OK");
-    EXPECT_NE(served->headers.find("Content-Type: text/html"), std::string::npos) << served->headers;
+    EXPECT_NE(served->headers.find("Content-Type: text/html"), std::string::npos)
+        << served->headers;
     EXPECT_NE(served->body.find("Content-Security-Policy"), std::string::npos) << served->body;
     EXPECT_NE(served->body.find(kCsp), std::string::npos) << served->body;
     EXPECT_NE(served->body.find("<body>till</body>"), std::string::npos);
@@ -485,9 +488,9 @@ TEST_F(LocalOriginTest, OtherRequestsGetTheirStatus) {
 }
 
 TEST_F(LocalOriginTest, RequestsOutsideTheLocalOriginAreLeftToTheEngine) {
-  for (const char* uri : {"http://orvtill.localhost.example/index.html",
-                          "https://orvtill.localhost/index.html",
-                          "http://orvtill.localhost:8080/index.html"}) {
+  for (const char* uri :
+       {"http://orvtill.localhost.example/index.html", "https://orvtill.localhost/index.html",
+        "http://orvtill.localhost:8080/index.html"}) {
     SCOPED_TRACE(uri);
     EXPECT_FALSE(request(uri, "GET"));
   }
