@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
   }
   // The settings the host put, by name; a setting never put is missing.
   std::map<std::string, bool> put;
+  // The settings whose put_ fails with E_FAIL.
+  std::set<std::string> refuse;
 
 #define ORV_FAKE_SETTING(name)                                    \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL* out) override {      \
@@ -30,6 +33,7 @@ class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
     return S_OK;                                                  \
   }                                                               \
   HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {     \
+    if (refuse.count(#name) != 0) return E_FAIL;                  \
     put[#name] = value != FALSE;                                  \
     return S_OK;                                                  \
   }
@@ -101,6 +105,10 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
     if (!with_frames) withdraw(IID_ICoreWebView2_4);
   }
 
+  // The calls that fail with E_FAIL, by name ("ProcessFailed" for its
+  // add_ method), as an engine in trouble would.
+  std::set<std::string> refuse;
+
   // --- what the host did -------------------------------------------------
   host::ComRef<FakeSettings> settings;
   std::string source;                         // what get_Source reports
@@ -137,6 +145,7 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    if (refuse.count("AddScriptToExecuteOnDocumentCreated") != 0) return E_FAIL;
     document_scripts.push_back(text_of(script));
     if (done != nullptr) done->Invoke(S_OK, L"script-1");
     return S_OK;
@@ -153,12 +162,14 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    if (refuse.count("AddWebResourceRequestedFilter") != 0) return E_FAIL;
     resource_filters.emplace_back(text_of(uri), context);
     return S_OK;
   }
 
 #define ORV_FAKE_EVENT(name, member, Handler)                                                      \
   HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) override { \
+    if (refuse.count(#name) != 0) return E_FAIL;                                                   \
     return member.add(handler, token);                                                             \
   }                                                                                                \
   ORV_FAKE_UNUSED(remove_##name, EventRegistrationToken)

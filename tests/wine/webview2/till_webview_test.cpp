@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/util/json.hpp"
+#include "core/util/log.hpp"
 #include "fake_engine.hpp"
 
 namespace orv::test {
@@ -200,6 +201,47 @@ TEST(TillWebViewAttach, RefusesHooksWithoutAccessListFilesOrUiThread) {
   EXPECT_TRUE(webview->web_message_received.handlers.empty());
 }
 
+TEST(TillWebViewAttach, EngineRefusingAStepFailsTheAttachBeforeAnyPageOpens) {
+  const struct {
+    const char* call;
+    bool setting;
+    const char* error;
+  } cases[] = {
+      {"AreDevToolsEnabled", true, "the web view's developer tools setting failed"},
+      {"AddScriptToExecuteOnDocumentCreated", false, "the page scripts could not be added"},
+      {"NavigationStarting", false,
+       "the web view's NavigationStarting event could not be registered"},
+      {"WebMessageReceived", false,
+       "the web view's WebMessageReceived event could not be registered"},
+      {"FrameCreated", false, "the frame event could not be registered"},
+      {"AddWebResourceRequestedFilter", false, "the local origin's filter could not be added"},
+      {"WebResourceRequested", false,
+       "the web view's WebResourceRequested event could not be registered"},
+  };
+  host::AccessList access{std::vector<host::Grant>{}};
+  host::LocalOriginFiles files{kStartFiles, kCsp};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    auto settings = make_fake<FakeSettings>(true);
+    auto webview = make_fake<FakeWebView>(settings, true);
+    (c.setting ? settings->refuse : webview->refuse).insert(c.call);
+    host::TillWebViewHooks hooks;
+    hooks.window.url = kStartPage;
+    hooks.access = &access;
+    hooks.local_files = &files;
+    hooks.local_origin = kLocalOrigin;
+    hooks.post_to_ui = [](std::function<void()> work) { work(); };
+    auto attached = host::TillWebView::attach(
+        as_interface<ICoreWebView2Environment>(make_fake<FakeEnvironment>()),
+        as_interface<ICoreWebView2Controller>(make_fake<FakeController>(webview)),
+        std::move(hooks));
+    ASSERT_FALSE(attached.ok());
+    EXPECT_EQ(attached.error().rfind(c.error, 0), 0u) << attached.error();
+    EXPECT_NE(attached.error().find("HRESULT 0x80004005"), std::string::npos) << attached.error();
+    EXPECT_TRUE(webview->navigated.empty());
+  }
+}
+
 // --- platform web view ---------------------------------------------------------
 
 TEST_F(TillWebViewTest, ContextMenusAndBrowserKeysGoOffWhenTheProgramAsks) {
@@ -373,7 +415,11 @@ TEST_F(TillWebViewTest, CallFromAForeignOriginIsRefusedBeforeTheHandler) {
   EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnread) {
+TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnreadAndLogged) {
+  std::vector<std::string> warnings;
+  core::log::set_capture([&](core::log::Level level, std::string_view, std::string_view message) {
+    if (level == core::log::Level::Warn) warnings.emplace_back(message);
+  });
   auto frame = make_fake<FakeFrame>();
   ComRef<FakeFrameCreatedArgs> created;
   ASSERT_EQ(webview->raise(webview->frame_created, created, frame), S_OK);
@@ -381,8 +427,12 @@ TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnread) {
   EXPECT_EQ(frame->post_message("https://till.orvane.example/pos", call_body("fr:1", "orv_info")),
             S_OK);
   ui.run();
+  core::log::set_capture({});
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(webview->posted_json.empty());
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{
+                "a page message from a frame was refused: https://till.orvane.example/pos"});
 }
 
 TEST_F(TillWebViewTest, MalformedMessagesAreRefusedAndAnsweredOnlyWithAReadableId) {
