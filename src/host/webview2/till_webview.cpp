@@ -296,8 +296,10 @@ Result<std::unique_ptr<TillWebView>> TillWebView::attach(
     ComRef<ICoreWebView2Environment> environment, ComRef<ICoreWebView2Controller> controller,
     TillWebViewHooks hooks) {
   if (!environment || !controller) return fail(std::string("the web view has no engine"));
-  if (hooks.access == nullptr || hooks.local_files == nullptr || !hooks.post_to_ui) {
-    return fail(std::string("the web view lacks its access list, start page files or UI thread"));
+  if (hooks.access == nullptr || hooks.local_files == nullptr || hooks.local_origin.empty() ||
+      !hooks.post_to_ui) {
+    return fail(std::string(
+        "the web view lacks its access list, local origin and its files, or UI thread"));
   }
   auto state = std::make_shared<State>();
   state->environment = std::move(environment);
