@@ -114,7 +114,10 @@ HRESULT on_navigation_completed(const StateRef& state,
   BOOL is_success = FALSE;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (HRESULT result = event->get_IsSuccess(&is_success); FAILED(result)) return result;
-  if (HRESULT result = event->get_WebErrorStatus(&status); FAILED(result)) return result;
+  // The status means something only for a navigation that did not succeed.
+  if (!is_success) {
+    if (HRESULT result = event->get_WebErrorStatus(&status); FAILED(result)) return result;
+  }
   // A cancelled or replaced navigation loaded no page; a failed one shows
   // the engine's error page, which did finish loading.
   if (is_success || status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) {

@@ -69,18 +69,21 @@ class FakeContentLoadingArgs final : public FakeCom<ICoreWebView2ContentLoadingE
 class FakeNavigationCompletedArgs final
     : public FakeCom<ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  FakeNavigationCompletedArgs(bool is_success_in, int status_in)
+  FakeNavigationCompletedArgs(bool is_success_in, int status_in, HRESULT status_result_in = S_OK)
       : FakeCom({&IID_ICoreWebView2NavigationCompletedEventArgs}),
         is_success(is_success_in),
-        status(status_in) {}
+        status(status_in),
+        status_result(status_result_in) {}
   bool is_success;
   int status;
+  HRESULT status_result;  // what reading the status gives
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
     *out = is_success ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+    if (FAILED(status_result)) return status_result;
     *out = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status);
     return S_OK;
   }

@@ -339,6 +339,21 @@ TEST_F(TillWebViewTest, NavigationResultsReachTheHandlerAsTheEngineGivesThem) {
   EXPECT_EQ(seen, cases);
 }
 
+TEST_F(TillWebViewTest, UnreadableNavigationStatusGoesBackToTheEngineUnlessItSucceeded) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
+  ComRef<FakeNavigationCompletedArgs> failed;
+  EXPECT_EQ(webview->raise(webview->navigation_completed, failed, false, 12, E_UNEXPECTED),
+            E_UNEXPECTED);
+  EXPECT_TRUE(seen.empty());
+  // A successful navigation's status is never read.
+  ComRef<FakeNavigationCompletedArgs> succeeded;
+  EXPECT_EQ(webview->raise(webview->navigation_completed, succeeded, true, 0, E_UNEXPECTED), S_OK);
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{true, 0}}));
+}
+
 TEST_F(TillWebViewTest, ProcessFailedKindsReachTheHandlerByNumber) {
   std::vector<int> kinds;
   ASSERT_TRUE(view->add_process_failed_handler([&](int kind) { kinds.push_back(kind); }).ok());
