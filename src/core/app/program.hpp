@@ -22,7 +22,8 @@ struct ProgramFacts {
   std::string platform;      // "windows" / "linux" (platform::platform_name())
   std::string shell_script;  // the page shell script
   std::function<void()> keep_awake;
-  std::shared_ptr<UpdateService> updates;  // null: updates are off in this build (logged once at start)
+  std::shared_ptr<UpdateService>
+      updates;  // null: updates are off in this build (logged once at start)
 };
 
 // Logged once at start by a build without the update service.

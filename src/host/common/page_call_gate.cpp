@@ -46,8 +46,8 @@ class GateResponder : public orv::core::Responder {
 
 }  // namespace
 
-void deliver_page_call(const AccessList& access, const CommandHandler& handler,
-                       IncomingCall call, PageAnswerSink answer) {
+void deliver_page_call(const AccessList& access, const CommandHandler& handler, IncomingCall call,
+                       PageAnswerSink answer) {
   const std::string name = call.command;
   if (!access.allows(call.window_label, call.page_url, name)) {
     if (answer) answer(false, Json(not_allowed_text(name)));

@@ -20,8 +20,8 @@ struct IncomingCall {
   std::string window_label;  // "main"
   std::string page_url;      // the top-level page's URL as the engine reports it
   std::string command;
-  std::string args_text;     // JSON text of the argument object (ignored when bytes)
-  bool bytes = false;        // the page sent raw bytes instead of an object
+  std::string args_text;  // JSON text of the argument object (ignored when bytes)
+  bool bytes = false;     // the page sent raw bytes instead of an object
 };
 
 // Takes the answer to the page: called exactly once per call, from any thread.
@@ -31,8 +31,8 @@ using PageAnswerSink = std::function<void(bool ok, const orv::core::Json& value)
 // that answers exactly once. Refusals answer "Command {c} not allowed by ACL" /
 // "Command {c} not found"; a handler that throws answers "command {c} failed";
 // a responder dropped unanswered answers "the command ended without a reply".
-void deliver_page_call(const AccessList& access, const CommandHandler& handler,
-                       IncomingCall call, PageAnswerSink answer);
+void deliver_page_call(const AccessList& access, const CommandHandler& handler, IncomingCall call,
+                       PageAnswerSink answer);
 
 // The text "Command {command} not allowed by ACL" / "... not found".
 std::string not_allowed_text(const std::string& command);

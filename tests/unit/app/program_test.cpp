@@ -23,7 +23,8 @@ using orv::testing::RecordingResponder;
 std::shared_ptr<RecordingResponder> dispatch(Program& program, const std::string& command,
                                              bool* handled) {
   auto responder = std::make_shared<RecordingResponder>();
-  *handled = program.dispatch(PageCall{command, Json::object(), false, WebViewRef{"main"}, responder, {}});
+  *handled =
+      program.dispatch(PageCall{command, Json::object(), false, WebViewRef{"main"}, responder, {}});
   return responder;
 }
 
@@ -43,7 +44,9 @@ class AcceptingWebView : public PlatformWebView {
   Status disable_default_context_menus() override { return success(); }
   Result<bool> disable_browser_accelerator_keys() override { return true; }
   Status add_process_failed_handler(std::function<void(int)>) override { return success(); }
-  Status add_navigation_completed_handler(std::function<void(bool, int)>) override { return success(); }
+  Status add_navigation_completed_handler(std::function<void(bool, int)>) override {
+    return success();
+  }
 };
 
 class ProgramTest : public ::testing::Test {
@@ -109,7 +112,8 @@ TEST_F(ProgramTest, OriginTestsFollowTheReferenceUrls) {
 
 TEST_F(ProgramTest, TheBuildsProgramComparesWithTheBuildsUrls) {
   const Program built;
-  EXPECT_EQ(built.urls().site.href(), make_reference_urls(build::kSiteUrl, build::kLocalOrigin).site.href());
+  EXPECT_EQ(built.urls().site.href(),
+            make_reference_urls(build::kSiteUrl, build::kLocalOrigin).site.href());
   EXPECT_TRUE(built.is_site_origin(std::string(build::kSiteUrl)));
   EXPECT_TRUE(built.is_local_origin(std::string(build::kLocalOrigin) + "/index.html"));
 }
@@ -140,7 +144,9 @@ TEST_F(ProgramTest, WithUpdatesNothingIsSaidAboutThemBeingOff) {
   LogCapture log;
   UpdateServiceParts parts;
   parts.current_version = "1.0.0";
-  parts.build_updater = []() -> Result<std::unique_ptr<Updater>> { return fail(std::string("no key")); };
+  parts.build_updater = []() -> Result<std::unique_ptr<Updater>> {
+    return fail(std::string("no key"));
+  };
   parts.scheduler = std::make_shared<ParkingScheduler>();
   program.make_application(host, facts(UpdateService::create(std::move(parts))));
   ASSERT_TRUE(program.start_up().ok());
@@ -152,7 +158,8 @@ TEST(FailStart, WritesTheErrorToStandardErrorAndTheLogAndGives101) {
   ::testing::internal::CaptureStderr();
   const int code = fail_start("no window");
   const std::string written = ::testing::internal::GetCapturedStderr();
-  const std::string text = "error while running " + std::string(build::kProductName) + ": no window";
+  const std::string text =
+      "error while running " + std::string(build::kProductName) + ": no window";
   EXPECT_EQ(code, 101);
   EXPECT_EQ(written, text + "\n");
   EXPECT_EQ(count_of(log.messages(), text), 1);

@@ -1,12 +1,13 @@
 // Which page may call which command: the grant on the two origins, the names
 // of the command table, and the origin comparison hosts use.
+#include "host/common/access_list.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <set>
 
 #include "core/bridge/command_table.hpp"
-#include "host/common/access_list.hpp"
 
 namespace orv::host {
 namespace {
@@ -21,7 +22,8 @@ TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {
   const AccessList list = till_list();
   EXPECT_EQ(till_commands().size(), 15u);
   for (const auto& command : till_commands()) {
-    EXPECT_TRUE(list.allows("main", "orvtill://localhost/index.html?why=crash", command)) << command;
+    EXPECT_TRUE(list.allows("main", "orvtill://localhost/index.html?why=crash", command))
+        << command;
     EXPECT_TRUE(list.allows("main", "https://till.example:443/till#x", command)) << command;
   }
   struct Case {
@@ -30,19 +32,20 @@ TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {
     const char* command;
   };
   const Case refused[] = {
-      {"main", "https://till.example/", "ORV_PRINT"},             // letter case counts
-      {"main", "https://till.example/", "orv_test-print"},        // not a name of the table
+      {"main", "https://till.example/", "ORV_PRINT"},       // letter case counts
+      {"main", "https://till.example/", "orv_test-print"},  // not a name of the table
       {"main", "https://till.example/", "plugin:opener|open_url"},
       {"main", "https://till.example/", "orv_"},
-      {"other", "https://till.example/", "orv_print"},            // another window
-      {"main", "http://till.example/", "orv_print"},              // another scheme
-      {"main", "https://till.example:8443/", "orv_print"},        // another port
+      {"other", "https://till.example/", "orv_print"},      // another window
+      {"main", "http://till.example/", "orv_print"},        // another scheme
+      {"main", "https://till.example:8443/", "orv_print"},  // another port
       {"main", "https://evil.example/", "orv_print"},
       {"main", "about:blank", "orv_alive"},
       {"main", "orvtill://other/index.html", "orv_alive"},
   };
   for (const auto& c : refused) {
-    EXPECT_FALSE(list.allows(c.window, c.url, c.command)) << c.window << " " << c.url << " " << c.command;
+    EXPECT_FALSE(list.allows(c.window, c.url, c.command))
+        << c.window << " " << c.url << " " << c.command;
   }
 }
 
@@ -84,8 +87,8 @@ TEST(SameSchemeHostPort, ComparesSchemeHostAndPortWithDefaultPorts) {
   };
   const Case cases[] = {
       {"https://till.example/till?x#y", "https://till.example", true},
-      {"https://till.example:443/", "https://till.example", true},   // written default port
-      {"https://TILL.Example/", "https://till.example/", true},      // host letter case
+      {"https://till.example:443/", "https://till.example", true},  // written default port
+      {"https://TILL.Example/", "https://till.example/", true},     // host letter case
       {"http://orvtill.localhost/index.html", "http://orvtill.localhost", true},
       {"http://orvtill.localhost:80/", "http://orvtill.localhost", true},
       {"orvtill://localhost/index.html", "orvtill://localhost", true},
@@ -98,7 +101,7 @@ TEST(SameSchemeHostPort, ComparesSchemeHostAndPortWithDefaultPorts) {
       {"http://127.0.0.1:18124/", "http://127.0.0.1:18123/", false},
       {"http://orvtill.localhost:8080/", "http://orvtill.localhost", false},
       {"orvtill://localhost:1/", "orvtill://localhost", false},
-      {"orvtill:///index.html", "orvtill://localhost", false},      // no host
+      {"orvtill:///index.html", "orvtill://localhost", false},  // no host
       {"about:blank", "orvtill://localhost", false},
       {"data:text/html,x", "orvtill://localhost", false},
       {"", "https://till.example", false},

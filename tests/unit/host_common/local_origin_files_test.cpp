@@ -1,11 +1,11 @@
 // The local origin's answers: the start page with its policy in every HTML
 // file once, GET and HEAD only, and nothing but the exact embedded names.
+#include "host/common/local_origin_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "host/common/local_origin_files.hpp"
 
 namespace orv::host {
 namespace {
@@ -40,15 +40,21 @@ TEST(CspMeta, GoesFirstInsideHead) {
 
 TEST(CspMeta, EscapesThePolicyForTheAttribute) {
   const auto html = with_csp_meta("<head></head>", "a\"b<c>&");
-  EXPECT_EQ(html, R"(<head><meta http-equiv="Content-Security-Policy" content="a&quot;b&lt;c&gt;&amp;"></head>)");
+  EXPECT_EQ(
+      html,
+      R"(<head><meta http-equiv="Content-Security-Policy" content="a&quot;b&lt;c&gt;&amp;"></head>)");
 }
 
 TEST(ContentType, ByFileNameEnding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"index.html", "text/html"},        {"start.js", "text/javascript"},
-      {"start.css", "text/css"},          {"icon.png", "image/png"},
-      {"logo.svg", "image/svg+xml"},      {"data.json", "application/json"},
-      {"notes.txt", "application/octet-stream"}, {"html", "application/octet-stream"},
+      {"index.html", "text/html"},
+      {"start.js", "text/javascript"},
+      {"start.css", "text/css"},
+      {"icon.png", "image/png"},
+      {"logo.svg", "image/svg+xml"},
+      {"data.json", "application/json"},
+      {"notes.txt", "application/octet-stream"},
+      {"html", "application/octet-stream"},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(content_type_for(name), type) << name;
 }
@@ -56,7 +62,8 @@ TEST(ContentType, ByFileNameEnding) {
 // A start page of three files, one of them binary with a zero byte inside.
 class LocalOriginFilesTest : public ::testing::Test {
  protected:
-  static constexpr unsigned char kIndex[] = "<!doctype html><html><head><title>t</title></head></html>";
+  static constexpr unsigned char kIndex[] =
+      "<!doctype html><html><head><title>t</title></head></html>";
   static constexpr unsigned char kScript[] = "start();";
   static constexpr unsigned char kIcon[] = {0x89, 'P', 'N', 'G', 0x00, 0x01};
   const std::vector<EmbeddedFile> embedded{
@@ -113,8 +120,8 @@ TEST_F(LocalOriginFilesTest, RefusesOtherMethods) {
 TEST_F(LocalOriginFilesTest, AnswersOnlyTheExactNames) {
   for (const char* path :
        {"/missing.html", "index.html", "/Index.html", "/index.html/", "//index.html",
-        "/./index.html", "/../index.html", "/%2e%2e/index.html", "/index%2ehtml",
-        "/start.js?x", "/C:/Windows/win.ini", "/etc/passwd", "/..\\start.js"}) {
+        "/./index.html", "/../index.html", "/%2e%2e/index.html", "/index%2ehtml", "/start.js?x",
+        "/C:/Windows/win.ini", "/etc/passwd", "/..\\start.js"}) {
     const LocalResponse response = files.respond("GET", path);
     EXPECT_EQ(response.status, 404) << path;
     EXPECT_EQ(response.reason, "Not Found") << path;

@@ -1,6 +1,8 @@
 // A page call from its arrival to its one answer: the access list first, then
 // the handler with the call's window, command and arguments, and exactly one
 // answer whatever the handler does with its responder.
+#include "host/common/page_call_gate.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "host/common/page_call_gate.hpp"
 
 namespace orv::host {
 namespace {
@@ -43,8 +43,9 @@ class GateFixture : public ::testing::Test {
   }
 
   void deliver(IncomingCall incoming, const CommandHandler& handler) {
-    deliver_page_call(access, handler, std::move(incoming),
-                      [this](bool ok, const Json& value) { answers.push_back({ok, value}); });
+    deliver_page_call(access, handler, std::move(incoming), [this](bool ok, const Json& value) {
+      answers.push_back({ok, value});
+    });
   }
 
   // A handler that keeps the call (its responder included) for the test.
@@ -86,7 +87,8 @@ TEST_F(GateFixture, RefusedCallsNeverReachTheHandler) {
 }
 
 TEST_F(GateFixture, HandsAnAllowedCallOverWithItsArguments) {
-  deliver(call("orv_print", R"({"job":{"lines":[1,2]}})", "orvtill://localhost/index.html"), keeping());
+  deliver(call("orv_print", R"({"job":{"lines":[1,2]}})", "orvtill://localhost/index.html"),
+          keeping());
   ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(seen->command, "orv_print");
   EXPECT_EQ(seen->webview.label, "main");
