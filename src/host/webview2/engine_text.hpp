@@ -2,10 +2,10 @@
 // CoTaskMemAlloc, which the receiver frees, read into the program's UTF-8.
 #pragma once
 
-#include <string>
-
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
+
+#include <string>
 
 #include "core/util/result.hpp"
 #include "platform/windows/util/win_text.hpp"

@@ -47,9 +47,8 @@ HRESULT answer_local_request(ICoreWebView2Environment& environment, const LocalO
 
   const LocalResponse answer = files.respond(*method, *path);
   // The stream holds its own copy of the body.
-  auto content = ComRef<IStream>::adopt(
-      SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
-                        static_cast<UINT>(answer.body.size())));
+  auto content = ComRef<IStream>::adopt(SHCreateMemStream(
+      reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
   if (!content) return E_OUTOFMEMORY;
   ICoreWebView2WebResourceResponse* raw_response = nullptr;
   result = environment.CreateWebResourceResponse(

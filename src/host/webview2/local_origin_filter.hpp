@@ -3,10 +3,10 @@
 // embedded start page files, so none of them reaches the network.
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
-
-#include <windows.h>
 
 #include "WebView2.h"
 #include "host/common/local_origin_files.hpp"

@@ -42,13 +42,16 @@ std::string main_frame_script(const std::string& host_scripts, const std::string
   return "if (window === window.top) {\n" + host_scripts + "\n;\n" + init_script + "\n}\n";
 }
 
-void post_answer(const StateRef& state, const std::string& id, bool ok, const core::Json& value) {
-  auto alive = state.lock();
-  if (!alive) return;
+using PostToUi = std::function<void(std::function<void()>)>;
+
+// The answer may come from any thread; the engine takes it on the UI thread.
+// Only the UI thread looks at the web view, so the engine's objects are
+// never let go of anywhere else.
+void post_answer(const PostToUi& post_to_ui, const StateRef& state, const std::string& id, bool ok,
+                 const core::Json& value) {
   std::wstring text = platform::to_wide(web_message_answer(id, ok, value));
-  // The answer may come from any thread; the engine takes it on the UI thread.
-  alive->hooks.post_to_ui([state, text = std::move(text)] {
-    if (auto webview = state.lock()) webview->webview->PostWebMessageAsJson(text.c_str());
+  post_to_ui([state, text = std::move(text)] {
+    if (auto alive = state.lock()) alive->webview->PostWebMessageAsJson(text.c_str());
   });
 }
 
@@ -65,14 +68,15 @@ HRESULT on_web_message(const StateRef& state, ICoreWebView2WebMessageReceivedEve
   if (!message.call) {
     core::log::warn(core::log::kLib, "a page message was refused: " + message.problem);
     if (!message.id.empty()) {
-      post_answer(state, message.id, false, core::Json(bad_call_text(message.problem)));
+      post_answer(alive->hooks.post_to_ui, state, message.id, false,
+                  core::Json(bad_call_text(message.problem)));
     }
     return S_OK;
   }
-  deliver_page_call(*alive->hooks.access, alive->hooks.handler, std::move(*message.call),
-                    [state, id = message.id](bool ok, const core::Json& value) {
-                      post_answer(state, id, ok, value);
-                    });
+  deliver_page_call(
+      *alive->hooks.access, alive->hooks.handler, std::move(*message.call),
+      [post_to_ui = alive->hooks.post_to_ui, state, id = message.id](
+          bool ok, const core::Json& value) { post_answer(post_to_ui, state, id, ok, value); });
   return S_OK;
 }
 
@@ -110,7 +114,10 @@ HRESULT on_navigation_completed(const StateRef& state,
   BOOL is_success = FALSE;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (HRESULT result = event->get_IsSuccess(&is_success); FAILED(result)) return result;
-  if (HRESULT result = event->get_WebErrorStatus(&status); FAILED(result)) return result;
+  // The status means something only for a navigation that did not succeed.
+  if (!is_success) {
+    if (HRESULT result = event->get_WebErrorStatus(&status); FAILED(result)) return result;
+  }
   // A cancelled or replaced navigation loaded no page; a failed one shows
   // the engine's error page, which did finish loading.
   if (is_success || status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) {
@@ -150,7 +157,8 @@ HRESULT on_frame_created(ICoreWebView2FrameCreatedEventArgs* event) {
       [](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* message) -> HRESULT {
         std::string source = "an unknown page";
         if (message != nullptr) {
-          if (auto url = engine_text(message, &ICoreWebView2WebMessageReceivedEventArgs::get_Source);
+          if (auto url =
+                  engine_text(message, &ICoreWebView2WebMessageReceivedEventArgs::get_Source);
               url.ok()) {
             source = *url;
           }
@@ -185,7 +193,8 @@ Status apply_settings(ICoreWebView2Settings& settings) {
       {"web messages", settings.put_IsWebMessageEnabled(TRUE)},
   };
   for (const auto& [what, result] : steps) {
-    if (FAILED(result)) return fail(failed(std::string("the web view's ") + what + " setting failed", result));
+    if (FAILED(result))
+      return fail(failed(std::string("the web view's ") + what + " setting failed", result));
   }
   return success();
 }
@@ -234,12 +243,11 @@ Status register_events(const std::shared_ptr<TillWebView::State>& state) {
            [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* event) {
              return on_navigation_completed(weak, event);
            })},
-      {"ProcessFailed",
-       add_handler<ProcessFailedHandler>(
-           webview, &ICoreWebView2::add_ProcessFailed,
-           [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* event) {
-             return on_process_failed(weak, event);
-           })},
+      {"ProcessFailed", add_handler<ProcessFailedHandler>(
+                            webview, &ICoreWebView2::add_ProcessFailed,
+                            [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* event) {
+                              return on_process_failed(weak, event);
+                            })},
       {"WebMessageReceived",
        add_handler<WebMessageReceivedHandler>(
            webview, &ICoreWebView2::add_WebMessageReceived,
@@ -272,7 +280,8 @@ Status register_local_origin(const std::shared_ptr<TillWebView::State>& state) {
                                     alive->hooks.local_origin, *event);
       });
   if (FAILED(result)) {
-    return fail(failed("the web view's WebResourceRequested event could not be registered", result));
+    return fail(
+        failed("the web view's WebResourceRequested event could not be registered", result));
   }
   return success();
 }
@@ -286,12 +295,14 @@ Status navigate_to(ICoreWebView2* webview, const std::string& url) {
 
 }  // namespace
 
-Result<std::unique_ptr<TillWebView>> TillWebView::attach(ComRef<ICoreWebView2Environment> environment,
-                                                         ComRef<ICoreWebView2Controller> controller,
-                                                         TillWebViewHooks hooks) {
+Result<std::unique_ptr<TillWebView>> TillWebView::attach(
+    ComRef<ICoreWebView2Environment> environment, ComRef<ICoreWebView2Controller> controller,
+    TillWebViewHooks hooks) {
   if (!environment || !controller) return fail(std::string("the web view has no engine"));
-  if (hooks.access == nullptr || hooks.local_files == nullptr || !hooks.post_to_ui) {
-    return fail(std::string("the web view lacks its access list, start page files or UI thread"));
+  if (hooks.access == nullptr || hooks.local_files == nullptr || hooks.local_origin.empty() ||
+      !hooks.post_to_ui) {
+    return fail(std::string(
+        "the web view lacks its access list, local origin and its files, or UI thread"));
   }
   auto state = std::make_shared<State>();
   state->environment = std::move(environment);
@@ -308,7 +319,8 @@ Result<std::unique_ptr<TillWebView>> TillWebView::attach(ComRef<ICoreWebView2Env
   result = state->webview->get_Settings(&raw_settings);
   state->settings = ComRef<ICoreWebView2Settings>::adopt(raw_settings);
   if (FAILED(result) || !state->settings) {
-    return fail(failed("the web view's settings could not be read", FAILED(result) ? result : E_POINTER));
+    return fail(
+        failed("the web view's settings could not be read", FAILED(result) ? result : E_POINTER));
   }
 
   if (auto done = apply_settings(*state->settings.get()); !done.ok()) return fail(done.error());
@@ -345,7 +357,9 @@ Status TillWebView::run_script(const std::string& script) {
   return success();
 }
 
-void TillWebView::set_bounds(const RECT& bounds) { state_->controller->put_Bounds(bounds); }
+void TillWebView::set_bounds(const RECT& bounds) {
+  state_->controller->put_Bounds(bounds);
+}
 
 void TillWebView::focus() {
   state_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);

@@ -7,12 +7,12 @@
 // lives in host/common/.
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <windows.h>
 
 #include "WebView2.h"
 #include "core/host/host.hpp"

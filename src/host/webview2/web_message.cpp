@@ -55,7 +55,9 @@ WebMessage read_web_message(std::string_view json_text, const std::string& windo
   return message;
 }
 
-std::string bad_call_text(const std::string& problem) { return "bad page call: " + problem; }
+std::string bad_call_text(const std::string& problem) {
+  return "bad page call: " + problem;
+}
 
 std::string web_message_answer(const std::string& id, bool ok, const Json& value) {
   Json answer = Json::object();

@@ -18,17 +18,15 @@ using NewWindowRequestedHandler =
                IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                ICoreWebView2NewWindowRequestedEventArgs*>;
 using ContentLoadingHandler =
-    ComHandler<ICoreWebView2ContentLoadingEventHandler,
-               IID_ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
-               ICoreWebView2ContentLoadingEventArgs*>;
+    ComHandler<ICoreWebView2ContentLoadingEventHandler, IID_ICoreWebView2ContentLoadingEventHandler,
+               ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*>;
 using NavigationCompletedHandler =
     ComHandler<ICoreWebView2NavigationCompletedEventHandler,
                IID_ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                ICoreWebView2NavigationCompletedEventArgs*>;
 using ProcessFailedHandler =
-    ComHandler<ICoreWebView2ProcessFailedEventHandler,
-               IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
-               ICoreWebView2ProcessFailedEventArgs*>;
+    ComHandler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+               ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 using WebMessageReceivedHandler =
     ComHandler<ICoreWebView2WebMessageReceivedEventHandler,
                IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,

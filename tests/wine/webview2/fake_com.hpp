@@ -4,14 +4,14 @@
 // calls (they answer E_NOTIMPL, so a call the test did not expect fails).
 #pragma once
 
+#include <objbase.h>
+#include <windows.h>
+
 #include <atomic>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <windows.h>
-#include <objbase.h>
 
 #include "host/webview2/com_ref.hpp"
 #include "platform/windows/util/win_text.hpp"
@@ -25,9 +25,11 @@ namespace orv::test {
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 #endif
 
-#define ORV_FAKE_UNUSED(method, ...) \
-  HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { return E_NOTIMPL; }
-#define ORV_FAKE_UNUSED_EVENT(name, Handler)                      \
+#define ORV_FAKE_UNUSED(method, ...)                       \
+  HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { \
+    return E_NOTIMPL;                                      \
+  }
+#define ORV_FAKE_UNUSED_EVENT(name, Handler)                     \
   ORV_FAKE_UNUSED(add_##name, Handler*, EventRegistrationToken*) \
   ORV_FAKE_UNUSED(remove_##name, EventRegistrationToken)
 

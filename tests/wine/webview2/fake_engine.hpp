@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,18 @@ class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
   }
   // The settings the host put, by name; a setting never put is missing.
   std::map<std::string, bool> put;
+  // The settings whose put_ fails with E_FAIL.
+  std::set<std::string> refuse;
 
-#define ORV_FAKE_SETTING(name)                                          \
-  HRESULT STDMETHODCALLTYPE get_##name(BOOL* out) override {            \
-    *out = put.count(#name) != 0 && put.at(#name) ? TRUE : FALSE;       \
-    return S_OK;                                                        \
-  }                                                                     \
-  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {           \
-    put[#name] = value != FALSE;                                        \
-    return S_OK;                                                        \
+#define ORV_FAKE_SETTING(name)                                    \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* out) override {      \
+    *out = put.count(#name) != 0 && put.at(#name) ? TRUE : FALSE; \
+    return S_OK;                                                  \
+  }                                                               \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {     \
+    if (refuse.count(#name) != 0) return E_FAIL;                  \
+    put[#name] = value != FALSE;                                  \
+    return S_OK;                                                  \
   }
   ORV_FAKE_SETTING(IsScriptEnabled)
   ORV_FAKE_SETTING(IsWebMessageEnabled)
@@ -60,9 +64,9 @@ class FakeFrame final : public FakeCom<ICoreWebView2Frame2> {
     return web_message_received.fire(static_cast<ICoreWebView2Frame*>(this), args.get());
   }
 
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(
-      ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
-      EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+                         EventRegistrationToken* token) override {
     return web_message_received.add(handler, token);
   }
   ORV_FAKE_UNUSED(remove_WebMessageReceived, EventRegistrationToken)
@@ -95,19 +99,23 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
  public:
   // `with_frames`: false for an engine without ICoreWebView2_4 (no frame events).
   FakeWebView(host::ComRef<FakeSettings> settings_in, bool with_frames)
-      : FakeCom({&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3,
-                 &IID_ICoreWebView2_4}),
+      : FakeCom(
+            {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4}),
         settings(std::move(settings_in)) {
     if (!with_frames) withdraw(IID_ICoreWebView2_4);
   }
 
+  // The calls that fail with E_FAIL, by name ("ProcessFailed" for its
+  // add_ method), as an engine in trouble would.
+  std::set<std::string> refuse;
+
   // --- what the host did -------------------------------------------------
   host::ComRef<FakeSettings> settings;
-  std::string source;                       // what get_Source reports
-  std::vector<std::string> navigated;       // Navigate's URLs
+  std::string source;                         // what get_Source reports
+  std::vector<std::string> navigated;         // Navigate's URLs
   std::vector<std::string> document_scripts;  // AddScriptToExecuteOnDocumentCreated
-  std::vector<std::string> executed;        // ExecuteScript
-  std::vector<std::string> posted_json;     // PostWebMessageAsJson
+  std::vector<std::string> executed;          // ExecuteScript
+  std::vector<std::string> posted_json;       // PostWebMessageAsJson
   std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> resource_filters;
 
   FakeEvent<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
@@ -135,14 +143,15 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done)
-      override {
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    if (refuse.count("AddScriptToExecuteOnDocumentCreated") != 0) return E_FAIL;
     document_scripts.push_back(text_of(script));
     if (done != nullptr) done->Invoke(S_OK, L"script-1");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
-                                          ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
     executed.push_back(text_of(script));
     if (done != nullptr) done->Invoke(S_OK, L"null");
     return S_OK;
@@ -153,15 +162,16 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    if (refuse.count("AddWebResourceRequestedFilter") != 0) return E_FAIL;
     resource_filters.emplace_back(text_of(uri), context);
     return S_OK;
   }
 
-#define ORV_FAKE_EVENT(name, member, Handler)                                          \
-  HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) \
-      override {                                                                       \
-    return member.add(handler, token);                                                 \
-  }                                                                                    \
+#define ORV_FAKE_EVENT(name, member, Handler)                                                      \
+  HRESULT STDMETHODCALLTYPE add_##name(Handler* handler, EventRegistrationToken* token) override { \
+    if (refuse.count(#name) != 0) return E_FAIL;                                                   \
+    return member.add(handler, token);                                                             \
+  }                                                                                                \
   ORV_FAKE_UNUSED(remove_##name, EventRegistrationToken)
   ORV_FAKE_EVENT(NavigationStarting, navigation_starting,
                  ICoreWebView2NavigationStartingEventHandler)
@@ -269,9 +279,9 @@ class FakeEnvironment final : public FakeCom<ICoreWebView2Environment> {
  public:
   FakeEnvironment() : FakeCom({&IID_ICoreWebView2Environment}) {}
 
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
-      IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-      ICoreWebView2WebResourceResponse** out) override {
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** out) override {
     if (out == nullptr) return E_POINTER;
     *out = new FakeResourceResponse(status, text_of(reason), text_of(headers), read_all(content));
     return S_OK;

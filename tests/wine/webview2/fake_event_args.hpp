@@ -69,18 +69,21 @@ class FakeContentLoadingArgs final : public FakeCom<ICoreWebView2ContentLoadingE
 class FakeNavigationCompletedArgs final
     : public FakeCom<ICoreWebView2NavigationCompletedEventArgs> {
  public:
-  FakeNavigationCompletedArgs(bool is_success_in, int status_in)
+  FakeNavigationCompletedArgs(bool is_success_in, int status_in, HRESULT status_result_in = S_OK)
       : FakeCom({&IID_ICoreWebView2NavigationCompletedEventArgs}),
         is_success(is_success_in),
-        status(status_in) {}
+        status(status_in),
+        status_result(status_result_in) {}
   bool is_success;
   int status;
+  HRESULT status_result;  // what reading the status gives
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
     *out = is_success ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+    if (FAILED(status_result)) return status_result;
     *out = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status);
     return S_OK;
   }
@@ -158,7 +161,9 @@ class FakeResourceResponse final : public FakeCom<ICoreWebView2WebResourceRespon
     *out = status;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override { return give_text(reason, out); }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override {
+    return give_text(reason, out);
+  }
   ORV_FAKE_UNUSED(get_Content, IStream**)
   ORV_FAKE_UNUSED(put_Content, IStream*)
   ORV_FAKE_UNUSED(get_Headers, ICoreWebView2HttpResponseHeaders**)
@@ -166,8 +171,7 @@ class FakeResourceResponse final : public FakeCom<ICoreWebView2WebResourceRespon
   ORV_FAKE_UNUSED(put_ReasonPhrase, LPCWSTR)
 };
 
-class FakeResourceRequestedArgs final
-    : public FakeCom<ICoreWebView2WebResourceRequestedEventArgs> {
+class FakeResourceRequestedArgs final : public FakeCom<ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   FakeResourceRequestedArgs(std::string uri, std::string method)
       : FakeCom({&IID_ICoreWebView2WebResourceRequestedEventArgs}),

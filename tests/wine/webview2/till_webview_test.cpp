@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/util/json.hpp"
+#include "core/util/log.hpp"
 #include "fake_engine.hpp"
 
 namespace orv::test {
@@ -200,6 +201,47 @@ TEST(TillWebViewAttach, RefusesHooksWithoutAccessListFilesOrUiThread) {
   EXPECT_TRUE(webview->web_message_received.handlers.empty());
 }
 
+TEST(TillWebViewAttach, EngineRefusingAStepFailsTheAttachBeforeAnyPageOpens) {
+  const struct {
+    const char* call;
+    bool setting;
+    const char* error;
+  } cases[] = {
+      {"AreDevToolsEnabled", true, "the web view's developer tools setting failed"},
+      {"AddScriptToExecuteOnDocumentCreated", false, "the page scripts could not be added"},
+      {"NavigationStarting", false,
+       "the web view's NavigationStarting event could not be registered"},
+      {"WebMessageReceived", false,
+       "the web view's WebMessageReceived event could not be registered"},
+      {"FrameCreated", false, "the frame event could not be registered"},
+      {"AddWebResourceRequestedFilter", false, "the local origin's filter could not be added"},
+      {"WebResourceRequested", false,
+       "the web view's WebResourceRequested event could not be registered"},
+  };
+  host::AccessList access{std::vector<host::Grant>{}};
+  host::LocalOriginFiles files{kStartFiles, kCsp};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    auto settings = make_fake<FakeSettings>(true);
+    auto webview = make_fake<FakeWebView>(settings, true);
+    (c.setting ? settings->refuse : webview->refuse).insert(c.call);
+    host::TillWebViewHooks hooks;
+    hooks.window.url = kStartPage;
+    hooks.access = &access;
+    hooks.local_files = &files;
+    hooks.local_origin = kLocalOrigin;
+    hooks.post_to_ui = [](std::function<void()> work) { work(); };
+    auto attached = host::TillWebView::attach(
+        as_interface<ICoreWebView2Environment>(make_fake<FakeEnvironment>()),
+        as_interface<ICoreWebView2Controller>(make_fake<FakeController>(webview)),
+        std::move(hooks));
+    ASSERT_FALSE(attached.ok());
+    EXPECT_EQ(attached.error().rfind(c.error, 0), 0u) << attached.error();
+    EXPECT_NE(attached.error().find("HRESULT 0x80004005"), std::string::npos) << attached.error();
+    EXPECT_TRUE(webview->navigated.empty());
+  }
+}
+
 // --- platform web view ---------------------------------------------------------
 
 TEST_F(TillWebViewTest, ContextMenusAndBrowserKeysGoOffWhenTheProgramAsks) {
@@ -278,22 +320,38 @@ TEST_F(TillWebViewTest, PageLoadStartsAtContentAndFinishesUnlessCancelled) {
   for (const auto& c : cases) {
     ComRef<FakeNavigationCompletedArgs> args;
     webview->raise(webview->navigation_completed, args, c.is_success, c.status);
-    if (c.finished) expected.emplace_back("https://till.orvane.example/pos", PageLoadEvent::Finished);
+    if (c.finished)
+      expected.emplace_back("https://till.orvane.example/pos", PageLoadEvent::Finished);
   }
   EXPECT_EQ(page_loads, expected);
 }
 
 TEST_F(TillWebViewTest, NavigationResultsReachTheHandlerAsTheEngineGivesThem) {
   std::vector<std::pair<bool, int>> seen;
-  ASSERT_TRUE(view->add_navigation_completed_handler([&](bool ok, int status) {
-                    seen.emplace_back(ok, status);
-                  }).ok());
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
   const std::vector<std::pair<bool, int>> cases = {{true, 0}, {false, 6}, {false, 14}, {false, 16}};
   for (const auto& [ok, status] : cases) {
     ComRef<FakeNavigationCompletedArgs> args;
     EXPECT_EQ(webview->raise(webview->navigation_completed, args, ok, status), S_OK);
   }
   EXPECT_EQ(seen, cases);
+}
+
+TEST_F(TillWebViewTest, UnreadableNavigationStatusGoesBackToTheEngineUnlessItSucceeded) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
+  ComRef<FakeNavigationCompletedArgs> failed;
+  EXPECT_EQ(webview->raise(webview->navigation_completed, failed, false, 12, E_UNEXPECTED),
+            E_UNEXPECTED);
+  EXPECT_TRUE(seen.empty());
+  // A successful navigation's status is never read.
+  ComRef<FakeNavigationCompletedArgs> succeeded;
+  EXPECT_EQ(webview->raise(webview->navigation_completed, succeeded, true, 0, E_UNEXPECTED), S_OK);
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{true, 0}}));
 }
 
 TEST_F(TillWebViewTest, ProcessFailedKindsReachTheHandlerByNumber) {
@@ -365,13 +423,18 @@ TEST_F(TillWebViewTest, CallFromAForeignOriginIsRefusedBeforeTheHandler) {
     SCOPED_TRACE(source);
     auto answers = post_message(source, call_body("f:1", "orv_info"));
     ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0],
-              (Json{{"id", "f:1"}, {"ok", false}, {"value", "Command orv_info not allowed by ACL"}}));
+    EXPECT_EQ(
+        answers[0],
+        (Json{{"id", "f:1"}, {"ok", false}, {"value", "Command orv_info not allowed by ACL"}}));
   }
   EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnread) {
+TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnreadAndLogged) {
+  std::vector<std::string> warnings;
+  core::log::set_capture([&](core::log::Level level, std::string_view, std::string_view message) {
+    if (level == core::log::Level::Warn) warnings.emplace_back(message);
+  });
   auto frame = make_fake<FakeFrame>();
   ComRef<FakeFrameCreatedArgs> created;
   ASSERT_EQ(webview->raise(webview->frame_created, created, frame), S_OK);
@@ -379,8 +442,12 @@ TEST_F(TillWebViewTest, CallFromAFrameIsRefusedUnread) {
   EXPECT_EQ(frame->post_message("https://till.orvane.example/pos", call_body("fr:1", "orv_info")),
             S_OK);
   ui.run();
+  core::log::set_capture({});
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(webview->posted_json.empty());
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{
+                "a page message from a frame was refused: https://till.orvane.example/pos"});
 }
 
 TEST_F(TillWebViewTest, MalformedMessagesAreRefusedAndAnsweredOnlyWithAReadableId) {
@@ -454,7 +521,8 @@ TEST_F(LocalOriginTest, StartPageIsServedWithItsSecurityPolicy) {
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
     EXPECT_EQ(served->reason, "OK");
-    EXPECT_NE(served->headers.find("Content-Type: text/html"), std::string::npos) << served->headers;
+    EXPECT_NE(served->headers.find("Content-Type: text/html"), std::string::npos)
+        << served->headers;
     EXPECT_NE(served->body.find("Content-Security-Policy"), std::string::npos) << served->body;
     EXPECT_NE(served->body.find(kCsp), std::string::npos) << served->body;
     EXPECT_NE(served->body.find("<body>till</body>"), std::string::npos);
@@ -485,9 +553,9 @@ TEST_F(LocalOriginTest, OtherRequestsGetTheirStatus) {
 }
 
 TEST_F(LocalOriginTest, RequestsOutsideTheLocalOriginAreLeftToTheEngine) {
-  for (const char* uri : {"http://orvtill.localhost.example/index.html",
-                          "https://orvtill.localhost/index.html",
-                          "http://orvtill.localhost:8080/index.html"}) {
+  for (const char* uri :
+       {"http://orvtill.localhost.example/index.html", "https://orvtill.localhost/index.html",
+        "http://orvtill.localhost:8080/index.html"}) {
     SCOPED_TRACE(uri);
     EXPECT_FALSE(request(uri, "GET"));
   }
