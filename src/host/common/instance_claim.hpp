@@ -33,10 +33,9 @@ using ClaimDeadline = std::chrono::steady_clock::time_point;
 // passed. `try_lock` gives true when this process now holds the lock, or the
 // reason it cannot be made; `hand_over` asks the running instance to take
 // this start over and gives true once it has answered.
-inline core::Result<Claim> claim_or_hand_over(
-    const std::function<core::Result<bool>()>& try_lock,
-    const std::function<bool(ClaimDeadline)>& hand_over,
-    std::chrono::milliseconds limit = kClaimLimit) {
+inline core::Result<Claim> claim_or_hand_over(const std::function<core::Result<bool>()>& try_lock,
+                                              const std::function<bool(ClaimDeadline)>& hand_over,
+                                              std::chrono::milliseconds limit = kClaimLimit) {
   const ClaimDeadline deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     auto locked = try_lock();

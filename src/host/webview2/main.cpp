@@ -2,6 +2,7 @@
 // thread, puts the program together on the WebView2 host and runs it. It
 // reads no command-line options.
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <objbase.h>
 
 #include <memory>
@@ -72,7 +73,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // WebView2 lives in a single-threaded apartment on the UI thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  if (FAILED(com)) return fail_before_host("COM could not start: " + orv::platform::hresult_text(com));
+  if (FAILED(com))
+    return fail_before_host("COM could not start: " + orv::platform::hresult_text(com));
   const int code = run_till();
   CoUninitialize();
   log::close_log_file();

@@ -16,8 +16,8 @@ core::Status start_program(const std::wstring& executable) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   // The path is given as the program too: no search of the folders on PATH.
-  if (!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
     return core::fail("could not start " + platform::to_utf8(executable) + ": " +
                       platform::system_error_text(GetLastError()));
   }

@@ -28,7 +28,8 @@ core::Result<std::wstring> user_sid() {
   const BOOL read = size > 0 && GetTokenInformation(token, TokenUser, buffer.get(), size, &size);
   const DWORD error = GetLastError();
   CloseHandle(token);
-  if (!read) return core::fail("could not read this process's user: " + platform::system_error_text(error));
+  if (!read)
+    return core::fail("could not read this process's user: " + platform::system_error_text(error));
   wchar_t* text = nullptr;
   if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text)) {
     return core::fail("could not write the user's SID: " +
@@ -54,7 +55,9 @@ core::Result<InstanceNames> instance_names(const std::string& app_id) {
 SingleInstance::SingleInstance(InstanceNames names, std::chrono::milliseconds limit)
     : names_(std::move(names)), limit_(limit) {}
 
-SingleInstance::~SingleInstance() { release(); }
+SingleInstance::~SingleInstance() {
+  release();
+}
 
 core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start) {
   hand_over_message_ = RegisterWindowMessageW(names_.message.c_str());
@@ -62,9 +65,9 @@ core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start)
     return core::fail("could not register the second-start message: " +
                       platform::system_error_text(GetLastError()));
   }
-  auto claimed = claim_or_hand_over([this] { return try_lock(); },
-                                    [this](ClaimDeadline deadline) { return hand_over(deadline); },
-                                    limit_);
+  auto claimed =
+      claim_or_hand_over([this] { return try_lock(); },
+                         [this](ClaimDeadline deadline) { return hand_over(deadline); }, limit_);
   if (!claimed || *claimed != Claim::Running) return claimed;
   on_second_start_ = std::move(on_second_start);
   if (auto listening = listen(); !listening) {
@@ -106,9 +109,9 @@ bool SingleInstance::hand_over(ClaimDeadline deadline) const {
       deadline - std::chrono::steady_clock::now());
   const auto wait = std::clamp(left, std::chrono::milliseconds(1), kAnswerWait);
   DWORD_PTR answer = 0;
-  const LRESULT sent = SendMessageTimeoutW(running, hand_over_message_, 0, 0,
-                                           SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                           static_cast<UINT>(wait.count()), &answer);
+  const LRESULT sent =
+      SendMessageTimeoutW(running, hand_over_message_, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                          static_cast<UINT>(wait.count()), &answer);
   return sent != 0 && static_cast<LRESULT>(answer) == kTakenOver;
 }
 

@@ -26,8 +26,8 @@ core::Result<std::unique_ptr<UiQueue>> UiQueue::create() {
   std::unique_ptr<UiQueue> queue(new UiQueue());
   queue->ui_thread_ = GetCurrentThreadId();
   // A message-only window: never shown, never enumerated, only messages.
-  queue->window_ = CreateWindowExW(0, kQueueWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+  queue->window_ = CreateWindowExW(0, kQueueWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
   if (queue->window_ == nullptr) {
     return core::fail("could not create the UI queue's window: " +
                       platform::system_error_text(GetLastError()));

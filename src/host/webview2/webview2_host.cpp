@@ -32,9 +32,13 @@ using ControllerCompleted =
                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
                ICoreWebView2Controller*>;
 
-std::string str(std::string_view view) { return std::string(view); }
+std::string str(std::string_view view) {
+  return std::string(view);
+}
 
-std::string no_window(const std::string& label) { return "no window labelled " + label; }
+std::string no_window(const std::string& label) {
+  return "no window labelled " + label;
+}
 
 }  // namespace
 
@@ -63,7 +67,9 @@ WebView2Host::WebView2Host(WebView2HostConfig config, std::unique_ptr<UiQueue> q
       access_(AccessList::till(config_.is_local_origin, config_.is_site_origin)),
       local_files_(config_.start_page_files, config_.content_security_policy) {}
 
-WebView2Host::~WebView2Host() { shut_down(); }
+WebView2Host::~WebView2Host() {
+  shut_down();
+}
 
 Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
   if (config_.single_instance) {
@@ -172,9 +178,9 @@ Status WebView2Host::create_window(const core::WindowSpec& window_spec) {
     auto* handler = ControllerCompleted::make(
         [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
           if (FAILED(result) || controller == nullptr) {
-            fail_run(RunFailure{true, "the web view could not be made: " +
-                                          platform::hresult_text(FAILED(result) ? result
-                                                                                : E_POINTER)});
+            fail_run(
+                RunFailure{true, "the web view could not be made: " +
+                                     platform::hresult_text(FAILED(result) ? result : E_POINTER)});
           } else {
             make_web_view(ComRef<ICoreWebView2Controller>::share(controller));
           }
@@ -239,8 +245,7 @@ Result<T> WebView2Host::with_web_view(const core::WebViewRef& webview,
 }
 
 Result<std::string> WebView2Host::current_url(const core::WebViewRef& webview) {
-  return with_web_view<std::string>(webview,
-                                    [](TillWebView& view) { return view.current_url(); });
+  return with_web_view<std::string>(webview, [](TillWebView& view) { return view.current_url(); });
 }
 
 Status WebView2Host::navigate(const core::WebViewRef& webview, const std::string& url) {
@@ -333,19 +338,29 @@ void WebView2Host::restart() {
   exit(0);
 }
 
-void WebView2Host::spawn(std::function<void()> task) { work_.spawn(std::move(task)); }
+void WebView2Host::spawn(std::function<void()> task) {
+  work_.spawn(std::move(task));
+}
 
 void WebView2Host::spawn_blocking(std::function<void()> job) {
   work_.spawn_blocking(std::move(job));
 }
 
-Result<std::string> WebView2Host::app_data_dir() { return platform::app_settings_dir(); }
+Result<std::string> WebView2Host::app_data_dir() {
+  return platform::app_settings_dir();
+}
 
-Result<std::string> WebView2Host::app_log_dir() { return log_folder(); }
+Result<std::string> WebView2Host::app_log_dir() {
+  return log_folder();
+}
 
-core::Opener& WebView2Host::opener() { return *opener_; }
+core::Opener& WebView2Host::opener() {
+  return *opener_;
+}
 
-core::Autostart& WebView2Host::autostart() { return *autostart_; }
+core::Autostart& WebView2Host::autostart() {
+  return *autostart_;
+}
 
 void WebView2Host::release_instance() {
   if (instance_) instance_->release();

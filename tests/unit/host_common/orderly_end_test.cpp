@@ -1,6 +1,8 @@
 // The parts of a host's run both hosts share: the bounded call into the UI
 // thread, the single instance's claim, and the end's order with its bounded
 // wait for background work.
+#include "host/common/orderly_end.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +17,6 @@
 
 #include "core/util/log.hpp"
 #include "host/common/instance_claim.hpp"
-#include "host/common/orderly_end.hpp"
 #include "host/common/ui_call.hpp"
 
 namespace orv::host {
@@ -125,8 +126,9 @@ TEST(UiCall, EndsWithATextWhenTheAnswerCannotCome) {
       });
     }
     const auto started = std::chrono::steady_clock::now();
-    auto answer = call_and_wait<int>(ui.poster(c.accepting), [] { return core::Result<int>(1); },
-                                     stopping, c.stop_meanwhile ? 10s : 200ms);
+    auto answer = call_and_wait<int>(
+        ui.poster(c.accepting), [] { return core::Result<int>(1); }, stopping,
+        c.stop_meanwhile ? 10s : 200ms);
     if (ender.joinable()) ender.join();
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error(), c.error) << c.name;
@@ -140,8 +142,8 @@ TEST(UiCall, EndsWithATextWhenTheAnswerCannotCome) {
 TEST(InstanceClaim, TakesTheLockOrHandsOverOrGivesUpAfterTheLimit) {
   struct Case {
     const char* name;
-    int lock_free_at;    // the try (0-based) at which the lock is free; -1 never
-    int answered_at;     // the hand-over (0-based) the running one answers; -1 never
+    int lock_free_at;  // the try (0-based) at which the lock is free; -1 never
+    int answered_at;   // the hand-over (0-based) the running one answers; -1 never
     Claim outcome;
   };
   const Case cases[] = {
@@ -204,8 +206,8 @@ TEST(OrderlyEnd, LetsGoOfTheInstanceThenTheWindowThenWaitsForTheWork) {
     std::this_thread::sleep_for(100ms);
     job_done = true;
   });
-  const bool ended = end_in_order([&] { order.push_back("instance"); },
-                                  [&] { order.push_back("window"); }, work);
+  const bool ended =
+      end_in_order([&] { order.push_back("instance"); }, [&] { order.push_back("window"); }, work);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(job_done.load());
   EXPECT_FALSE(work.work_left());

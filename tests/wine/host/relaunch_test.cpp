@@ -5,9 +5,8 @@
 // named in its environment.
 #include "host/webview2/relaunch.hpp"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <filesystem>

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   int second_starts = 0;
   auto claimed = instance.claim([&] { ++second_starts; });
   if (!claimed || *claimed != orv::host::Claim::Running) {
-    std::printf("not the running instance: %s\n", claimed ? "another one runs" : claimed.error().c_str());
+    std::printf("not the running instance: %s\n",
+                claimed ? "another one runs" : claimed.error().c_str());
     return 3;
   }
   std::printf("running\n");

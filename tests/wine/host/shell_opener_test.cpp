@@ -20,23 +20,22 @@ TEST_P(WebAddress, OnlyHttpAndHttpsAddressesReachTheShell) {
   EXPECT_EQ(is_web_address(GetParam().url), GetParam().opened) << GetParam().url;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WebAddress,
-    ::testing::Values(AddressCase{"https://example.org/help?x=1#top", true},
-                      AddressCase{"HTTPS://EXAMPLE.ORG/", true},
-                      AddressCase{"http://example.org", true},
-                      AddressCase{"", false},
-                      AddressCase{"https://", false},
-                      AddressCase{"https:///C:/Windows/notepad.exe", false},
-                      AddressCase{"C:\\Windows\\System32\\calc.exe", false},
-                      AddressCase{"calc.exe", false},
-                      AddressCase{"file:///C:/Windows/System32/calc.exe", false},
-                      AddressCase{"\\\\server\\share\\tool.exe", false},
-                      AddressCase{"mailto:till@example.org", false},
-                      AddressCase{"javascript:alert(1)", false},
-                      AddressCase{"https://example.org/a b", false},
-                      AddressCase{"https://example.org/\x01", false},
-                      AddressCase{" https://example.org/", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, WebAddress,
+                         ::testing::Values(AddressCase{"https://example.org/help?x=1#top", true},
+                                           AddressCase{"HTTPS://EXAMPLE.ORG/", true},
+                                           AddressCase{"http://example.org", true},
+                                           AddressCase{"", false}, AddressCase{"https://", false},
+                                           AddressCase{"https:///C:/Windows/notepad.exe", false},
+                                           AddressCase{"C:\\Windows\\System32\\calc.exe", false},
+                                           AddressCase{"calc.exe", false},
+                                           AddressCase{"file:///C:/Windows/System32/calc.exe",
+                                                       false},
+                                           AddressCase{"\\\\server\\share\\tool.exe", false},
+                                           AddressCase{"mailto:till@example.org", false},
+                                           AddressCase{"javascript:alert(1)", false},
+                                           AddressCase{"https://example.org/a b", false},
+                                           AddressCase{"https://example.org/\x01", false},
+                                           AddressCase{" https://example.org/", false}));
 
 TEST(ShellOpener, RefusesAPathWithoutAskingTheShell) {
   ShellOpener opener;

@@ -43,7 +43,8 @@ class RunningInstance {
       });
       {
         std::lock_guard lock(mutex_);
-        claim_ = claimed ? (*claimed == Claim::Running ? "running" : "not running") : claimed.error();
+        claim_ =
+            claimed ? (*claimed == Claim::Running ? "running" : "not running") : claimed.error();
         ready_.notify_all();
       }
       const auto keep_going = [this] { return stop_.load(); };

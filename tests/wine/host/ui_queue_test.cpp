@@ -89,9 +89,8 @@ TEST_F(UiQueueTest, CallPassesTheUiThreadsFailureOn) {
   std::atomic<bool> finished{false};
   core::Result<int> answer = 0;
   std::thread caller([&] {
-    answer = queue_->call<int>([]() -> core::Result<int> {
-      return core::fail(std::string("no window labelled side"));
-    });
+    answer = queue_->call<int>(
+        []() -> core::Result<int> { return core::fail(std::string("no window labelled side")); });
     finished = true;
   });
   ASSERT_TRUE(pump_messages_until([&] { return finished.load(); }));
@@ -110,8 +109,8 @@ TEST_F(UiQueueTest, CallGivesUpWhenTheUiThreadDoesNotAnswer) {
   // The UI thread (this one) never runs its loop during the call.
   core::Result<int> answer = 0;
   std::thread caller([&] {
-    answer = queue_->call<int>([]() -> core::Result<int> { return 1; },
-                               std::chrono::milliseconds(300));
+    answer =
+        queue_->call<int>([]() -> core::Result<int> { return 1; }, std::chrono::milliseconds(300));
   });
   caller.join();
   ASSERT_FALSE(answer);

@@ -213,10 +213,9 @@ TEST_F(WebView2HostTest, TheOneWindowIsMainAndIsMadeOnce) {
     return core::success();
   });
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_EQ(errors, (std::vector<std::string>{"the host has one window, main, not side",
-                                              "the window main exists already",
-                                              "no window labelled side",
-                                              "no window labelled side"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "the host has one window, main, not side", "the window main exists already",
+                        "no window labelled side", "no window labelled side"}));
 }
 
 TEST_F(WebView2HostTest, ARuntimeThatFailsEndsTheRunWithTheEnginesError) {

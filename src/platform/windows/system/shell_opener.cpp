@@ -1,6 +1,7 @@
 #include "platform/windows/system/shell_opener.hpp"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ bool is_web_address(const std::string& url) {
     return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
   });
   const std::string_view rest =
-      starts_with_ignoring_case(url, "https://") ? std::string_view(url).substr(8)
+      starts_with_ignoring_case(url, "https://")  ? std::string_view(url).substr(8)
       : starts_with_ignoring_case(url, "http://") ? std::string_view(url).substr(7)
                                                   : std::string_view();
   return clean && !rest.empty() && rest.front() != '/';
@@ -44,8 +45,8 @@ core::Status ShellOpener::open_url(const std::string& url) {
       ShellExecuteW(nullptr, L"open", to_wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (outcome > 32) return core::success();
   // Codes 26 to 32 are the shell's own (SE_ERR_*), not system error codes.
-  return core::fail("could not open " + url + " (ShellExecute code " +
-                    std::to_string(outcome) + ")");
+  return core::fail("could not open " + url + " (ShellExecute code " + std::to_string(outcome) +
+                    ")");
 }
 
 }  // namespace orv::platform
