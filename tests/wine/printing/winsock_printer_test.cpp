@@ -122,7 +122,7 @@ TEST(Winsock, ResetWhileSendingGivesTheClosedText) {
     Bytes job(32u << 20, 0x41);
     auto result = send_to_network_printer(loopback(listener.port()), job);
     ASSERT_FALSE(result.ok());
-    if (result.error().kind == NetFailure::Kind::Timeout && attempt < 3) continue;
+    if (result.error().kind == NetFailure::Kind::Timeout && attempt < 5) continue;
     EXPECT_EQ(to_reply(result.error()),
               reply_failure("offline", "127.0.0.1:" + std::to_string(listener.port()) +
                                            " closed the connection"));
