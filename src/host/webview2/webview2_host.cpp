@@ -106,7 +106,8 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
     // The new process must become the running instance, not hand over to
     // this one: the lock went first thing in shut_down(). The program takes
     // no command-line arguments, so none are passed on.
-    if (auto started = start_this_program_again(); !started) return fail(started.error());
+    auto started = config_.start_again ? config_.start_again() : start_this_program_again();
+    if (!started) return fail(started.error());
   }
   return code;
 }

@@ -53,6 +53,9 @@ struct WebView2HostConfig {
   // Empty: the installed runtime's, through WebView2Loader.dll beside the
   // program (the tests give a stand-in engine).
   std::function<void(WebView2Loader::EnvironmentDone done)> start_environment;
+  // Starts the program again after a run that ended in a restart. Empty:
+  // start_this_program_again (the tests record the request instead).
+  std::function<core::Status()> start_again;
 };
 
 // The build's settings and the embedded start page and scripts.

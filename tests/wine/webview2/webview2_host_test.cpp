@@ -17,76 +17,25 @@
 #include <vector>
 
 #include "core/util/log.hpp"
-#include "fake_engine.hpp"
 #include "host/webview2/start_failure.hpp"
+#include "making_environment.hpp"
 
 namespace orv::host {
 namespace {
 
 using orv::test::FakeController;
+using orv::test::FakeEngineParts;
 using orv::test::FakeSettings;
 using orv::test::FakeWebView;
-using orv::test::make_fake;
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#endif
-
-// The engine's environment as the host uses it: it makes the one controller
-// when asked (or refuses with `refusal`), answering on the UI thread later,
-// as the engine does.
-class MakingEnvironment final : public orv::test::FakeCom<ICoreWebView2Environment> {
- public:
-  explicit MakingEnvironment(ComRef<FakeController> controller_in)
-      : FakeCom({&IID_ICoreWebView2Environment}), controller(std::move(controller_in)) {}
-  ComRef<FakeController> controller;
-  HRESULT refusal = S_OK;
-  std::vector<HWND> parents;
-
-  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
-    parents.push_back(parent);
-    auto handler = ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(done);
-    const HRESULT result = refusal;
-    auto made = controller;
-    // Later, from the message loop, like the engine.
-    pending = [handler, result, made] {
-      handler->Invoke(result, SUCCEEDED(result) ? made.get() : nullptr);
-    };
-    SetTimer(nullptr, 0, 10, &MakingEnvironment::fire_pending);
-    current = this;
-    return S_OK;
-  }
-  ORV_FAKE_UNUSED(CreateWebResourceResponse, IStream*, int, LPCWSTR, LPCWSTR,
-                  ICoreWebView2WebResourceResponse**)
-  ORV_FAKE_UNUSED(get_BrowserVersionString, LPWSTR*)
-  ORV_FAKE_UNUSED_EVENT(NewBrowserVersionAvailable,
-                        ICoreWebView2NewBrowserVersionAvailableEventHandler)
-
- private:
-  static void CALLBACK fire_pending(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    if (current == nullptr || !current->pending) return;
-    auto work = std::move(current->pending);
-    current->pending = nullptr;
-    work();
-  }
-  static inline MakingEnvironment* current = nullptr;
-  std::function<void()> pending;
-};
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+using orv::test::MakingEnvironment;
 
 class WebView2HostTest : public ::testing::Test {
  protected:
   WebView2HostTest()
-      : settings(make_fake<FakeSettings>(true)),
-        webview(make_fake<FakeWebView>(settings, true)),
-        controller(make_fake<FakeController>(webview)),
-        environment(make_fake<MakingEnvironment>(controller)) {}
+      : settings(engine.settings),
+        webview(engine.webview),
+        controller(engine.controller),
+        environment(engine.environment) {}
 
   void SetUp() override {
     // Nobody answers a message box here.
@@ -113,12 +62,7 @@ class WebView2HostTest : public ::testing::Test {
       return same_scheme_host_port(url, "https://till.example");
     };
     config.command_handler = [](core::PageCall) { return false; };
-    ComRef<ICoreWebView2Environment> env =
-        ComRef<ICoreWebView2Environment>::share(environment.get());
-    config.start_environment = [env, environment_error](WebView2Loader::EnvironmentDone done) {
-      if (!environment_error.empty()) return done(core::fail(environment_error));
-      done(env);
-    };
+    engine.start_in(config, std::move(environment_error));
     auto made = WebView2Host::create(std::move(config));
     EXPECT_TRUE(made) << (made ? "" : made.error());
     return made ? std::move(*made) : nullptr;
@@ -137,6 +81,7 @@ class WebView2HostTest : public ::testing::Test {
     return log;
   }
 
+  FakeEngineParts engine;
   ComRef<FakeSettings> settings;
   ComRef<FakeWebView> webview;
   ComRef<FakeController> controller;
