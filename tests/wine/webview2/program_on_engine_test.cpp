@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,11 @@ struct RecoveryCase {
   std::function<void(ProgramOnEngineTest&)> act;
   std::string navigates_to;
 };
+
+// A failing case is named by its name, not by its bytes.
+void PrintTo(const RecoveryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ProgramRecoveryTest : public ProgramOnEngineTest,
                             public ::testing::WithParamInterface<RecoveryCase> {};
