@@ -1,4 +1,4 @@
-// The part of the host's invoke function every host shares. The build joins
+// The host's invoke function as every host has it. The build joins
 // it with one host's channel piece (ipc.js for Qt's web channel,
 // webview2_ipc.js for WebView2's web messages) inside one function, this
 // file first (cmake/invoke_script.cmake):

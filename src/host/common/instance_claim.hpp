@@ -1,4 +1,4 @@
-// One running instance per user, the part both hosts share: how a start
+// One running instance per user, as both hosts do it: how a start
 // claims the instance lock or hands itself over to the running instance, and
 // what the start does with the outcome. How the lock is held and how the
 // running instance is reached is each host's own.

@@ -1,4 +1,4 @@
-// The parts of a host's run both hosts share: the bounded call into the UI
+// What both hosts' runs have in common: the bounded call into the UI
 // thread, the single instance's claim, and the end's order with its bounded
 // wait for background work.
 #include "host/common/orderly_end.hpp"

@@ -69,11 +69,11 @@ class WebView2HostTest : public ::testing::Test {
   }
 
   static core::WindowSpec main_window() {
-    core::WindowSpec spec;
-    spec.label = "main";
-    spec.url = "http://orvtill.localhost/index.html";
-    spec.title = "Orvane Till";
-    return spec;
+    core::WindowSpec window;
+    window.label = "main";
+    window.url = "http://orvtill.localhost/index.html";
+    window.title = "Orvane Till";
+    return window;
   }
 
   std::vector<std::string> logged() {
