@@ -61,7 +61,7 @@ int fail_start(const std::string& error) {
   log::error(log::kLib, text);
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  return 101;
+  return kFailedStartStatus;
 }
 
 int finish_program(Result<int> ran, bool background_work_left) {

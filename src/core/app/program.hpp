@@ -59,8 +59,11 @@ class Program {
   std::unique_ptr<Application> application_;
 };
 
+// The exit status of a start that could not go on.
+inline constexpr int kFailedStartStatus = 101;
+
 // "error while running {product}: {error}" on standard error and in the log;
-// gives 101.
+// gives kFailedStartStatus.
 int fail_start(const std::string& error);
 
 // The exit code of a run (its error through fail_start). When background work

@@ -7,9 +7,6 @@
 
 namespace orv::host {
 
-// The exit status of a failed start.
-inline constexpr int kFailedStartStatus = 101;
-
 // The environment variable that leaves the message box out (the failure is
 // still logged and written to standard error). Only the tests set it: they
 // run without anybody to answer the box.

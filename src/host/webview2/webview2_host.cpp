@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/app/program.hpp"
 #include "core/util/log.hpp"
 #include "host/common/instance_claim.hpp"
 #include "host/common/program_autostart.hpp"
@@ -126,7 +127,7 @@ Result<Claim> WebView2Host::claim_instance() {
 void WebView2Host::fail_run(RunFailure failure) {
   // The first failure is the cause; what follows from it is not.
   if (!failure_) failure_ = std::move(failure);
-  PostQuitMessage(kFailedStartStatus);
+  PostQuitMessage(core::kFailedStartStatus);
 }
 
 void WebView2Host::start_environment(const std::function<Status()>& start_up) {
