@@ -93,6 +93,11 @@ class WindowsInstallerTest : public ::testing::Test {
         in >> read.pid;
         in.get();
         std::getline(in, read.command_line, '\0');
+        // Wine may show the renamed marker before its text: read it again.
+        if (read.pid == 0 || read.command_line.empty()) {
+          std::this_thread::sleep_for(50ms);
+          continue;
+        }
         started.push_back(read.pid);
         return read;
       }
