@@ -16,6 +16,9 @@ packages=(
   minisign chromium
   clang libclang-rt-dev
   iproute2 util-linux xdg-utils dbus curl ca-certificates
+  ccache
+  nsis lintian
+  cups libcups2-dev
 )
 
 missing=()
