@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
   // The web engine shares its GL contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(qt_argc, qt_argv);
+  // Lets the desktop match the window with the installed desktop entry (its
+  // name and icon), which is named after the app id.
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(orv::build::kAppId.data(),
+                                                        static_cast<qsizetype>(orv::build::kAppId.size())));
 
   // The host hands page calls and second starts to the program, whose
   // application needs the host to exist first; the host's access list and

@@ -32,6 +32,7 @@ TEST(AutostartDesktopEntry, IsAnApplicationEntryThatRunsThePath) {
             "Type=Application\n"
             "Name=Orvane Till\n"
             "Exec=\"/opt/Orvane Till/orvane-till\"\n"
+            "TryExec=/opt/Orvane Till/orvane-till\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
   EXPECT_TRUE(desktop_entry_runs(entry, desktop_exec_value("/opt/Orvane Till/orvane-till")));

@@ -26,7 +26,7 @@ TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
   ASSERT_TRUE(facility->enable().ok());
   EXPECT_EQ(testing::read_bytes(entry),
             "[Desktop Entry]\nType=Application\nName=Orvane Till\nExec=\"/opt/Orvane Till/orvane-till\"\n"
-            "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
+            "TryExec=/opt/Orvane Till/orvane-till\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(facility->is_enabled().value_or(false), true);
   EXPECT_FALSE(testing::exists(entry + ".tmp"));
 

@@ -51,6 +51,9 @@ std::string autostart_desktop_entry(std::string_view name, std::string_view exec
   entry += "Type=Application\n";
   entry += "Name=" + escape_string_value(name) + "\n";
   entry += "Exec=" + desktop_exec_value(executable) + "\n";
+  // Once the program is removed, the session skips the entry instead of
+  // failing to start a missing file at every login.
+  entry += "TryExec=" + escape_string_value(executable) + "\n";
   entry += "Terminal=false\n";
   entry += "X-GNOME-Autostart-enabled=true\n";
   return entry;
