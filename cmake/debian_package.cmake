@@ -72,10 +72,10 @@ per user, keep-awake and start with the computer.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries' packages come from the program's own links (dpkg-shlibdeps);
-# the web engine's helper process is a program, not a library, so it is named.
+# The dependencies come from the program's own links (dpkg-shlibdeps). Qt's
+# web engine library names its helper process's package there too
+# (libqt6webenginecore6-bin), so nothing needs to be listed by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
 # Links open in the default browser through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)

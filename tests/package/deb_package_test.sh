@@ -9,12 +9,13 @@
 # ORV_SITE_URL.
 #
 # Building and lintian need no root; installing does (skipped without it).
-# The install puts the machine back as it found it, also when a step fails. Should a run be
-# killed before that (a test time-out), its record in $state tells the next
-# run to finish the clean-up first. Runs from other build folders wait for
-# each other. The package is installed only when the machine already has
-# everything it depends on, so removing it leaves the other packages as they
-# were; a till that is already installed here is left alone (skipped).
+# The install puts the machine back as it found it, also when a step fails;
+# should a run be killed before that (a test time-out), its record in $state
+# tells the next run to finish the clean-up first. Runs from other build
+# folders wait for each other. The package is installed only when the machine
+# already has everything it depends on, so removing it leaves the other
+# packages as they were; a till that is already installed here is left alone
+# (skipped).
 set -euo pipefail
 
 cpack=$1
@@ -86,14 +87,18 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == "$package" ]] || fail "Package is $(field Package)"
 [[ $(field Version) == "$ORV_VERSION" ]] || fail "Version is $(field Version), the build is $ORV_VERSION"
 depends=$(field Depends)
-# The libraries' packages come from the program's links; the web engine's
-# helper process is named on its own.
+# Worked out from the program's links: the Qt libraries, the web engine's
+# helper process (QtWebEngineProcess) and the C library among them.
 for needed in libqt6webenginecore6 libqt6webenginewidgets6 libqt6core6 libc6 libqt6webenginecore6-bin; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
 step "lintian"
-# Errors and warnings fail the test; the informational tags are shown.
+# Errors and warnings fail the test. The informational tags are shown; on
+# Debian 12 they are: hardening-no-bindnow and hardening-no-fortify-functions
+# (the build's own compiler flags, Debian's defaults give PIE and RELRO only),
+# binary-has-unneeded-section .comment (cpack's strip keeps the compiler's
+# note) and at times spelling-error-in-binary on bytes of machine code.
 lintian --display-info --fail-on error,warning "$deb" || fail "lintian found errors or warnings (above)"
 
 [[ $(id -u) -eq 0 ]] || skip "the package built and passed lintian; installing it into the machine needs root"
