@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, builds the
 # Linux program and tests, cross-builds the Windows test binary, then one
-# ctest run over all of it (unit, integration, netns, web, e2e, wine).
+# ctest run over all of it (unit, integration, netns, web, e2e, wine, package).
 # The build folders and their settings are the presets of CMakePresets.json:
 # windows (build-win), e2e (build-e2e) and dev (build); with CI=true, the
 # ci variants, which turn warnings into errors.
