@@ -1,12 +1,13 @@
 // Installed printers on Linux are the queues of a CUPS server: here a
 // private cupsd whose raw queues print to a fake receipt printer on
-// loopback. The printers screen lists the queues with the default marked,
-// a saved queue is selected, and its test page reaches the printer.
+// loopback. The site lists the queues, the printers screen shows them with
+// the default marked and the saved one selected, and a test page from that
+// screen reaches the printer through its queue.
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import { after, before, test } from 'node:test';
 
 import { DEVTOOLS_PORT, connectPage } from './lib/devtools.mjs';
+import { FakePrinter } from './lib/fake_printer.mjs';
 import { SITE_ORIGIN } from './lib/fake_site.mjs';
 import { PrivateCupsd, cupsdMissing } from './lib/private_cupsd.mjs';
 import { useTill } from './lib/use_till.mjs';
@@ -17,27 +18,16 @@ if (missing) {
   process.exit(77);
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 const cupsd = new PrivateCupsd();
-let printer;
+const printer = new FakePrinter();
 let printerPort;
-const jobs = [];  // the bytes of each connection to the fake printer
 let page;
 
 const till = useTill({
   control: true,
   env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${DEVTOOLS_PORT}`, CUPS_SERVER: cupsd.socket },
   prepare: async () => {
-    printer = net.createServer((socket) => {
-      const job = { chunks: [], done: false };
-      jobs.push(job);
-      socket.on('data', (chunk) => job.chunks.push(chunk));
-      socket.on('end', () => { job.done = true; socket.end(); });
-      socket.on('error', () => { job.done = true; });
-    });
-    await new Promise((resolve) => printer.listen(0, '127.0.0.1', resolve));
-    printerPort = printer.address().port;
+    printerPort = await printer.listen(0, '127.0.0.1');
     await cupsd.start();
     cupsd.addQueue('Kitchen', 'socket://127.0.0.1:9');
     cupsd.addQueue('Receipt', `socket://127.0.0.1:${printerPort}`);
@@ -54,7 +44,7 @@ before(async () => {
 after(async () => {
   page?.close();
   await cupsd.stop();
-  if (printer) await new Promise((resolve) => printer.close(resolve));
+  await printer.close();
 });
 
 // The printer rows as drawn: each row's value, with "*" when selected.
@@ -63,24 +53,12 @@ async function rows() {
   const found = [];
   const walk = (node) => {
     const attributes = node.attributes || [];
-    const at = (name) => { const i = attributes.indexOf(name); return i < 0 ? null : attributes[i + 1]; };
-    const value = at('data-row');
-    if (value !== null) found.push(value + (/\bsel\b/.test(at('class') || '') ? '*' : ''));
+    const value = (name) => { const i = attributes.indexOf(name); return i < 0 ? null : attributes[i + 1]; };
+    if (value('data-row') !== null) found.push(value('data-row') + (/\bsel\b/.test(value('class') || '') ? '*' : ''));
     for (const child of [...(node.shadowRoots || []), ...(node.children || [])]) walk(child);
   };
   walk(root);
   return found;
-}
-
-async function waitForText(text, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  let seen = '';
-  while (Date.now() < deadline) {
-    seen = await page.text();
-    if (seen.includes(text)) return seen;
-    await sleep(200);
-  }
-  throw new Error(`"${text}" did not appear within ${timeoutMs} ms; the page shows: ${seen}`);
 }
 
 test('the site lists the queues, the default first, as installed printers', async () => {
@@ -92,45 +70,25 @@ test('the site lists the queues, the default first, as installed printers', asyn
   ]);
 });
 
-test('the printers screen shows the queues with a saved one selected, and its test page prints', async () => {
+test('the printers screen shows the queues with the saved one selected, and its test page prints', async () => {
   const saved = await site.runInPage(`return await window.__ORV_IPC__.invoke('orv_save_receipt_printer',
     { receipt: { target: { kind: 'windows', name: 'Receipt' }, label: 'Receipt', width: 48, drawer: 'pin2' } });`);
   assert.equal(saved.receipt.target.name, 'Receipt', JSON.stringify(saved));
 
   await site.runInPage('window.orvBridge.openAdmin(); return true;');
-  await waitForText('This screen is not a paired till');
-  await page.clickText('Printers');
-  await waitForText('Look again');
-  const shown = await page.text();
+  await page.waitForText('This screen is not a paired till');
+  await page.clickAction('printers');
+  const shown = await page.waitForText('Look again', 30000);
   assert.ok(shown.includes('Receipts print to Receipt'), shown);
-  assert.ok(shown.includes('socket://127.0.0.1:9 · Default printer'), shown);
+  assert.ok(shown.includes('socket://127.0.0.1:9 \u00b7 Default printer'), shown);
   assert.ok(!shown.includes('Windows'), `the Linux screen names Windows: ${shown}`);
   assert.deepEqual(await rows(), ['win:Kitchen', 'win:Bar', 'win:Receipt*', 'network']);
 
-  // The test button of the selected row: the page goes through the queue.
-  const { root } = await page.send('DOM.getDocument', { depth: -1, pierce: true });
-  let button = null;
-  const walk = (node) => {
-    const attributes = node.attributes || [];
-    const i = attributes.indexOf('data-arg');
-    if (!button && attributes.includes('data-act') && i >= 0 && attributes[i + 1] === 'win:Receipt' &&
-      attributes[attributes.indexOf('data-act') + 1] === 'test') button = node;
-    for (const child of [...(node.shadowRoots || []), ...(node.children || [])]) walk(child);
-  };
-  walk(root);
-  assert.ok(button, 'the Receipt row has a Test button');
-  const { model } = await page.send('DOM.getBoxModel', { nodeId: button.nodeId });
-  const q = model.border;
-  const x = (q[0] + q[2] + q[4] + q[6]) / 4;
-  const y = (q[1] + q[3] + q[5] + q[7]) / 4;
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
-  }
-  await waitForText('Test page sent. Check the ruler fits on one line.', 30000);
-  const deadline = Date.now() + 30000;
-  while (!(jobs.length === 1 && jobs[0].done) && Date.now() < deadline) await sleep(100);
-  assert.equal(jobs.length, 1, 'the fake printer got one job');
-  const bytes = Buffer.concat(jobs[0].chunks);
+  await page.clickAction('test', 'win:Receipt');
+  await page.waitForText('Test page sent. Check the ruler fits on one line.', 30000);
+  await printer.waitForJobs(1, 30000);
+  assert.equal(printer.jobs.length, 1, 'the fake printer got one job');
+  const bytes = printer.bytes(0);
   assert.ok(bytes.subarray(0, 2).equals(Buffer.from([0x1b, 0x40])), `the job starts ${bytes.subarray(0, 8).toString('hex')}`);
-  assert.ok(bytes.includes(Buffer.from('Receipt')), 'the test page names the printer');
+  assert.ok(bytes.includes(Buffer.from('Receipt\n')), 'the test page names the queue');
 });

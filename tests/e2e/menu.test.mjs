@@ -13,17 +13,7 @@ let page;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Waits until the page's text (shadow roots included) holds `text`.
-async function waitForText(text, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  let seen = '';
-  while (Date.now() < deadline) {
-    seen = await page.text();
-    if (seen.includes(text)) return seen;
-    await sleep(200);
-  }
-  throw new Error(`"${text}" did not appear within ${timeoutMs} ms; the page shows: ${seen}`);
-}
+const waitForText = (text, timeoutMs) => page.waitForText(text, timeoutMs);
 
 // The till page after a reload: the debugging target may be a new one.
 async function connectAgain() {

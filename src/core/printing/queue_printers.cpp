@@ -104,9 +104,11 @@ SpoolFailure queue_failure(const QueueError& error) {
   switch (error.kind) {
     case QueueError::Kind::NotFound:
       return SpoolFailure{SpoolFailure::Kind::NotInstalled, {}};
-    case QueueError::Kind::Unreachable:
-      return SpoolFailure{SpoolFailure::Kind::Spooler,
-                          with_message(kCupsUnreachableText, error.message)};
+    case QueueError::Kind::Unreachable: {
+      std::string text = kCupsUnreachableText;
+      if (!error.message.empty()) text += " at " + error.message;
+      return SpoolFailure{SpoolFailure::Kind::Spooler, std::move(text)};
+    }
     case QueueError::Kind::TimedOut:
       return SpoolFailure{SpoolFailure::Kind::Spooler, kCupsTimedOutText};
     case QueueError::Kind::FormatRefused:

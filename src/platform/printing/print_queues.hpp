@@ -47,7 +47,9 @@ struct QueueError {
     Refused,        // any other refusal or failure of a request
   };
   Kind kind = Kind::Refused;
-  std::string message;  // the client library's text for what went wrong
+  // Unreachable: where the server was looked for; otherwise the client
+  // library's text for what went wrong.
+  std::string message;
   bool operator==(const QueueError&) const = default;
 };
 

@@ -251,13 +251,11 @@ TEST_F(CupsPrinters, ServerThatHasGoneIsUnreachable) {
   auto reply = run([&](const PrintServices& s, PrintReplyFn done) {
     orv_print(s, kReceipt, "G0A=", std::move(done));
   });
-  EXPECT_EQ(reply.error, "spooler");
-  ASSERT_TRUE(reply.detail);
-  EXPECT_EQ(reply.detail->rfind("The CUPS printing service can't be reached: ", 0), 0u)
-      << *reply.detail;
+  const std::string detail = "The CUPS printing service can't be reached at " + cupsd_->socket();
+  EXPECT_EQ(reply, reply_failure("spooler", detail));
   auto listed = list();
   ASSERT_FALSE(listed.ok());
-  EXPECT_EQ(listed.error(), *reply.detail);
+  EXPECT_EQ(listed.error(), detail);
 }
 
 }  // namespace

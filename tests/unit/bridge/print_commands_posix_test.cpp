@@ -38,7 +38,8 @@ TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {
 TEST_F(PrintThroughBridge, InstalledPrintersWithoutACupsServiceReportItUnreachable) {
   orv::testing::TempFolder folder;
   orv::testing::ScopedEnv server("CUPS_SERVER", folder.file("cups.sock").c_str());
-  const std::string detail = "The CUPS printing service can't be reached: No such file or directory";
+  const std::string detail =
+      "The CUPS printing service can't be reached at " + folder.file("cups.sock");
   const Json bar = {{"kind", "windows"}, {"name", "Bar"}};
 
   auto listed = call("orv_list_printers");

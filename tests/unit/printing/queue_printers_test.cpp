@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {QueueError::Kind::NotFound, "The printer or class does not exist."},
                     reply_failure("not_found", "That printer isn't installed on this PC")},
         FailureCase{"unreachable",
-                    {QueueError::Kind::Unreachable, "Connection refused"},
+                    {QueueError::Kind::Unreachable, "/run/cups/cups.sock"},
                     reply_failure("spooler",
-                                  "The CUPS printing service can't be reached: Connection refused")},
+                                  "The CUPS printing service can't be reached at /run/cups/cups.sock")},
         FailureCase{"unreachable_without_text",
                     {QueueError::Kind::Unreachable, ""},
                     reply_failure("spooler", "The CUPS printing service can't be reached")},
@@ -262,11 +262,11 @@ TEST_F(QueuePrintersTest, ListIsSortedAsOnWindowsWithPortsDefaultAndRemoteQueues
 }
 
 TEST_F(QueuePrintersTest, ListFailureIsTheTextThePageShows) {
-  queues.failures["list"] = {QueueError::Kind::Unreachable, "No such file or directory"};
+  queues.failures["list"] = {QueueError::Kind::Unreachable, "printserver:631"};
   auto listed = printers.list();
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(failure_detail(listed.error()),
-            "The CUPS printing service can't be reached: No such file or directory");
+            "The CUPS printing service can't be reached at printserver:631");
 }
 
 }  // namespace

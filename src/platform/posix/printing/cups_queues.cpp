@@ -35,8 +35,8 @@ QueueError error(QueueError::Kind kind, std::string message) {
 
 // The failure of the last request on `http`, from the client library's
 // per-thread status (set by the request on this thread) and the
-// connection's own error.
-QueueError request_error(http_t* http) {
+// connection's own error. `server` names the server for a lost connection.
+QueueError request_error(http_t* http, const std::string& server) {
   const int io_error = http ? httpError(http) : 0;
   if (io_error == ETIMEDOUT) return error(QueueError::Kind::TimedOut, std::strerror(io_error));
   switch (cupsLastError()) {
@@ -49,7 +49,7 @@ QueueError request_error(http_t* http) {
     default:
       break;
   }
-  if (io_error != 0) return error(QueueError::Kind::Unreachable, std::strerror(io_error));
+  if (io_error != 0) return error(QueueError::Kind::Unreachable, server);
   return error(QueueError::Kind::Refused, cupsLastErrorString());
 }
 
@@ -63,21 +63,25 @@ class Session {
   QueueResult<Connection> connect() const {
     const std::string host = server_ ? server_->host : std::string(cupsServer());
     const int port = server_ ? server_->port : ippPort();
-    errno = 0;
+    where_ = host.empty() || host.front() == '/' ? host : host + ":" + std::to_string(port);
     http_t* http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(),
                                 1, limits_.connect_ms, nullptr);
-    if (http == nullptr) {
-      const int why = errno;
-      return fail(error(QueueError::Kind::Unreachable,
-                        why != 0 ? std::strerror(why) : cupsLastErrorString()));
-    }
+    // The library's own reason ("Host is down" for a socket nobody listens
+    // on) says less to the person at the till than where it looked.
+    if (http == nullptr) return fail(error(QueueError::Kind::Unreachable, where_));
     httpSetTimeout(http, limits_.io_seconds, stop_waiting, nullptr);
     return Connection(http);
   }
 
  private:
+  // The server of the last connection, as the till names it: a socket path,
+  // or host and port.
+  const std::string& where() const { return where_; }
+
+ private:
   const std::optional<CupsServer>& server_;
   const CupsLimits& limits_;
+  mutable std::string where_;
 };
 
 std::string printer_uri(const std::string& name) {
@@ -88,9 +92,9 @@ std::string printer_uri(const std::string& name) {
 }
 
 // Sends `request` (always consumed) and gives the answer, or the failure.
-QueueResult<IppMessage> exchange(http_t* http, ipp_t* request) {
+QueueResult<IppMessage> exchange(const Session& session, http_t* http, ipp_t* request) {
   IppMessage response(cupsDoRequest(http, request, "/"));
-  if (!response || request_failed()) return fail(request_error(http));
+  if (!response || request_failed()) return fail(request_error(http, session.where()));
   return response;
 }
 
@@ -105,10 +109,10 @@ std::string text_of(ipp_attribute_t* attribute) {
   return value ? value : "";
 }
 
-std::optional<std::string> default_queue(http_t* http) {
+std::optional<std::string> default_queue(const Session& session, http_t* http) {
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
   ask_for(request, {"printer-name"});
-  auto response = exchange(http, request);
+  auto response = exchange(session, http, request);
   if (!response) return std::nullopt;  // no default, or none the server will say
   ipp_attribute_t* name =
       ippFindAttribute(response->get(), "printer-name", IPP_TAG_NAME);
@@ -134,13 +138,13 @@ QueueResult<std::vector<QueueListing>> CupsQueues::list_queues() {
 
   ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   ask_for(request, {"printer-name", "device-uri", "printer-type"});
-  auto response = exchange(http, request);
+  auto response = exchange(session, http, request);
   if (!response) {
     // The server answers "not found" when it has no queues at all.
     if (response.error().kind == QueueError::Kind::NotFound) return std::vector<QueueListing>{};
     return fail(response.error());
   }
-  const auto default_name = default_queue(http);
+  const auto default_name = default_queue(session, http);
 
   std::vector<QueueListing> queues;
   ipp_t* answer = response->get();
@@ -185,7 +189,7 @@ QueueResult<QueueState> CupsQueues::queue_state(const std::string& name) {
                printer_uri(name).c_str());
   ask_for(request, {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs",
                     "printer-state-message"});
-  auto response = exchange(connection->get(), request);
+  auto response = exchange(session, connection->get(), request);
   if (!response) return fail(response.error());
   ipp_t* answer = response->get();
 
@@ -220,10 +224,10 @@ QueueResult<void> CupsQueues::submit_raw(const std::string& name, const std::str
   http_t* http = connection->get();
 
   const int job = cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
-  if (job == 0) return fail(request_error(http));
+  if (job == 0) return fail(request_error(http, session.where()));
 
   const auto abandon = [&]() {
-    QueueError why = request_error(http);
+    QueueError why = request_error(http, session.where());
     connection->reset();  // the server sees the unfinished document end here
     cancel_job(session, name, job);
     return why;
