@@ -6,6 +6,7 @@
 #include <cups/cups.h>
 
 #include <future>
+#include <ostream>
 #include <mutex>
 #include <thread>
 
@@ -51,7 +52,13 @@ class CupsPrinters : public ::testing::Test {
   void SetUp() override {
     if (auto why = PrivateCupsd::missing()) GTEST_SKIP() << *why;
     cupsd_.emplace();
-    queues_.emplace(CupsServer{cupsd_->socket(), 0}, CupsLimits{2000, 2.0});
+    use_limits(CupsLimits{});
+  }
+
+  // The program's CUPS client for the test server, bounded by `limits`.
+  void use_limits(CupsLimits limits) {
+    printers_.reset();
+    queues_.emplace(CupsServer{cupsd_->socket(), 0}, limits);
     printers_.emplace(*queues_);
   }
 
@@ -177,6 +184,8 @@ struct HeldQueueCase {
   std::string detail;
 };
 
+void PrintTo(const HeldQueueCase& row, std::ostream* out) { *out << row.name; }
+
 class QueueThatCannotPrint : public CupsPrinters,
                              public ::testing::WithParamInterface<HeldQueueCase> {};
 
@@ -223,6 +232,7 @@ TEST_F(CupsPrinters, UnknownQueueIsNotFound) {
 
 TEST_F(CupsPrinters, ServerThatStopsAnsweringFailsEachCallWithinTheTimeLimit) {
   cupsd_->add_queue("Receipt", "socket://127.0.0.1:9");
+  use_limits(CupsLimits{1000, 1.0});
   cupsd_->freeze();
   const PrintReply late =
       reply_failure("spooler", "The CUPS printing service did not answer in time");

@@ -3,6 +3,8 @@
 // the ports shown in the list, and the order of the list.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/printing/print_commands.hpp"
 #include "core/printing/queue_printers.hpp"
 #include "fake_print_queues.hpp"
@@ -22,6 +24,13 @@ struct StateCase {
   QueueState state;
   std::optional<std::string> offline_text;  // nullopt: usable
 };
+
+// Rows print as their names when a case fails.
+template <typename Row>
+void print_row(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+void PrintTo(const StateCase& row, std::ostream* out) { print_row(row, out); }
 
 class QueueStates : public ::testing::TestWithParam<StateCase> {};
 
@@ -79,6 +88,8 @@ struct FailureCase {
   PrintReply reply;
 };
 
+void PrintTo(const FailureCase& row, std::ostream* out) { print_row(row, out); }
+
 class QueueFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(QueueFailures, MapToTheSpoolerCodes) {
@@ -120,6 +131,8 @@ struct NameCase {
   bool accepted;
 };
 
+void PrintTo(const NameCase& row, std::ostream* out) { print_row(row, out); }
+
 class QueueNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(QueueNames, AreThoseCupsCanHave) {
@@ -151,6 +164,8 @@ struct PortCase {
   std::string uri;
   std::optional<std::string> port;
 };
+
+void PrintTo(const PortCase& row, std::ostream* out) { print_row(row, out); }
 
 class DevicePorts : public ::testing::TestWithParam<PortCase> {};
 
@@ -193,6 +208,8 @@ struct HeldCase {
   QueueState state;
   std::string text;
 };
+
+void PrintTo(const HeldCase& row, std::ostream* out) { print_row(row, out); }
 
 class JobsToQueuesThatCannotPrint : public QueuePrintersTest,
                                     public ::testing::WithParamInterface<HeldCase> {};

@@ -73,7 +73,6 @@ class Session {
     return Connection(http);
   }
 
- private:
   // The server of the last connection, as the till names it: a socket path,
   // or host and port.
   const std::string& where() const { return where_; }
