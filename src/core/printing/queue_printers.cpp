@@ -31,7 +31,9 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 
 // A state reason is a keyword with an optional severity suffix; "-report"
 // is for information only and never stops a print.
-bool is_report(std::string_view reason) { return ends_with(reason, "-report"); }
+bool is_report(std::string_view reason) {
+  return ends_with(reason, "-report");
+}
 
 std::string_view keyword_of(std::string_view reason) {
   for (std::string_view suffix : {"-error", "-warning", "-report"}) {
@@ -93,8 +95,8 @@ Result<void, SpoolFailure> usable_queue(const QueueState& state) {
   }
   for (const auto& reason : state.reasons) {
     if (ends_with(reason, "-error")) {
-      return fail(offline(std::string(kQueueErrorText) + " (" +
-                          std::string(keyword_of(reason)) + ")"));
+      return fail(
+          offline(std::string(kQueueErrorText) + " (" + std::string(keyword_of(reason)) + ")"));
     }
   }
   return {};

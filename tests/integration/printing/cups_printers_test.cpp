@@ -1,13 +1,12 @@
 // Installed printers on Linux against a real CUPS server: a private cupsd
 // whose raw queues print to fake receipt printers on loopback. The print
 // commands run as in the program, with the server named on each connection.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 #include <future>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "core/printing/escpos.hpp"
@@ -184,7 +183,9 @@ struct HeldQueueCase {
   std::string detail;
 };
 
-void PrintTo(const HeldQueueCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const HeldQueueCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class QueueThatCannotPrint : public CupsPrinters,
                              public ::testing::WithParamInterface<HeldQueueCase> {};
@@ -209,16 +210,17 @@ TEST_P(QueueThatCannotPrint, ReportsItsStateAndRefusesTheJob) {
   EXPECT_EQ(printer.accepted(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, QueueThatCannotPrint,
-    ::testing::Values(HeldQueueCase{"disabled", "cupsdisable", "CUPS has stopped this printer: Paused"},
-                      HeldQueueCase{"rejecting", "cupsreject",
-                                    "CUPS is refusing jobs for this printer"}),
-    [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, QueueThatCannotPrint,
+                         ::testing::Values(HeldQueueCase{"disabled", "cupsdisable",
+                                                         "CUPS has stopped this printer: Paused"},
+                                           HeldQueueCase{"rejecting", "cupsreject",
+                                                         "CUPS is refusing jobs for this printer"}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(CupsPrinters, UnknownQueueIsNotFound) {
   cupsd_->add_queue("Receipt", "socket://127.0.0.1:9");
-  const PrintReply not_found = reply_failure("not_found", "That printer isn't installed on this PC");
+  const PrintReply not_found =
+      reply_failure("not_found", "That printer isn't installed on this PC");
   const Target kitchen = WindowsTarget{"Kitchen"};
   EXPECT_EQ(run([&](const PrintServices& s, PrintReplyFn done) {
               orv_print(s, kitchen, "G0A=", std::move(done));

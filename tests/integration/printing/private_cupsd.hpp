@@ -35,8 +35,9 @@ class PrivateCupsd {
   static std::optional<std::string> missing() {
     for (const char* tool : {"cupsd", "lpadmin", "cupsdisable", "cupsreject"}) {
       if (!find_tool(tool)) {
-        return std::string(tool) + " is not installed (Debian package cups): no private CUPS "
-                                   "server can be started";
+        return std::string(tool) +
+               " is not installed (Debian package cups): no private CUPS "
+               "server can be started";
       }
     }
     if (::getpwnam("lp") == nullptr) return std::string("there is no user lp for cupsd to run as");
@@ -57,24 +58,40 @@ class PrivateCupsd {
       }
     }
     write(folder_.file("cupsd.conf"),
-          "Listen " + socket() + "\n"
-          "LogLevel warn\n"
-          "WebInterface No\n"
-          "Browsing No\n"
-          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-          "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+          "Listen " + socket() +
+              "\n"
+              "LogLevel warn\n"
+              "WebInterface No\n"
+              "Browsing No\n"
+              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     // cupsd refuses to run its helpers as root: lp, as Debian's own does.
     write(folder_.file("cups-files.conf"),
-          "ServerRoot " + folder_.str() + "\n"
-          "RequestRoot " + folder_.file("spool") + "\n"
-          "CacheDir " + folder_.file("cache") + "\n"
-          "StateDir " + folder_.file("state") + "\n"
-          "TempDir " + folder_.file("tmp") + "\n"
-          "ErrorLog " + folder_.file("log/error_log") + "\n"
-          "AccessLog " + folder_.file("log/access_log") + "\n"
-          "PageLog " + folder_.file("log/page_log") + "\n"
-          "User lp\nGroup lp\nSystemGroup root\nFileDevice No\n");
+          "ServerRoot " + folder_.str() +
+              "\n"
+              "RequestRoot " +
+              folder_.file("spool") +
+              "\n"
+              "CacheDir " +
+              folder_.file("cache") +
+              "\n"
+              "StateDir " +
+              folder_.file("state") +
+              "\n"
+              "TempDir " +
+              folder_.file("tmp") +
+              "\n"
+              "ErrorLog " +
+              folder_.file("log/error_log") +
+              "\n"
+              "AccessLog " +
+              folder_.file("log/access_log") +
+              "\n"
+              "PageLog " +
+              folder_.file("log/page_log") +
+              "\n"
+              "User lp\nGroup lp\nSystemGroup root\nFileDevice No\n");
     start();
   }
 
@@ -96,7 +113,8 @@ class PrivateCupsd {
   void run(const std::string& tool, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"-h", socket()});
     const int status = spawn_and_wait(*find_tool(tool.c_str()), arguments);
-    if (status != 0) throw std::runtime_error(tool + " failed with status " + std::to_string(status));
+    if (status != 0)
+      throw std::runtime_error(tool + " failed with status " + std::to_string(status));
   }
 
   // The scheduler stops answering, then answers again.
@@ -147,8 +165,8 @@ class PrivateCupsd {
   }
 
   void start() {
-    pid_ = spawn(*find_tool("cupsd"), {"-f", "-c", folder_.file("cupsd.conf"), "-s",
-                                       folder_.file("cups-files.conf")});
+    pid_ = spawn(*find_tool("cupsd"),
+                 {"-f", "-c", folder_.file("cupsd.conf"), "-s", folder_.file("cups-files.conf")});
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < give_up) {
       if (answers()) return;

@@ -1,23 +1,24 @@
 // Installed printers as print server queues: the state rules, the failure
 // texts and codes the till page gets, the names that never reach the server,
 // the ports shown in the list, and the order of the list.
+#include "core/printing/queue_printers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include "core/printing/print_commands.hpp"
-#include "core/printing/queue_printers.hpp"
 #include "fake_print_queues.hpp"
 #include "support/param_name.hpp"
 
 namespace orv::core {
 namespace {
 
+using orv::testing::FakePrintQueues;
 using platform::QueueError;
 using platform::QueueListing;
 using platform::QueueRunState;
 using platform::QueueState;
-using orv::testing::FakePrintQueues;
 
 struct StateCase {
   std::string name;
@@ -30,7 +31,9 @@ template <typename Row>
 void print_row(const Row& row, std::ostream* out) {
   *out << row.name;
 }
-void PrintTo(const StateCase& row, std::ostream* out) { print_row(row, out); }
+void PrintTo(const StateCase& row, std::ostream* out) {
+  print_row(row, out);
+}
 
 class QueueStates : public ::testing::TestWithParam<StateCase> {};
 
@@ -88,7 +91,9 @@ struct FailureCase {
   PrintReply reply;
 };
 
-void PrintTo(const FailureCase& row, std::ostream* out) { print_row(row, out); }
+void PrintTo(const FailureCase& row, std::ostream* out) {
+  print_row(row, out);
+}
 
 class QueueFailures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -102,10 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_found",
                     {QueueError::Kind::NotFound, "The printer or class does not exist."},
                     reply_failure("not_found", "That printer isn't installed on this PC")},
-        FailureCase{"unreachable",
-                    {QueueError::Kind::Unreachable, "/run/cups/cups.sock"},
-                    reply_failure("spooler",
-                                  "The CUPS printing service can't be reached at /run/cups/cups.sock")},
+        FailureCase{
+            "unreachable",
+            {QueueError::Kind::Unreachable, "/run/cups/cups.sock"},
+            reply_failure("spooler",
+                          "The CUPS printing service can't be reached at /run/cups/cups.sock")},
         FailureCase{"unreachable_without_text",
                     {QueueError::Kind::Unreachable, ""},
                     reply_failure("spooler", "The CUPS printing service can't be reached")},
@@ -131,7 +137,9 @@ struct NameCase {
   bool accepted;
 };
 
-void PrintTo(const NameCase& row, std::ostream* out) { print_row(row, out); }
+void PrintTo(const NameCase& row, std::ostream* out) {
+  print_row(row, out);
+}
 
 class QueueNames : public ::testing::TestWithParam<NameCase> {};
 
@@ -143,19 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, QueueNames,
     ::testing::Values(NameCase{"plain", "Receipt", true},
                       NameCase{"punctuation", "Bar-1_front.2@kitchen", true},
-                      NameCase{"non_ascii", "K\xC3\xBC" "che", true},
+                      NameCase{"non_ascii",
+                               "K\xC3\xBC"
+                               "che",
+                               true},
                       NameCase{"longest", std::string(127, 'a'), true},
                       NameCase{"too_long", std::string(128, 'a'), false},
-                      NameCase{"empty", "", false},
-                      NameCase{"space", "Bar 1", false},
-                      NameCase{"tab", "Bar\t1", false},
-                      NameCase{"delete", "Bar\x7F", false},
-                      NameCase{"path", "../admin", false},
-                      NameCase{"backslash", "a\\b", false},
-                      NameCase{"query", "Bar?x=1", false},
-                      NameCase{"fragment", "Bar#1", false},
-                      NameCase{"quote", "Bar's", false},
-                      NameCase{"double_quote", "\"Bar\"", false},
+                      NameCase{"empty", "", false}, NameCase{"space", "Bar 1", false},
+                      NameCase{"tab", "Bar\t1", false}, NameCase{"delete", "Bar\x7F", false},
+                      NameCase{"path", "../admin", false}, NameCase{"backslash", "a\\b", false},
+                      NameCase{"query", "Bar?x=1", false}, NameCase{"fragment", "Bar#1", false},
+                      NameCase{"quote", "Bar's", false}, NameCase{"double_quote", "\"Bar\"", false},
                       NameCase{"invalid_utf8", "Bar\xC3", false}),
     orv::testing::ParamName());
 
@@ -165,7 +171,9 @@ struct PortCase {
   std::optional<std::string> port;
 };
 
-void PrintTo(const PortCase& row, std::ostream* out) { print_row(row, out); }
+void PrintTo(const PortCase& row, std::ostream* out) {
+  print_row(row, out);
+}
 
 class DevicePorts : public ::testing::TestWithParam<PortCase> {};
 
@@ -177,12 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DevicePorts,
     ::testing::Values(
         PortCase{"socket", "socket://192.168.1.50:9100", "socket://192.168.1.50:9100"},
-        PortCase{"usb_serial_left_out", "usb://EPSON/TM-T20II?serial=X4L1234", "usb://EPSON/TM-T20II"},
+        PortCase{"usb_serial_left_out", "usb://EPSON/TM-T20II?serial=X4L1234",
+                 "usb://EPSON/TM-T20II"},
         PortCase{"password_left_out", "smb://till:secret@office/receipt", "smb://office/receipt"},
-        PortCase{"ipp_fragment", "ipp://print.local:631/printers/bar#x", "ipp://print.local:631/printers/bar"},
+        PortCase{"ipp_fragment", "ipp://print.local:631/printers/bar#x",
+                 "ipp://print.local:631/printers/bar"},
         PortCase{"device_path", "parallel:/dev/lp0", "parallel:/dev/lp0"},
-        PortCase{"empty", "", std::nullopt},
-        PortCase{"no_scheme", "lp0", std::nullopt},
+        PortCase{"empty", "", std::nullopt}, PortCase{"no_scheme", "lp0", std::nullopt},
         PortCase{"scheme_only", "file:", std::nullopt},
         PortCase{"no_host", "socket://", std::nullopt},
         PortCase{"only_a_user", "smb://till:secret@", std::nullopt}),
@@ -200,7 +209,8 @@ TEST_F(QueuePrintersTest, JobGoesToAUsableQueueWithItsDocumentName) {
   ASSERT_TRUE(printed.ok()) << failure_detail(printed.error());
   // An offline report does not stop a job: CUPS keeps trying the printer.
   ASSERT_EQ(queues.jobs.size(), 1u);
-  EXPECT_EQ(queues.jobs[0], (FakePrintQueues::Job{"Receipt", "Orvane receipt", {0x1B, 0x40, 0x00}}));
+  EXPECT_EQ(queues.jobs[0],
+            (FakePrintQueues::Job{"Receipt", "Orvane receipt", {0x1B, 0x40, 0x00}}));
 }
 
 struct HeldCase {
@@ -209,7 +219,9 @@ struct HeldCase {
   std::string text;
 };
 
-void PrintTo(const HeldCase& row, std::ostream* out) { print_row(row, out); }
+void PrintTo(const HeldCase& row, std::ostream* out) {
+  print_row(row, out);
+}
 
 class JobsToQueuesThatCannotPrint : public QueuePrintersTest,
                                     public ::testing::WithParamInterface<HeldCase> {};
@@ -231,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
     orv::testing::ParamName());
 
 TEST_F(QueuePrintersTest, NamesCupsCannotHaveAreNotInstalledAndNeverSent) {
-  const PrintReply not_found = reply_failure("not_found", "That printer isn't installed on this PC");
+  const PrintReply not_found =
+      reply_failure("not_found", "That printer isn't installed on this PC");
   auto printed = printers.print_raw("../jobs", "Orvane receipt", Bytes{1});
   ASSERT_FALSE(printed.ok());
   EXPECT_EQ(to_reply(printed.error()), not_found);
@@ -269,8 +282,7 @@ TEST_F(QueuePrintersTest, ListIsSortedAsOnWindowsWithPortsDefaultAndRemoteQueues
   };
   auto listed = printers.list();
   ASSERT_TRUE(listed.ok()) << failure_detail(listed.error());
-  EXPECT_EQ(printer_list_to_json(*listed),
-            Json::parse(R"([
+  EXPECT_EQ(printer_list_to_json(*listed), Json::parse(R"([
               {"id":"Office","name":"Office","kind":"windows",
                "port":"ipp://office.local/printers/laser","default":true,"shared":true},
               {"id":"Bar","name":"Bar","kind":"windows","port":"usb://EPSON/TM-T20II"},

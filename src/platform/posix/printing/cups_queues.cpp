@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace orv::platform {
 namespace {
@@ -27,7 +31,9 @@ using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
 
 // Called when a wait for the server runs out: 0 ends the wait, and the
 // request fails with ETIMEDOUT instead of being retried.
-int stop_waiting(http_t*, void*) { return 0; }
+int stop_waiting(http_t*, void*) {
+  return 0;
+}
 
 QueueError error(QueueError::Kind kind, std::string message) {
   return QueueError{kind, std::move(message)};
@@ -53,7 +59,9 @@ QueueError request_error(http_t* http, const std::string& server) {
   return error(QueueError::Kind::Refused, cupsLastErrorString());
 }
 
-bool request_failed() { return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool request_failed() {
+  return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
 
 class Session {
  public:
@@ -64,8 +72,8 @@ class Session {
     const std::string host = server_ ? server_->host : std::string(cupsServer());
     const int port = server_ ? server_->port : ippPort();
     where_ = host.empty() || host.front() == '/' ? host : host + ":" + std::to_string(port);
-    http_t* http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(),
-                                1, limits_.connect_ms, nullptr);
+    http_t* http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                limits_.connect_ms, nullptr);
     // The library's own reason ("Host is down" for a socket nobody listens
     // on) says less to the person at the till than where it looked.
     if (http == nullptr) return fail(error(QueueError::Kind::Unreachable, where_));
@@ -113,8 +121,7 @@ std::optional<std::string> default_queue(const Session& session, http_t* http) {
   ask_for(request, {"printer-name"});
   auto response = exchange(session, http, request);
   if (!response) return std::nullopt;  // no default, or none the server will say
-  ipp_attribute_t* name =
-      ippFindAttribute(response->get(), "printer-name", IPP_TAG_NAME);
+  ipp_attribute_t* name = ippFindAttribute(response->get(), "printer-name", IPP_TAG_NAME);
   if (name == nullptr) return std::nullopt;
   return text_of(name);
 }
@@ -195,9 +202,15 @@ QueueResult<QueueState> CupsQueues::queue_state(const std::string& name) {
   QueueState state;
   if (auto* run = ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM)) {
     switch (ippGetInteger(run, 0)) {
-      case IPP_PSTATE_STOPPED: state.state = QueueRunState::Stopped; break;
-      case IPP_PSTATE_PROCESSING: state.state = QueueRunState::Processing; break;
-      default: state.state = QueueRunState::Idle; break;
+      case IPP_PSTATE_STOPPED:
+        state.state = QueueRunState::Stopped;
+        break;
+      case IPP_PSTATE_PROCESSING:
+        state.state = QueueRunState::Processing;
+        break;
+      default:
+        state.state = QueueRunState::Idle;
+        break;
     }
   }
   if (auto* accepting = ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {

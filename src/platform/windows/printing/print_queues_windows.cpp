@@ -4,6 +4,8 @@
 
 namespace orv::platform {
 
-PrintQueues* system_print_queues() { return nullptr; }
+PrintQueues* system_print_queues() {
+  return nullptr;
+}
 
 }  // namespace orv::platform
