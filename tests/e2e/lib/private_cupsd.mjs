@@ -39,6 +39,7 @@ export function cupsdMissing() {
     if (!findTool(tool)) return `${tool} is not installed (Debian package cups): no private CUPS server can be started`;
   }
   if (!lpUser()) return 'there is no user lp for cupsd to run as';
+  if (process.getuid() !== 0) return 'cupsd needs root to run its helpers as lp';
   return '';
 }
 

@@ -41,6 +41,7 @@ class PrivateCupsd {
       }
     }
     if (::getpwnam("lp") == nullptr) return std::string("there is no user lp for cupsd to run as");
+    if (::geteuid() != 0) return std::string("cupsd needs root to run its helpers as lp");
     return std::nullopt;
   }
 
