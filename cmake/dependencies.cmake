@@ -62,4 +62,8 @@ if(NOT WIN32)
   target_link_libraries(orv_curl INTERFACE CURL::libcurl)
   add_library(orv_sodium INTERFACE)
   target_link_libraries(orv_sodium INTERFACE PkgConfig::SODIUM)
+  # Installed printers on Linux: the CUPS client library (libcups2-dev).
+  find_package(Cups REQUIRED)
+  add_library(orv_cups INTERFACE)
+  target_link_libraries(orv_cups INTERFACE Cups::Cups)
 endif()

@@ -13,17 +13,7 @@ let page;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Waits until the page's text (shadow roots included) holds `text`.
-async function waitForText(text, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  let seen = '';
-  while (Date.now() < deadline) {
-    seen = await page.text();
-    if (seen.includes(text)) return seen;
-    await sleep(200);
-  }
-  throw new Error(`"${text}" did not appear within ${timeoutMs} ms; the page shows: ${seen}`);
-}
+const waitForText = (text, timeoutMs) => page.waitForText(text, timeoutMs);
 
 // The till page after a reload: the debugging target may be a new one.
 async function connectAgain() {
@@ -80,9 +70,11 @@ test('a wrong PIN is refused and the right one opens the menu', async () => {
   for (const digit of '2468') await page.typeDigit(digit);
   await site.waitForReport((r) => r.pinAsked === '2468', 10000, from);
   const shown = await waitForText('Unlocked by Sam');
-  for (const card of ['Printers', 'Reload the till', 'Pair again', 'Exit to Windows']) {
+  // The Linux program names no Windows in its menu.
+  for (const card of ['Printers', 'Reload the till', 'Updates to this app', 'Start with the computer', 'Pair again', 'Exit']) {
     assert.ok(shown.includes(card), `the menu lacks "${card}": ${shown}`);
   }
+  assert.ok(!shown.includes('Windows'), `the menu names Windows: ${shown}`);
   // The digits went to the menu, not to the page.
   assert.deepEqual((await page.evaluate('window.keysSeenByPage')).filter((k) => /^\d$/.test(k)), []);
 });
@@ -106,17 +98,17 @@ test('"Reload the till" clicked in the menu brings the same till page back throu
   await till.onSite('/till?table=4', from);
 });
 
-test('"Exit to Windows" confirmed in the menu ends the program with status 0', async () => {
+test('"Exit" confirmed in the menu ends the program with status 0', async () => {
   await connectAgain();
   await page.press(CTRL_SHIFT_ALT_H);
   await waitForText('A manager PIN is needed');
   for (const digit of '2468') await page.typeDigit(digit);
   await waitForText('Unlocked by Sam');
-  await page.clickText('Exit to Windows');
-  await waitForText('Exit to Windows?');
+  await page.clickText('Exit');
+  await waitForText('Exit the till?');
   assert.ok(till.app.running(), 'the program ended before the exit was confirmed');
   // The program may end before the click's own answer arrives.
-  page.clickText('Exit to Windows').catch(() => {});
+  page.clickText('Exit').catch(() => {});
   await till.app.waitForLine('exit to Windows from the admin menu');
   const { code, signal } = await till.app.waitForExit(20000);
   assert.equal(signal, null, 'the program did not end by itself');

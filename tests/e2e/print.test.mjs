@@ -1,33 +1,28 @@
 // Receipt data from a site page reaches a network printer byte for byte;
 // pages outside the till site cannot print.
 import assert from 'node:assert/strict';
-import net from 'node:net';
 import { after, test } from 'node:test';
 
+import { FakePrinter } from './lib/fake_printer.mjs';
 import { useTill } from './lib/use_till.mjs';
 
 const PRINTER = { kind: 'network', host: '10.77.0.5', port: 9100 };
-let printer;
-const jobs = [];  // the bytes of each connection to the fake printer
+const printer = new FakePrinter();
+const jobs = printer.jobs;  // the bytes of each connection to the fake printer
+let listening = false;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const { site } = useTill({
   control: true,
   prepare: async () => {
-    printer = net.createServer((socket) => {
-      const job = { chunks: [], done: false };
-      jobs.push(job);
-      socket.on('data', (chunk) => job.chunks.push(chunk));
-      socket.on('end', () => { job.done = true; socket.end(); });
-      socket.on('error', () => { job.done = true; });
-    });
-    await new Promise((resolve) => printer.listen(PRINTER.port, PRINTER.host, resolve));
+    await printer.listen(PRINTER.port, PRINTER.host);
+    listening = true;
   },
 });
 
 after(async () => {
-  if (printer) await new Promise((resolve) => printer.close(resolve));
+  if (listening) await printer.close();
 });
 
 test('a print from the site page reaches the network printer byte for byte', async () => {

@@ -52,7 +52,8 @@ export async function launchBrowser() {
 }
 
 // The program's ShellConfig text: four members in this order, no spaces.
-export function shellConfig({ localOrigin, origin, platform = 'linux', version = '0.1.0' }) {
+// Pages are the Windows program's unless a test says otherwise.
+export function shellConfig({ localOrigin, origin, platform = 'windows', version = '0.1.0' }) {
   return JSON.stringify({ localOrigin, origin, platform, version });
 }
 

@@ -532,6 +532,31 @@ describe('menu screens and their failures', { skip }, () => {
     }
   });
 
+  test('on Linux the cards and the exit confirmation name the computer, not Windows', async () => {
+    const t = await pages.open({ url: env.site + '/device', cfg: { platform: 'linux' } });
+    try {
+      await t.page.evaluate(() => window.orvBridge.openAdmin());
+      await h.waitText(t.page, NO_PIN);
+      const cards = await h.inMenu(t.page, (root) => [...root.querySelectorAll('.card')].map((c) =>
+        [c.dataset.act, c.querySelector('.card-title').textContent, c.querySelector('.card-desc').textContent]));
+      assert.deepEqual(cards, [
+        ['printers', 'Printers', 'Receipt printer and cash drawer for this till'],
+        ['reload', 'Reload the till', 'Starts the till screen again. Bills are kept.'],
+        ['update', 'Check for updates', 'Updates to this app'],
+        ['autostart', 'Start with the computer', 'Opens the till when the PC starts'],
+        ['confirm', 'Pair again', 'Connect this till with a new pairing code'],
+        ['confirm', 'Exit', 'Closes the till app'],
+      ]);
+      await h.act(t.page, 'confirm', 'exit');
+      await h.waitText(t.page, 'Exit the till?');
+      assert.match(await h.panelText(t.page),
+        /^Exit the till\?\s+\u00d7\s+The till closes until the app is opened again, or the PC restarts\.\s+Cancel\s+Exit$/);
+      assert.doesNotMatch(await h.panelText(t.page), /Windows/);
+    } finally {
+      await t.close();
+    }
+  });
+
   test('start with Windows sends true while the state is unread, then the opposite of the state', async () => {
     const t = await pages.open({ url: env.site + '/device' });
     try {

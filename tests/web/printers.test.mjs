@@ -14,8 +14,8 @@ const entry = (name, extra = {}) => ({ id: name, name, kind: 'windows', port: 'U
 const settings = (receipt) => ({ version: 1, receipt, autostart: true });
 
 // Opens the printers screen with the given installed list and saved printer.
-async function openPrinters({ list = [], saved = null, ipc } = {}) {
-  const t = await pages.open({ url: env.site + '/device', ipc });
+async function openPrinters({ list = [], saved = null, ipc, cfg } = {}) {
+  const t = await pages.open({ url: env.site + '/device', ipc, cfg });
   t.ipc.set('orv_list_printers', list);
   t.ipc.set('orv_get_settings', settings(saved));
   await t.page.evaluate(() => window.orvBridge.openAdmin());
@@ -99,6 +99,28 @@ describe('choosing a printer', { skip }, () => {
       await h.act(t.page, 'test', 'win:\\\\SERVER\\Bar');
       await h.waitFor('the test', async () => t.ipc.of('orv_test_print').length === 1);
       assert.deepEqual(t.ipc.of('orv_test_print')[0].args.target, { kind: 'windows', name: '\\\\SERVER\\Bar' });
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('on Linux the rows are CUPS queues: the default and an empty list say so without naming Windows', async () => {
+    const queue = { id: 'Receipt', name: 'Receipt', kind: 'windows', port: 'usb://EPSON/TM-T20II', default: true };
+    const t = await openPrinters({ list: [queue], cfg: { platform: 'linux' } });
+    try {
+      assert.deepEqual(await details(t), [
+        ['Receipt', 'usb://EPSON/TM-T20II \u00b7 Default printer'],
+        ['Network printer', 'By IP address, port 9100'],
+      ]);
+      t.ipc.set('orv_test_print', { ok: false, error: 'spooler', detail: 'CUPS refused the request: Forbidden' });
+      await h.act(t.page, 'test', 'win:Receipt');
+      await h.waitFor('the failure', async () =>
+        (await message(t)) === "problem: CUPS couldn't print. CUPS refused the request: Forbidden");
+      assert.deepEqual(t.ipc.of('orv_test_print')[0].args.target, { kind: 'windows', name: 'Receipt' });
+      t.ipc.set('orv_list_printers', []);
+      await h.act(t.page, 'refresh-printers');
+      await h.waitText(t.page, "No printers are set up on this computer. Add the receipt printer in the system's " +
+        'printer settings (CUPS) first.');
     } finally {
       await t.close();
     }

@@ -48,7 +48,7 @@ describe('shell facts and bridge', { skip }, () => {
             platform: window.orvBridge.platform,
           };
         });
-        assert.deepEqual(got.shell, { origin: env.site, version: '0.1.0', platform: 'linux',
+        assert.deepEqual(got.shell, { origin: env.site, version: '0.1.0', platform: 'windows',
           isLocal: where === 'local', isSite: where === 'site' });
         assert.equal(got.shellFrozen, true);
         assert.equal(got.bridgeFrozen, true);
@@ -58,7 +58,7 @@ describe('shell facts and bridge', { skip }, () => {
         assert.deepEqual(got.members, ['info', 'listPrinters', 'openAdmin', 'openDrawer', 'platform',
           'print', 'receiptPrinter', 'status', 'version']);
         assert.equal(got.version, 2);
-        assert.equal(got.platform, 'linux');
+        assert.equal(got.platform, 'windows');
         assert.deepEqual(await windowListeners(t.page), where === 'site' ? SHELL_LISTENERS : OWN_LISTENERS);
       } finally {
         await t.close();

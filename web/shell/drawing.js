@@ -59,10 +59,10 @@ function menuScreen() {
   var cards = [
     ['Printers', 'Receipt printer and cash drawer for this till', 'printers', '', ''],
     ['Reload the till', 'Starts the till screen again. Bills are kept.', 'reload', '', ''],
-    ['Check for updates', 'Updates to this Windows app', 'update', '', ''],
-    ['Start with Windows', 'Opens the till when the PC starts', 'autostart', '', state],
+    ['Check for updates', SYSTEM.updatesDesc, 'update', '', ''],
+    [SYSTEM.autostart, 'Opens the till when the PC starts', 'autostart', '', state],
     ['Pair again', 'Connect this till with a new pairing code', 'confirm', 'repair', ''],
-    ['Exit to Windows', 'Closes the till app', 'confirm', 'exit', '']
+    [SYSTEM.exit, 'Closes the till app', 'confirm', 'exit', '']
   ];
   var html = '';
   for (var i = 0; i < cards.length; i++) {
@@ -78,10 +78,10 @@ function menuScreen() {
 
 function confirmScreen() {
   if (admin.confirm === 'exit') {
-    return head('Exit to Windows?') +
+    return head(SYSTEM.exitQuestion) +
       '<p class="lead">The till closes until the app is opened again, or the PC restarts.</p>' +
       '<div class="btns end">' + button('Cancel', 'back', '', ' autofocus') +
-      button('Exit to Windows', 'do-exit', 'primary danger') + '</div>' + note();
+      button(SYSTEM.exit, 'do-exit', 'primary danger') + '</div>' + note();
   }
   return head('Pair this till again?') +
     '<p class="lead">The next screen asks for a new pairing code from Settings \u2192 Devices. ' +
@@ -151,13 +151,12 @@ function printersScreen() {
       var p = admin.printers[i] || {};
       var bits = [];
       if (p.port) bits.push(text(p.port));
-      if (p['default']) bits.push('Windows default');
+      if (p['default']) bits.push(SYSTEM.defaultPrinter);
       if (p.shared) bits.push('on another PC');
       html += printerRow('win:' + text(p.name), text(p.name), bits.join(' \u00b7 '));
     }
     if (!admin.printers.length) {
-      html += '<p class="muted">' + esc(admin.printersError ||
-        'No printers are installed on this PC. A USB printer needs its Windows driver installed first.') + '</p>';
+      html += '<p class="muted">' + esc(admin.printersError || SYSTEM.noPrinters) + '</p>';
     }
     // A chosen printer the list does not hold (the list failed, or the
     // printer was removed from Windows) still gets its row, so the choice

@@ -40,6 +40,31 @@ var openings = 0;
 // The text of menu.css, put in as a string when the script is built.
 var STYLE = __ORV_MENU_CSS__;
 
+// The texts that name the system the till runs on, chosen once from the
+// platform the program reports. Windows is the till's home and keeps its
+// own wording; on Linux the menu speaks of the computer and of CUPS.
+var SYSTEM_TEXTS = {
+  windows: {
+    updatesDesc: 'Updates to this Windows app',
+    autostart: 'Start with Windows',
+    exit: 'Exit to Windows',
+    exitQuestion: 'Exit to Windows?',
+    noPrinters: 'No printers are installed on this PC. A USB printer needs its Windows driver installed first.',
+    defaultPrinter: 'Windows default',
+    spooler: "Windows couldn't print"
+  },
+  linux: {
+    updatesDesc: 'Updates to this app',
+    autostart: 'Start with the computer',
+    exit: 'Exit',
+    exitQuestion: 'Exit the till?',
+    noPrinters: 'No printers are set up on this computer. Add the receipt printer in the system\'s printer settings (CUPS) first.',
+    defaultPrinter: 'Default printer',
+    spooler: "CUPS couldn't print"
+  }
+};
+var SYSTEM = CFG.platform === 'linux' ? SYSTEM_TEXTS.linux : SYSTEM_TEXTS.windows;
+
 function frozen() {
   return Date.now() < admin.frozenUntil;
 }

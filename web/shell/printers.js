@@ -22,7 +22,7 @@ var ERRORS = {
   too_large: 'That print is too large',
   bad_data: 'The print data was not valid',
   driver: "This printer's driver doesn't accept receipt data",
-  spooler: "Windows couldn't print",
+  spooler: SYSTEM.spooler,
   unsupported: 'Installed printers only work on Windows',
   bridge: "The app couldn't send it",
   io: "Couldn't reach the printer"

@@ -4,7 +4,6 @@
 
 #include "core/printing/escpos.hpp"
 #include "core/printing/net_print.hpp"
-#include "core/printing/spooler.hpp"
 #include "core/util/log.hpp"
 #include "core/util/text.hpp"
 
@@ -15,8 +14,8 @@ platform::SocketLayer& sockets_of(const PrintServices& services) {
   return services.sockets ? *services.sockets : platform::system_sockets();
 }
 
-platform::SpoolerApi& spooler_of(const PrintServices& services) {
-  return services.spooler ? *services.spooler : platform::system_spooler();
+InstalledPrinters& printers_of(const PrintServices& services) {
+  return services.printers ? *services.printers : system_installed_printers();
 }
 
 // Runs `body` on the blocking pool; `done` gets its value, or the description
@@ -32,7 +31,7 @@ void run_blocking(const PrintServices& services, std::function<T()> body,
 }  // namespace
 
 PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
-                     platform::SpoolerApi& spooler) {
+                     InstalledPrinters& printers) {
   auto destination = check_target(job.target);
   if (!destination) return to_reply(destination.error());
   if (const auto* network = std::get_if<NetworkDestination>(&*destination)) {
@@ -40,19 +39,19 @@ PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
     return sent ? reply_ok() : to_reply(sent.error());
   }
   const auto& windows = std::get<WindowsDestination>(*destination);
-  auto spooled = spool_raw_job(spooler, windows.name, job.document_name, job.bytes);
+  auto spooled = printers.print_raw(windows.name, job.document_name, job.bytes);
   return spooled ? reply_ok() : to_reply(spooled.error());
 }
 
 PrintReply status_job(const Target& target, platform::SocketLayer& sockets,
-                      platform::SpoolerApi& spooler) {
+                      InstalledPrinters& printers) {
   auto destination = check_target(target);
   if (!destination) return to_reply(destination.error());
   if (const auto* network = std::get_if<NetworkDestination>(&*destination)) {
     auto probed = probe_network_printer(sockets, *network);
     return probed ? reply_ok() : to_reply(probed.error());
   }
-  auto status = query_spooler_status(spooler, std::get<WindowsDestination>(*destination).name);
+  auto status = printers.status(std::get<WindowsDestination>(*destination).name);
   return status ? reply_ok() : to_reply(status.error());
 }
 
@@ -64,10 +63,10 @@ void run_print_job(const PrintServices& services, Bytes bytes, const Target& tar
   }
   PrintJob job{std::move(bytes), target, std::string(document_name)};
   platform::SocketLayer* sockets = &sockets_of(services);
-  platform::SpoolerApi* spooler = &spooler_of(services);
+  InstalledPrinters* printers = &printers_of(services);
   services.locks->submit(
       lock_key(target),
-      [job = std::move(job), sockets, spooler]() { return print_job(job, *sockets, *spooler); },
+      [job = std::move(job), sockets, printers]() { return print_job(job, *sockets, *printers); },
       [done = std::move(done)](PrintReply reply) {
         if (!reply.ok) {
           log::warn(log::kBridge, "print failed: " + debug_quote(reply.error) + " " +
@@ -110,18 +109,18 @@ void orv_status(const PrintServices& services, const Target& target, PrintReplyF
     return;
   }
   platform::SocketLayer* sockets = &sockets_of(services);
-  platform::SpoolerApi* spooler = &spooler_of(services);
+  InstalledPrinters* printers = &printers_of(services);
   run_blocking<PrintReply>(
-      services, [target, sockets, spooler]() { return status_job(target, *sockets, *spooler); },
+      services, [target, sockets, printers]() { return status_job(target, *sockets, *printers); },
       [done = std::move(done)](Result<PrintReply, std::string> outcome) {
         done(reply_or_io(std::move(outcome)));
       });
 }
 
 void orv_list_printers(const PrintServices& services, ListReplyFn done) {
-  platform::SpoolerApi* spooler = &spooler_of(services);
+  InstalledPrinters* printers = &printers_of(services);
   run_blocking<Result<std::vector<PrinterEntry>, SpoolFailure>>(
-      services, [spooler]() { return list_installed_printers(*spooler); },
+      services, [printers]() { return printers->list(); },
       [done = std::move(done)](
           Result<Result<std::vector<PrinterEntry>, SpoolFailure>, std::string> outcome) {
         if (!outcome) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/printing/installed_printers.hpp"
 #include "core/printing/print_data.hpp"
 #include "core/printing/print_locks.hpp"
 #include "core/printing/print_reply.hpp"
@@ -20,7 +21,6 @@
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
 #include "platform/printing/socket.hpp"
-#include "platform/printing/spooler_api.hpp"
 
 namespace orv::core {
 
@@ -37,7 +37,7 @@ struct PrintServices {
   PrintLocks* locks = nullptr;
   std::string version;                          // the application's version text
   platform::SocketLayer* sockets = nullptr;     // nullptr: the system's sockets
-  platform::SpoolerApi* spooler = nullptr;      // nullptr: the system's spooler
+  InstalledPrinters* printers = nullptr;        // nullptr: the system's installed printers
 };
 
 struct PrintJob {
@@ -49,10 +49,10 @@ struct PrintJob {
 // The body that runs on the printer's worker, which PrintLocks runs for one
 // job of that printer at a time.
 PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
-                     platform::SpoolerApi& spooler);
+                     InstalledPrinters& printers);
 // The body of orv_status on the worker thread; takes no lock.
 PrintReply status_job(const Target& target, platform::SocketLayer& sockets,
-                      platform::SpoolerApi& spooler);
+                      InstalledPrinters& printers);
 
 void run_print_job(const PrintServices& services, Bytes bytes, const Target& target,
                    std::string_view document_name, PrintReplyFn done);

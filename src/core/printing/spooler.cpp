@@ -204,17 +204,4 @@ Json printer_list_to_json(const std::vector<PrinterEntry>& entries) {
   return out;
 }
 
-Result<void, SpoolFailure> spool_raw_job(std::string_view name, std::string_view document_name,
-                                         const Bytes& bytes) {
-  return spool_raw_job(platform::system_spooler(), name, document_name, bytes);
-}
-
-Result<void, SpoolFailure> query_spooler_status(std::string_view name) {
-  return query_spooler_status(platform::system_spooler(), name);
-}
-
-Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers() {
-  return list_installed_printers(platform::system_spooler());
-}
-
 }  // namespace orv::core

@@ -1,7 +1,7 @@
 // Printing to printers installed in Windows: one RAW document per job through
 // the print spooler, the spooler's view of whether a printer can be used, and
-// the list of installed printers. Where the OS has no Windows spooler every
-// operation fails with Unsupported.
+// the list of installed printers. A spooler layer that says it is unavailable
+// makes every operation fail with Unsupported.
 #pragma once
 
 #include <cstdint>
@@ -53,12 +53,6 @@ Result<void, SpoolFailure> query_spooler_status(platform::SpoolerApi& api,
                                                 std::string_view name);
 Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers(
     platform::SpoolerApi& api);
-
-// The system spooler's versions of the three operations.
-Result<void, SpoolFailure> spool_raw_job(std::string_view name, std::string_view document_name,
-                                         const Bytes& bytes);
-Result<void, SpoolFailure> query_spooler_status(std::string_view name);
-Result<std::vector<PrinterEntry>, SpoolFailure> list_installed_printers();
 
 // Default printer first, then by lower-cased name in code point order (stable).
 void sort_printer_entries(std::vector<PrinterEntry>& entries);

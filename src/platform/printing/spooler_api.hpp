@@ -95,7 +95,8 @@ using OwnedDocument = SpoolerOwner<&SpoolerApi::end_doc>;
 // A started page, ended (EndPagePrinter) when its owner goes out of scope.
 using OwnedPage = SpoolerOwner<&SpoolerApi::end_page>;
 
-// The spooler of this OS.
+// The Windows spooler (Windows builds only; Linux reaches its installed
+// printers through CUPS instead, see platform/printing/print_queues.hpp).
 SpoolerApi& system_spooler();
 
 }  // namespace orv::platform

@@ -115,13 +115,50 @@ class PageSession {
     };
     walk(root, []);
     if (!found) throw new Error(`nothing on the page shows "${text}"`);
-    const { model } = await this.send('DOM.getBoxModel', { nodeId: found.nodeId });
+    await this.clickNode(found.nodeId);
+  }
+
+  // Clicks the element whose `data-act` (and `data-arg`, when given) are
+  // these, shadow roots included: a menu action as a user would take it.
+  async clickAction(act, arg) {
+    const { root } = await this.send('DOM.getDocument', { depth: -1, pierce: true });
+    let found = null;
+    const walk = (node) => {
+      if (found) return;
+      const attributes = node.attributes || [];
+      const value = (name) => { const i = attributes.indexOf(name); return i < 0 ? null : attributes[i + 1]; };
+      if (value('data-act') === act && (arg === undefined || value('data-arg') === arg)) {
+        found = node;
+        return;
+      }
+      for (const child of [...(node.shadowRoots || []), ...(node.children || [])]) walk(child);
+    };
+    walk(root);
+    if (!found) throw new Error(`nothing on the page acts as ${act} ${arg ?? ''}`);
+    await this.clickNode(found.nodeId);
+  }
+
+  // A primary button click in the middle of the node's box.
+  async clickNode(nodeId) {
+    const { model } = await this.send('DOM.getBoxModel', { nodeId });
     const q = model.border;
     const x = (q[0] + q[2] + q[4] + q[6]) / 4;
     const y = (q[1] + q[3] + q[5] + q[7]) / 4;
     for (const type of ['mousePressed', 'mouseReleased']) {
       await this.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
     }
+  }
+
+  // Waits until the page's text (shadow roots included) holds `text`.
+  async waitForText(text, timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    let seen = '';
+    while (Date.now() < deadline) {
+      seen = await this.text();
+      if (seen.includes(text)) return seen;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    throw new Error(`"${text}" did not appear within ${timeoutMs} ms; the page shows: ${seen}`);
   }
 
   close() { this.socket.close(); }

@@ -1,9 +1,12 @@
 // The print commands through dispatch_command with the real Linux platform
 // layer: checks answer before any printer is contacted, and installed
-// printers are unsupported here.
+// printers are CUPS queues, so a PC whose CUPS service cannot be reached
+// says so in every reply.
 #include <gtest/gtest.h>
 
 #include "bridge_test_support.hpp"
+#include "support/scoped_env_posix.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::core {
 namespace {
@@ -30,24 +33,30 @@ TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {
   EXPECT_EQ(host.spawned_jobs(), 0);
 }
 
-TEST_F(PrintThroughBridge, InstalledPrintersAreUnsupportedOnLinux) {
+// The CUPS client reads the server from CUPS_SERVER on each worker thread;
+// here it names a socket nobody listens on.
+TEST_F(PrintThroughBridge, InstalledPrintersWithoutACupsServiceReportItUnreachable) {
+  orv::testing::TempFolder folder;
+  orv::testing::ScopedEnv server("CUPS_SERVER", folder.file("cups.sock").c_str());
+  const std::string detail =
+      "The CUPS printing service can't be reached at " + folder.file("cups.sock");
   const Json bar = {{"kind", "windows"}, {"name", "Bar"}};
-  const std::string text = "Printing to installed printers only works on Windows";
+
   auto listed = call("orv_list_printers");
   ASSERT_TRUE(listed.answered);
   EXPECT_FALSE(listed.resolved);
-  EXPECT_EQ(listed.value, Json(text));
+  EXPECT_EQ(listed.value, Json(detail));
 
   auto printed = call("orv_print", {{"target", bar}, {"dataB64", "AAAA"}});
   ASSERT_TRUE(printed.resolved);
-  EXPECT_EQ(printed.value, (Json{{"ok", false}, {"error", "unsupported"}, {"detail", text}}));
+  EXPECT_EQ(printed.value, (Json{{"ok", false}, {"error", "spooler"}, {"detail", detail}}));
 
   auto status = call("orv_status", {{"target", bar}});
   ASSERT_TRUE(status.resolved);
-  EXPECT_EQ(status.value["error"], "unsupported");
+  EXPECT_EQ(status.value, printed.value);
 
   auto test_page = call("orv_test_print", {{"target", bar}, {"width", 48}, {"stamp", "now"}});
-  EXPECT_EQ(test_page.value["error"], "unsupported");
+  EXPECT_EQ(test_page.value, printed.value);
 }
 
 }  // namespace

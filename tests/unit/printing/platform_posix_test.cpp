@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/printing/installed_printers.hpp"
 #include "core/printing/net_print.hpp"
-#include "core/printing/spooler.hpp"
 
 namespace orv::core {
 namespace {
@@ -15,13 +15,14 @@ using platform::SocketCategory;
 
 TEST(NoSpooler, EveryOperationIsUnsupported) {
   const std::string text = "Printing to installed printers only works on Windows";
-  auto job = spool_raw_job("Bar", "Orvane receipt", Bytes{1});
+  SpoolerPrinters printers(platform::system_spooler());
+  auto job = printers.print_raw("Bar", "Orvane receipt", Bytes{1});
   ASSERT_FALSE(job.ok());
   EXPECT_EQ(to_reply(job.error()), reply_failure("unsupported", text));
-  auto status = query_spooler_status("Bar");
+  auto status = printers.status("Bar");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(to_reply(status.error()), reply_failure("unsupported", text));
-  auto list = list_installed_printers();
+  auto list = printers.list();
   ASSERT_FALSE(list.ok());
   EXPECT_EQ(failure_detail(list.error()), text);
 }

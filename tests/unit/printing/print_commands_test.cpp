@@ -61,7 +61,7 @@ class PrintCommands : public ::testing::Test {
     s.locks = &locks;
     s.version = "2.3.4";
     s.sockets = &sockets;
-    s.spooler = &spooler;
+    s.printers = &spooler_printers;
     return s;
   }
 
@@ -82,6 +82,7 @@ class PrintCommands : public ::testing::Test {
   PrintLocks locks;
   FakeSocketLayer sockets;
   FakeSpooler spooler;
+  SpoolerPrinters spooler_printers{spooler};
 };
 
 const Target kNetwork = NetworkTarget{" 192.168.1.50 ", 9100};

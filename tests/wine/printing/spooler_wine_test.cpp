@@ -1,24 +1,25 @@
 // The spooler transport over the real winspool of the Windows build.
 #include <gtest/gtest.h>
 
-#include "core/printing/spooler.hpp"
+#include "core/printing/installed_printers.hpp"
 
 namespace orv::core {
 namespace {
 
 TEST(Winspool, NameThatIsNotInstalledIsNotFound) {
   const std::string name = "Orvane test printer that is not installed";
-  auto job = spool_raw_job(name, "Orvane receipt", Bytes{0x1B, 0x40});
+  auto& printers = system_installed_printers();
+  auto job = printers.print_raw(name, "Orvane receipt", Bytes{0x1B, 0x40});
   ASSERT_FALSE(job.ok());
   EXPECT_EQ(to_reply(job.error()),
             reply_failure("not_found", "That printer isn't installed on this PC"));
-  auto status = query_spooler_status(name);
+  auto status = printers.status(name);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, SpoolFailure::Kind::NotInstalled);
 }
 
 TEST(Winspool, PcWithoutPrintersListsAnEmptyArray) {
-  auto list = list_installed_printers();
+  auto list = system_installed_printers().list();
   ASSERT_TRUE(list.ok()) << failure_detail(list.error());
   EXPECT_EQ(printer_list_to_json(*list).dump(), "[]")
       << "this prefix has printers installed; the test expects a fresh one";

@@ -1,0 +1,37 @@
+// A fake network receipt printer for scenarios: it reads each connection to
+// its end, then closes, and keeps what every connection sent.
+import net from 'node:net';
+
+export class FakePrinter {
+  constructor() {
+    this.jobs = [];  // per connection: { chunks, done }
+    this.server = net.createServer((socket) => {
+      const job = { chunks: [], done: false };
+      this.jobs.push(job);
+      socket.on('data', (chunk) => job.chunks.push(chunk));
+      socket.on('end', () => { job.done = true; socket.end(); });
+      socket.on('error', () => { job.done = true; });
+    });
+  }
+
+  listen(port, host) {
+    return new Promise((resolve) => this.server.listen(port, host, () => resolve(this.server.address().port)));
+  }
+
+  // The bytes of connection `index`.
+  bytes(index) {
+    return Buffer.concat(this.jobs[index].chunks);
+  }
+
+  // Waits (bounded) until `count` connections have ended.
+  async waitForJobs(count, timeoutMs = 10000) {
+    const deadline = Date.now() + timeoutMs;
+    while (!(this.jobs.length >= count && this.jobs.slice(0, count).every((j) => j.done)) && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+
+  close() {
+    return new Promise((resolve) => this.server.close(resolve));
+  }
+}
