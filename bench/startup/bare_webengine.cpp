@@ -19,6 +19,8 @@
 //   start-page    the till's own start page (its four files, its content
 //                 security policy) instead of the small hop page
 //   keep-awake    the keep-awake request over D-Bus before the window
+#include <unistd.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QHash>
@@ -36,7 +38,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "host/common/embedded_files.hpp"
 #include "host/common/program_wiring.hpp"
@@ -97,27 +98,19 @@ QHash<QString, QByteArray> start_page(const QString& site) {
 }
 
 QString start_page_policy(const QString& site) {
-  QString policy = QString::fromUtf8(orv::build::kContentSecurityPolicy.data(),
-                                     static_cast<qsizetype>(orv::build::kContentSecurityPolicy.size()));
+  QString policy =
+      QString::fromUtf8(orv::build::kContentSecurityPolicy.data(),
+                        static_cast<qsizetype>(orv::build::kContentSecurityPolicy.size()));
   return policy.replace(build_site_origin(), site);
 }
 
 // The page shell script with a configuration for `site`, as start-up fills it.
 QString filled_shell_script(const QString& site, const QString& local_origin) {
-  const QString config = QStringLiteral(R"({"localOrigin":"%1","origin":"%2","platform":"linux","version":"0.1.0"})")
-                             .arg(local_origin, site);
+  const QString config =
+      QStringLiteral(R"({"localOrigin":"%1","origin":"%2","platform":"linux","version":"0.1.0"})")
+          .arg(local_origin, site);
   return QString::fromStdString(orv::host::page_shell_script())
       .replace(QStringLiteral("__ORV_CONFIG__"), config);
-}
-
-QWebEngineScript main_frame_script(const QString& name, const QString& source, bool sub_frames) {
-  QWebEngineScript script;
-  script.setName(name);
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(sub_frames);
-  return script;
 }
 
 }  // namespace
@@ -135,7 +128,9 @@ class EchoHost : public QObject {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_bare_webengine SITE_ORIGIN [echo-channel|scripts|disk-profile|start-page|keep-awake ...]\n");
+    std::fprintf(stderr,
+                 "usage: bench_bare_webengine SITE_ORIGIN "
+                 "[echo-channel|scripts|disk-profile|start-page|keep-awake ...]\n");
     return 2;
   }
   const QString site = QString::fromUtf8(argv[1]);
@@ -186,17 +181,21 @@ int main(int argc, char** argv) {
   EchoHost host;
   QWebChannel channel;
   if (echo) {
-    page->scripts().insert(main_frame_script(QStringLiteral("orv-ipc"), orv::host::ipc_bootstrap_script(), false));
+    page->scripts().insert(orv::host::document_start_script(
+        QStringLiteral("orv-ipc"), orv::host::ipc_bootstrap_script(), false));
     channel.registerObject(QStringLiteral("__orvHost"), &host);
     page->setWebChannel(&channel, QWebEngineScript::MainWorld);
   }
   if (scripts) {
     const QString local_text = local.scheme() + QStringLiteral("://") + local.host();
-    page->scripts().insert(main_frame_script(QStringLiteral("orv-init"), filled_shell_script(site, local_text), false));
-    page->scripts().insert(main_frame_script(QStringLiteral("orv-opener"), orv::host::opener_script(), true));
+    page->scripts().insert(orv::host::document_start_script(
+        QStringLiteral("orv-init"), filled_shell_script(site, local_text), false));
+    page->scripts().insert(orv::host::document_start_script(QStringLiteral("orv-opener"),
+                                                            orv::host::opener_script(), true));
   }
   QObject::connect(page, &QWebEnginePage::loadFinished, [page](bool) {
-    std::printf("loaded %.1f %s\n", ms_since_process_start(), page->url().toString().toUtf8().constData());
+    std::printf("loaded %.1f %s\n", ms_since_process_start(),
+                page->url().toString().toUtf8().constData());
     std::fflush(stdout);
   });
 

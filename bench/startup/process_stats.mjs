@@ -35,6 +35,20 @@ export function treePssKb(pid) {
   return processTree(pid).reduce((sum, id) => sum + field(read(`/proc/${id}/smaps_rollup`), 'Pss'), 0);
 }
 
+// CPU time (user and system) used so far by `pid` and every live process
+// below it, in ms. Unlike the wall-clock times it hardly moves when other
+// work shares the machine.
+export function treeCpuMs(pid) {
+  const tick = 1000 / 100;  // USER_HZ is 100 on Linux
+  return processTree(pid).reduce((sum, id) => {
+    const stat = read(`/proc/${id}/stat`);
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    const cpu = (Number(fields[11]) + Number(fields[12])) * tick;
+    return Number.isFinite(cpu) ? sum + cpu : sum;
+  }, 0);
+}
+
 // The browser process itself: memory, threads, open descriptors and how many
 // of them are sockets.
 export function processStats(pid) {

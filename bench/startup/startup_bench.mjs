@@ -4,11 +4,14 @@
 // same run. Measured for each:
 // - the time from process start until the site is probed (its /build.json
 //   is requested) and until the till page (/device) has run its script;
+// - the CPU time the whole process tree used until then, which shared
+//   machines disturb far less than the times;
 // - the proportional memory (PSS) of the whole process tree once the till
 //   page has settled;
 // - the mean round trip of 2,000 `orv_alive` calls from the till page
 //   through window.__ORV_IPC__, against the bare window carrying the same
-//   page-side script and a web channel object that answers at once.
+//   page-side script and a web channel object that answers at once, and the
+//   CPU time all processes used per call.
 // The breakdown runs the bare window with one of the till's own pieces added
 // at a time (bare_webengine.cpp names them), so each line says what that
 // piece costs; "every piece" adds them all, and what remains between it and
@@ -21,7 +24,7 @@ import fs from 'node:fs';
 
 import { FakeSite, SITE_ORIGIN } from '../../tests/e2e/lib/fake_site.mjs';
 import { TillApp, makeHome } from '../../tests/e2e/lib/till_app.mjs';
-import { median, sleep, treePssKb } from './process_stats.mjs';
+import { median, sleep, treeCpuMs, treePssKb } from './process_stats.mjs';
 
 const bare = process.argv[2];
 const till = process.env.ORV_E2E_BINARY;
@@ -81,10 +84,15 @@ async function measure(site, program) {
     const probe = site.waitForRequest((r) => r.which === 'site' && r.path === '/build.json', 60000, requestsFrom)
       .then(() => performance.now() - started);
     await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, reportsFrom);
-    const result = { probeMs: await probe, tillMs: performance.now() - started };
+    const result = { probeMs: await probe, tillMs: performance.now() - started, cpuMs: treeCpuMs(app.pid) };
     await sleep(settleMs);
     result.pssKb = treePssKb(app.pid);
-    if (program.alive) result.alive = await site.runInPage(ALIVE_LOOP, 120000);
+    if (program.alive) {
+      const cpuBefore = treeCpuMs(app.pid);
+      result.alive = await site.runInPage(ALIVE_LOOP, 120000);
+      // The warm-up's calls are few next to the timed ones.
+      result.aliveCpuUs = ((treeCpuMs(app.pid) - cpuBefore) * 1000) / calls;
+    }
     return result;
   } finally {
     await app.stop();
@@ -93,6 +101,15 @@ async function measure(site, program) {
 }
 
 const site = new FakeSite({ control: true });
+// The till page draws text, as every till page does: without it the bare
+// window would never set up a font, and that cost (fontconfig in the browser
+// process, font files in the renderer) would count against the start page,
+// which only meets it first. ORV_BENCH_TEXTLESS=1 keeps the empty page.
+if (!process.env.ORV_BENCH_TEXTLESS) {
+  site.addPage('/device', 'device', `<main style="font-family: system-ui, sans-serif">
+  <h1>Table 4</h1><p>2 x Espresso <span>5,00</span></p><p>Pair this till: <kbd style="font-family: monospace">A7Q-22K</kbd></p>
+</main>`);
+}
 await site.start();
 const names = Object.keys(programs);
 const results = Object.fromEntries(names.map((name) => [name, []]));
@@ -109,24 +126,31 @@ try {
 }
 
 const med = (name, key) => median(results[name].map((r) => r[key]));
-const base = { probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), pss: med('bare', 'pssKb') };
+const base = { probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), pss: med('bare', 'pssKb'), cpu: med('bare', 'cpuMs') };
 const pad = (text, width) => String(text).padEnd(width);
 const num = (v, width) => String(v).padStart(width);
 console.log(`runs: ${runs} (alternating), orv_alive calls per run: ${calls}, PSS after ${settleMs} ms at the till page`);
-console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}${num('PSS MB', 9)}${num('Δ MB', 8)}`);
+console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}` +
+  `${num('CPU ms', 9)}${num('Δ', 7)}${num('PSS MB', 9)}${num('Δ MB', 8)}`);
 for (const name of names) {
   const probe = med(name, 'probeMs');
   const page = med(name, 'tillMs');
   const pss = med(name, 'pssKb');
   console.log(`${pad(programs[name].label, 28)}${num(probe.toFixed(0), 10)}${num((probe - base.probe).toFixed(0), 7)}` +
     `${num(page.toFixed(0), 12)}${num((page - base.till).toFixed(0), 7)}` +
+    `${num(med(name, 'cpuMs').toFixed(0), 9)}${num((med(name, 'cpuMs') - base.cpu).toFixed(0), 7)}` +
     `${num((pss / 1024).toFixed(1), 9)}${num(((pss - base.pss) / 1024).toFixed(1), 8)}`);
 }
 const alive = { bare: median(results.echo.map((r) => r.alive)), till: median(results.till.map((r) => r.alive)) };
+const aliveCpu = { bare: median(results.echo.map((r) => r.aliveCpuUs)), till: median(results.till.map((r) => r.aliveCpuUs)) };
 const us = (v) => `${(v * 1000).toFixed(0)} µs`;
 console.log(`round trip: bare echo ${us(alive.bare)}, orv_alive ${us(alive.till)}` +
   (programs.other ? `, compared orvane-till ${us(median(results.other.map((r) => r.alive)))}` : ''));
+console.log(`CPU per call (all processes): bare echo ${aliveCpu.bare.toFixed(0)} µs, orv_alive ${aliveCpu.till.toFixed(0)} µs` +
+  (programs.other ? `, compared orvane-till ${median(results.other.map((r) => r.aliveCpuUs)).toFixed(0)} µs` : ''));
 console.log(`ratio start -> probe:     ${(med('till', 'probeMs') / base.probe).toFixed(2)}`);
 console.log(`ratio start -> /device:   ${(med('till', 'tillMs') / base.till).toFixed(2)}`);
 console.log(`ratio round trip:         ${(alive.till / alive.bare).toFixed(2)}`);
+console.log(`ratio CPU per call:       ${(aliveCpu.till / aliveCpu.bare).toFixed(2)}`);
+console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / base.cpu).toFixed(2)}`);
 console.log(`PSS over the bare window: ${((med('till', 'pssKb') - base.pss) / 1024).toFixed(1)} MB`);

@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
          }
        }},
       {"start line written",
-       [] { orv::core::log::info(orv::core::log::kLib, "bench start line, site https://till.example/"); }},
+       [] {
+         orv::core::log::info(orv::core::log::kLib, "bench start line, site https://till.example/");
+       }},
       {"OS name and device name",
        [] {
          (void)orv::core::os_display_name();
