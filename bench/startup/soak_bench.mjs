@@ -1,9 +1,9 @@
 // Soak benchmark: does orvane-till keep its footprint over a long day? It
 // starts the till, warms it up, samples the browser process (memory,
-// threads, open files, sockets) and the tree's PSS, then makes 10,000 bridge
-// calls, 1,000 prints to a fake network printer on loopback and 20 renderer
-// recoveries, lets it settle and samples again. Prints both samples and the
-// difference. Run inside a network namespace holding 10.77.0.5 on lo
+// threads, open files, sockets) and the tree's PSS, then, in each of two
+// rounds, makes 10,000 bridge calls, 1,000 prints to a fake network printer
+// on loopback and 20 renderer recoveries, lets it settle and samples again.
+// Prints each sample and each round's growth. Run inside a network namespace holding 10.77.0.5 on lo
 // (CMakeLists.txt).
 import fs from 'node:fs';
 import net from 'node:net';
@@ -17,6 +17,9 @@ const calls = Number(process.env.ORV_SOAK_CALLS || 10000);
 const prints = Number(process.env.ORV_SOAK_PRINTS || 1000);
 const recoveries = Number(process.env.ORV_SOAK_RECOVERIES || 20);
 const settleMs = Number(process.env.ORV_BENCH_SETTLE_MS || 5000);
+// A second round tells a leak (it grows again by as much) from caches that
+// fill once (it does not).
+const rounds = Number(process.env.ORV_SOAK_ROUNDS || 2);
 if (!till) {
   console.error('usage: ORV_E2E_BINARY=<orvane-till> node soak_bench.mjs');
   process.exit(2);
@@ -70,7 +73,11 @@ async function work(scale) {
   for (let i = 0; i < Math.max(1, Math.round(recoveries * scale)); i++) await recover();
 }
 
-const show = (label, s) => console.log(`${label.padEnd(8)} RSS ${(s.rssKb / 1024).toFixed(1)} MB, PSS ${(s.pssKb / 1024).toFixed(1)} MB, ` +
+const growth = (label, a, b) => console.log(`${label.padEnd(9)} RSS ${((b.rssKb - a.rssKb) / 1024).toFixed(1)} MB, ` +
+  `PSS ${((b.pssKb - a.pssKb) / 1024).toFixed(1)} MB, tree PSS ${((b.treePssKb - a.treePssKb) / 1024).toFixed(1)} MB, ` +
+  `threads ${b.threads - a.threads}, open files ${b.fds - a.fds}, sockets ${b.sockets - a.sockets}`);
+
+const show = (label, s) => console.log(`${label.padEnd(9)} RSS ${(s.rssKb / 1024).toFixed(1)} MB, PSS ${(s.pssKb / 1024).toFixed(1)} MB, ` +
   `tree PSS ${(s.treePssKb / 1024).toFixed(1)} MB in ${s.processes} processes, ${s.threads} threads, ${s.fds} open files, ${s.sockets} sockets`);
 
 try {
@@ -78,19 +85,22 @@ try {
   // Warm-up: pools and caches that are made once on first use are not growth.
   await work(0.05);
   await sleep(settleMs);
-  const before = processStats(app.pid);
+  const samples = [processStats(app.pid)];
   const printedBefore = printed;
   const began = performance.now();
-  await work(1);
+  for (let round = 0; round < rounds; round++) {
+    await work(1);
+    await sleep(settleMs);
+    samples.push(processStats(app.pid));
+  }
   const tookS = (performance.now() - began) / 1000;
-  await sleep(settleMs);
-  const after = processStats(app.pid);
-  console.log(`${calls} bridge calls, ${prints} prints (${printed - printedBefore} received), ${recoveries} renderer recoveries in ${tookS.toFixed(0)} s`);
-  show('before', before);
-  show('after', after);
-  console.log(`growth   RSS ${((after.rssKb - before.rssKb) / 1024).toFixed(1)} MB, PSS ${((after.pssKb - before.pssKb) / 1024).toFixed(1)} MB, ` +
-    `tree PSS ${((after.treePssKb - before.treePssKb) / 1024).toFixed(1)} MB, threads ${after.threads - before.threads}, ` +
-    `open files ${after.fds - before.fds}, sockets ${after.sockets - before.sockets}`);
+  console.log(`${rounds} rounds of ${calls} bridge calls, ${prints} prints and ${recoveries} renderer recoveries ` +
+    `in ${tookS.toFixed(0)} s (${printed - printedBefore} prints received)`);
+  show('before', samples[0]);
+  samples.slice(1).forEach((sample, i) => {
+    show(`round ${i + 1}`, sample);
+    growth(`growth ${i + 1}`, samples[i], sample);
+  });
 } finally {
   await app.stop();
   await site.stop();
