@@ -49,6 +49,17 @@ export function treeCpuMs(pid) {
   }, 0);
 }
 
+// Private memory (USS) of the whole tree in kB: pages no other process
+// maps. PSS also splits the shared library pages with every other process
+// mapping them, so it drops while another web engine program runs on the
+// machine; USS does not.
+export function treeUssKb(pid) {
+  return processTree(pid).reduce((sum, id) => {
+    const rollup = read(`/proc/${id}/smaps_rollup`);
+    return sum + field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty');
+  }, 0);
+}
+
 // The browser process itself: memory, threads, open descriptors and how many
 // of them are sockets.
 export function processStats(pid) {
@@ -70,6 +81,7 @@ export function processStats(pid) {
     fds,
     sockets,
     treePssKb: treePssKb(pid),
+    treeUssKb: treeUssKb(pid),
     processes: processTree(pid).length,
   };
 }

@@ -3,7 +3,8 @@
 // threads, open files, sockets) and the tree's PSS, then, in each of two
 // rounds, makes 10,000 bridge calls, 1,000 prints to a fake network printer
 // on loopback and 20 renderer recoveries, lets it settle and samples again.
-// Prints each sample and each round's growth. Run inside a network namespace holding 10.77.0.5 on lo
+// Prints each sample and each round's growth. PSS moves whenever another web
+// engine program starts or ends on the machine; RSS and USS do not. Run inside a network namespace holding 10.77.0.5 on lo
 // (CMakeLists.txt).
 import fs from 'node:fs';
 import net from 'node:net';
@@ -75,10 +76,11 @@ async function work(scale) {
 
 const growth = (label, a, b) => console.log(`${label.padEnd(9)} RSS ${((b.rssKb - a.rssKb) / 1024).toFixed(1)} MB, ` +
   `PSS ${((b.pssKb - a.pssKb) / 1024).toFixed(1)} MB, tree PSS ${((b.treePssKb - a.treePssKb) / 1024).toFixed(1)} MB, ` +
+  `tree USS ${((b.treeUssKb - a.treeUssKb) / 1024).toFixed(1)} MB, ` +
   `threads ${b.threads - a.threads}, open files ${b.fds - a.fds}, sockets ${b.sockets - a.sockets}`);
 
 const show = (label, s) => console.log(`${label.padEnd(9)} RSS ${(s.rssKb / 1024).toFixed(1)} MB, PSS ${(s.pssKb / 1024).toFixed(1)} MB, ` +
-  `tree PSS ${(s.treePssKb / 1024).toFixed(1)} MB in ${s.processes} processes, ${s.threads} threads, ${s.fds} open files, ${s.sockets} sockets`);
+  `tree PSS ${(s.treePssKb / 1024).toFixed(1)} MB, tree USS ${(s.treeUssKb / 1024).toFixed(1)} MB in ${s.processes} processes, ${s.threads} threads, ${s.fds} open files, ${s.sockets} sockets`);
 
 try {
   await onDevice(0);

@@ -7,7 +7,7 @@
 // - the CPU time the whole process tree used until then, which shared
 //   machines disturb far less than the times;
 // - the proportional memory (PSS) of the whole process tree once the till
-//   page has settled;
+//   page has settled, and its private memory (USS);
 // - the mean round trip of 2,000 `orv_alive` calls from the till page
 //   through window.__ORV_IPC__, against the bare window carrying the same
 //   page-side script and a web channel object that answers at once, and the
@@ -24,7 +24,7 @@ import fs from 'node:fs';
 
 import { FakeSite, SITE_ORIGIN } from '../../tests/e2e/lib/fake_site.mjs';
 import { TillApp, makeHome } from '../../tests/e2e/lib/till_app.mjs';
-import { median, sleep, treeCpuMs, treePssKb } from './process_stats.mjs';
+import { median, sleep, treeCpuMs, treePssKb, treeUssKb } from './process_stats.mjs';
 
 const bare = process.argv[2];
 const till = process.env.ORV_E2E_BINARY;
@@ -87,6 +87,7 @@ async function measure(site, program) {
     const result = { probeMs: await probe, tillMs: performance.now() - started, cpuMs: treeCpuMs(app.pid) };
     await sleep(settleMs);
     result.pssKb = treePssKb(app.pid);
+    result.ussKb = treeUssKb(app.pid);
     if (program.alive) {
       const cpuBefore = treeCpuMs(app.pid);
       result.alive = await site.runInPage(ALIVE_LOOP, 120000);
@@ -126,12 +127,12 @@ try {
 }
 
 const med = (name, key) => median(results[name].map((r) => r[key]));
-const base = { probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), pss: med('bare', 'pssKb'), cpu: med('bare', 'cpuMs') };
+const base = { probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), pss: med('bare', 'pssKb'), uss: med('bare', 'ussKb'), cpu: med('bare', 'cpuMs') };
 const pad = (text, width) => String(text).padEnd(width);
 const num = (v, width) => String(v).padStart(width);
 console.log(`runs: ${runs} (alternating), orv_alive calls per run: ${calls}, PSS after ${settleMs} ms at the till page`);
 console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}` +
-  `${num('CPU ms', 9)}${num('Δ', 7)}${num('PSS MB', 9)}${num('Δ MB', 8)}`);
+  `${num('CPU ms', 9)}${num('Δ', 7)}${num('PSS MB', 9)}${num('Δ MB', 8)}${num('USS MB', 9)}${num('Δ MB', 8)}`);
 for (const name of names) {
   const probe = med(name, 'probeMs');
   const page = med(name, 'tillMs');
@@ -139,7 +140,8 @@ for (const name of names) {
   console.log(`${pad(programs[name].label, 28)}${num(probe.toFixed(0), 10)}${num((probe - base.probe).toFixed(0), 7)}` +
     `${num(page.toFixed(0), 12)}${num((page - base.till).toFixed(0), 7)}` +
     `${num(med(name, 'cpuMs').toFixed(0), 9)}${num((med(name, 'cpuMs') - base.cpu).toFixed(0), 7)}` +
-    `${num((pss / 1024).toFixed(1), 9)}${num(((pss - base.pss) / 1024).toFixed(1), 8)}`);
+    `${num((pss / 1024).toFixed(1), 9)}${num(((pss - base.pss) / 1024).toFixed(1), 8)}` +
+    `${num((med(name, 'ussKb') / 1024).toFixed(1), 9)}${num(((med(name, 'ussKb') - base.uss) / 1024).toFixed(1), 8)}`);
 }
 const alive = { bare: median(results.echo.map((r) => r.alive)), till: median(results.till.map((r) => r.alive)) };
 const aliveCpu = { bare: median(results.echo.map((r) => r.aliveCpuUs)), till: median(results.till.map((r) => r.aliveCpuUs)) };
@@ -154,3 +156,5 @@ console.log(`ratio round trip:         ${(alive.till / alive.bare).toFixed(2)}`)
 console.log(`ratio CPU per call:       ${(aliveCpu.till / aliveCpu.bare).toFixed(2)}`);
 console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / base.cpu).toFixed(2)}`);
 console.log(`PSS over the bare window: ${((med('till', 'pssKb') - base.pss) / 1024).toFixed(1)} MB`);
+console.log(`USS over the bare window: ${((med('till', 'ussKb') - base.uss) / 1024).toFixed(1)} MB ` +
+  '(PSS drops while other web engine programs run; USS does not)');
