@@ -1,8 +1,8 @@
 // Keep-awake at start on Linux: the till asks the session's screen saver to
-// hold off idleness, while its window opens without waiting for the answer;
-// with nobody to ask it says why in the log and goes on.
+// hold off idleness (from a worker thread, so that its first page does not
+// wait for the bus); with nobody to ask it says why in the log and runs on.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,7 +10,6 @@ import { after, test } from 'node:test';
 
 import { FakeSite, SITE_ORIGIN } from './lib/fake_site.mjs';
 import { TillApp, makeHome } from './lib/till_app.mjs';
-import { waitUntil } from './lib/wait.mjs';
 
 const SCREEN_SAVER = path.join(path.dirname(fileURLToPath(import.meta.url)), 'lib', 'screen_saver.py');
 const PYTHON = '/usr/bin/python3';
@@ -20,42 +19,31 @@ const runs = (command, args) => spawnSync(command, args, { stdio: 'ignore' }).st
 const missing = !runs('dbus-daemon', ['--version']) ? 'no dbus-daemon'
   : !runs(PYTHON, ['-c', 'import dbus, gi']) ? 'no python3-dbus and python3-gi' : false;
 
-// A process whose output lines are kept, for waiting on them.
-function start(command, args, env = {}) {
-  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const watched = { child, lines: [], waiters: [] };
-  let buffer = '';
-  child.stdout.on('data', (chunk) => {
-    buffer += chunk.toString();
-    let at;
-    while ((at = buffer.indexOf('\n')) >= 0) {
-      watched.lines.push(buffer.slice(0, at));
-      buffer = buffer.slice(at + 1);
-      for (const waiter of [...watched.waiters]) waiter();
-    }
-  });
-  watched.line = (match, timeoutMs = 15000) => waitUntil(watched, () => watched.lines.find(match), timeoutMs,
-    () => `${command} wrote no matching line within ${timeoutMs} ms: ${watched.lines.join(' / ')}`);
-  return watched;
-}
-
-const ended = [];
-after(() => {
-  for (const child of ended) if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+const helpers = [];
+after(async () => {
+  for (const helper of helpers) {
+    await helper.stop();
+    fs.rmSync(helper.home, { recursive: true, force: true });
+  }
 });
+
+// A helper program (bus, screen saver) whose output lines are kept.
+function startHelper(command, args, env = {}) {
+  const helper = new TillApp(makeHome(), { command, args }).start(env);
+  helpers.push(helper);
+  return helper;
+}
 
 // Starts a session bus of the test's own, the screen saver on it when asked
 // for, the fake site and the till on that bus (and no system bus); resolves
 // once the till page is open.
 async function tillOnBus({ screenSaver }) {
-  const bus = start('dbus-daemon', ['--session', '--nofork', '--print-address']);
-  ended.push(bus.child);
-  const address = (await bus.line((line) => line.startsWith('unix:'))).trim();
+  const bus = startHelper('dbus-daemon', ['--session', '--nofork', '--print-address']);
+  const address = (await bus.waitForLine('unix:')).trim();
   let saver = null;
   if (screenSaver) {
-    saver = start(PYTHON, [SCREEN_SAVER], { DBUS_SESSION_BUS_ADDRESS: address });
-    ended.push(saver.child);
-    await saver.line((line) => line === 'ready');
+    saver = startHelper(PYTHON, [SCREEN_SAVER], { DBUS_SESSION_BUS_ADDRESS: address });
+    await saver.waitForLine('ready');
   }
   const site = new FakeSite();
   await site.start();
@@ -78,7 +66,7 @@ async function tillOnBus({ screenSaver }) {
 test('the till asks the session screen saver to keep the PC awake', { skip: missing }, async () => {
   const { app, saver, stop } = await tillOnBus({ screenSaver: true });
   try {
-    const asked = await saver.line((line) => line.startsWith('inhibit '));
+    const asked = await saver.waitForLine('inhibit ');
     assert.equal(asked, 'inhibit Orvane Till|the till is in use');
     // Asked once, and granted: no warning.
     await new Promise((resolve) => setTimeout(resolve, 500));
