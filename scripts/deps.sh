@@ -19,6 +19,7 @@ packages=(
   ccache
   nsis lintian
   cups libcups2-dev
+  python3-dbus python3-gi
 )
 
 missing=()

@@ -1,16 +1,34 @@
 // The baseline for the start-up benchmark: a bare Qt WebEngine window that
-// loads one URL and does nothing else. Prints "loaded <ms since process
-// start> <url>" for each finished load and runs until it is ended.
+// makes the till's hop and nothing else. It opens a small page under the
+// till's local scheme that probes SITE/build.json and replaces itself with
+// SITE/device, as the start page does, and prints
+// "loaded <ms since process start> <url>" for each finished load until it is
+// ended.
 //
-// With --echo-channel it also carries the till's own page-side invoke script
-// and a web channel object that answers every call at once with `null`, as
-// `orv_alive` does: the least a page-to-host round trip can cost in Qt
-// WebEngine, against which the till's checked and dispatched `orv_alive` is
-// measured.
+//   bench_bare_webengine SITE_ORIGIN [PIECE ...]
+//
+// Each PIECE adds one of the till's own start-up pieces, taken from the host
+// library, so that the benchmark can say what each one costs:
+//   echo-channel  the till's page-side invoke script and a web channel object
+//                 that answers every call at once with `null`, as `orv_alive`
+//                 does: the least a page-to-host round trip can cost
+//   scripts       echo-channel plus the filled page shell script and the
+//                 link-click script, injected as the till injects them
+//   disk-profile  a named profile on disk (cookies, storage and cache kept
+//                 across starts) instead of the default one in memory
+//   start-page    the till's own start page (its four files, its content
+//                 security policy) instead of the small hop page
+//   keep-awake    the keep-awake request over D-Bus before the window
+#include <unistd.h>
+
 #include <QApplication>
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -18,9 +36,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
+#include <memory>
+#include <string>
 
+#include "host/common/embedded_files.hpp"
+#include "host/common/program_wiring.hpp"
+#include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
+#include "orv_build_settings.hpp"
+#include "platform/system/keep_awake.hpp"
 
 namespace {
 
@@ -42,6 +66,53 @@ double ms_since_process_start() {
   return now.tv_sec * 1000.0 + now.tv_nsec / 1e6 - start_ms;
 }
 
+// The least page that makes the start page's hop: one probe, then away.
+QByteArray hop_page(const QString& site) {
+  return QStringLiteral(
+             "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>hop</title></head><body>"
+             "<script>fetch('%1/build.json?shell-check=' + Date.now(), {mode: 'no-cors', cache: "
+             "'no-store'}).then(function () { location.replace('%1/device'); });</script>"
+             "</body></html>")
+      .arg(site)
+      .toUtf8();
+}
+
+// The build's site origin as the embedded start page and policy hold it.
+QString build_site_origin() {
+  QString url = QString::fromUtf8(orv::build::kSiteUrl.data(),
+                                  static_cast<qsizetype>(orv::build::kSiteUrl.size()));
+  while (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  return url;
+}
+
+// The till's start page, pointed at `site` instead of the build's site.
+QHash<QString, QByteArray> start_page(const QString& site) {
+  const QByteArray from = build_site_origin().toUtf8();
+  QHash<QString, QByteArray> files;
+  for (const orv::host::EmbeddedFile& file : orv::host::start_page_files()) {
+    QByteArray bytes(reinterpret_cast<const char*>(file.data), static_cast<qsizetype>(file.size));
+    if (QByteArray(file.path).endsWith(".js")) bytes.replace(from, site.toUtf8());
+    files.insert(QString::fromUtf8(file.path), bytes);
+  }
+  return files;
+}
+
+QString start_page_policy(const QString& site) {
+  QString policy =
+      QString::fromUtf8(orv::build::kContentSecurityPolicy.data(),
+                        static_cast<qsizetype>(orv::build::kContentSecurityPolicy.size()));
+  return policy.replace(build_site_origin(), site);
+}
+
+// The page shell script with a configuration for `site`, as start-up fills it.
+QString filled_shell_script(const QString& site, const QString& local_origin) {
+  const QString config =
+      QStringLiteral(R"({"localOrigin":"%1","origin":"%2","platform":"linux","version":"0.1.0"})")
+          .arg(local_origin, site);
+  return QString::fromStdString(orv::host::page_shell_script())
+      .replace(QStringLiteral("__ORV_CONFIG__"), config);
+}
+
 }  // namespace
 
 // Same slot and signal as the till's page bridge, with no checks and no work.
@@ -57,34 +128,86 @@ class EchoHost : public QObject {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bare_webengine URL [--echo-channel]\n");
+    std::fprintf(stderr,
+                 "usage: bench_bare_webengine SITE_ORIGIN "
+                 "[echo-channel|scripts|disk-profile|start-page|keep-awake ...]\n");
     return 2;
   }
-  const bool echo = argc > 2 && std::strcmp(argv[2], "--echo-channel") == 0;
+  const QString site = QString::fromUtf8(argv[1]);
+  QSet<QString> pieces;
+  for (int i = 2; i < argc; ++i) pieces.insert(QString::fromUtf8(argv[i]));
+  const bool scripts = pieces.contains(QStringLiteral("scripts"));
+  const bool echo = scripts || pieces.contains(QStringLiteral("echo-channel"));
+
+  // The till's own scheme, with the same flags.
+  const std::string local_origin(orv::build::kLocalOrigin);
+  std::string error;
+  if (!orv::host::register_local_scheme(local_origin, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  QWebEngineView view;
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
+
+  if (pieces.contains(QStringLiteral("keep-awake"))) (void)orv::platform::keep_awake();
+
+  std::unique_ptr<QWebEngineProfile> disk_profile;
+  QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+  if (pieces.contains(QStringLiteral("disk-profile"))) {
+    disk_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("till"));
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    if (!data.isEmpty()) {
+      const QString folder = QString::fromLocal8Bit(data) + QStringLiteral("/bench/webview");
+      disk_profile->setPersistentStoragePath(folder);
+      disk_profile->setCachePath(folder + QStringLiteral("/cache"));
+    }
+    profile = disk_profile.get();
+  }
+
+  const QUrl local(QString::fromStdString(local_origin));
+  const bool till_start_page = pieces.contains(QStringLiteral("start-page"));
+  QHash<QString, QByteArray> files;
+  if (till_start_page) {
+    files = start_page(site);
+  } else {
+    files.insert(QStringLiteral("index.html"), hop_page(site));
+  }
+  auto* handler = new orv::host::LocalSchemeHandler(
+      local.host(), files, till_start_page ? start_page_policy(site) : QString(), profile);
+  profile->installUrlSchemeHandler(local.scheme().toLatin1(), handler);
+
+  auto* page = new QWebEnginePage(profile);
   EchoHost host;
   QWebChannel channel;
   if (echo) {
-    QWebEngineScript script;
-    script.setName(QStringLiteral("orv-ipc"));
-    script.setSourceCode(orv::host::ipc_bootstrap_script());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    view.page()->scripts().insert(script);
+    page->scripts().insert(orv::host::document_start_script(
+        QStringLiteral("orv-ipc"), orv::host::ipc_bootstrap_script(), false));
     channel.registerObject(QStringLiteral("__orvHost"), &host);
-    view.page()->setWebChannel(&channel, QWebEngineScript::MainWorld);
+    page->setWebChannel(&channel, QWebEngineScript::MainWorld);
   }
-  QObject::connect(view.page(), &QWebEnginePage::loadFinished, [&](bool) {
-    std::printf("loaded %.1f %s\n", ms_since_process_start(), view.url().toString().toUtf8().constData());
+  if (scripts) {
+    const QString local_text = local.scheme() + QStringLiteral("://") + local.host();
+    page->scripts().insert(orv::host::document_start_script(
+        QStringLiteral("orv-init"), filled_shell_script(site, local_text), false));
+    page->scripts().insert(orv::host::document_start_script(QStringLiteral("orv-opener"),
+                                                            orv::host::opener_script(), true));
+  }
+  QObject::connect(page, &QWebEnginePage::loadFinished, [page](bool) {
+    std::printf("loaded %.1f %s\n", ms_since_process_start(),
+                page->url().toString().toUtf8().constData());
     std::fflush(stdout);
   });
-  view.resize(1280, 800);
-  view.show();
-  view.setUrl(QUrl(QString::fromUtf8(argv[1])));
-  return QApplication::exec();
+
+  auto view = std::make_unique<QWebEngineView>();
+  view->setPage(page);
+  view->resize(1280, 800);
+  page->setUrl(local.resolved(QUrl(QStringLiteral("index.html"))));
+  view->show();
+  const int code = QApplication::exec();
+  view.reset();
+  delete page;
+  return code;
 }
 
 #include "bare_webengine.moc"

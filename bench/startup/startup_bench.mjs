@@ -1,42 +1,39 @@
-// Start-up benchmark: orvane-till against a bare Qt WebEngine window, the two
-// alternating in the same run. Measured for each:
-// - the time from process start until the first page has run its script:
-//   for orvane-till the start page (its first probe of /build.json reaches
-//   the site), for the bare window a small site page that then opens /device;
-// - the time until the till page (/device of the fake site) has run its
-//   script, and the resident memory of the whole process tree at that moment;
-// - the round trip of `orv_alive` from the till page through
-//   window.__ORV_IPC__, against the bare window carrying the same page-side
-//   script and a web channel object that answers at once.
-// Prints medians and the ratios orvane-till / bare. Run inside a network
-// namespace (see CMakeLists.txt).
+// Start-up benchmark: orvane-till against a bare Qt WebEngine window that
+// makes the same hop (a page under the till's local scheme that probes the
+// site, then replaces itself with /device), all programs alternating in the
+// same run. Measured for each:
+// - the time from process start until the site is probed (its /build.json
+//   is requested) and until the till page (/device) has run its script;
+// - the CPU time the whole process tree used until then, which shared
+//   machines disturb far less than the times;
+// - the proportional memory (PSS) of the whole process tree once the till
+//   page has settled, and its private memory (USS);
+// - the mean round trip of 2,000 `orv_alive` calls from the till page
+//   through window.__ORV_IPC__, against the bare window carrying the same
+//   page-side script and a web channel object that answers at once, and the
+//   CPU time all processes used per call.
+// The breakdown runs the bare window with one of the till's own pieces added
+// at a time (bare_webengine.cpp names them), so each line says what that
+// piece costs; "every piece" adds them all, and what remains between it and
+// orvane-till is the program's own start-up work. Prints medians and the
+// ratios to the bare window. Run inside a network namespace (CMakeLists.txt).
+// ORV_BENCH_RUNS, ORV_BENCH_CALLS and ORV_BENCH_SETTLE_MS change the rounds,
+// the orv_alive calls and the wait before PSS is read; ORV_BENCH_ONLY and
+// ORV_BENCH_COMPARE are below.
 import fs from 'node:fs';
 
 import { FakeSite, SITE_ORIGIN } from '../../tests/e2e/lib/fake_site.mjs';
-import { TillApp, makeHome, processTable } from '../../tests/e2e/lib/till_app.mjs';
+import { TillApp, makeHome } from '../../tests/e2e/lib/till_app.mjs';
+import { median, sleep, treeCpuMs, treePssKb, treeUssKb } from './process_stats.mjs';
 
 const bare = process.argv[2];
 const till = process.env.ORV_E2E_BINARY;
 const runs = Number(process.env.ORV_BENCH_RUNS || 5);
-const calls = Number(process.env.ORV_BENCH_CALLS || 300);
+const calls = Number(process.env.ORV_BENCH_CALLS || 2000);
+const settleMs = Number(process.env.ORV_BENCH_SETTLE_MS || 2000);
 if (!bare || !till) {
   console.error('usage: ORV_E2E_BINARY=<orvane-till> node startup_bench.mjs <bench_bare_webengine>');
   process.exit(2);
-}
-
-// Resident memory of `pid` and every process below it.
-function treeRssKb(pid) {
-  const { children } = processTable();
-  let total = 0;
-  const walk = (id) => {
-    try {
-      const match = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${id}/status`, 'utf8'));
-      if (match) total += Number(match[1]);
-    } catch { /* ended */ }
-    for (const child of children.get(id) || []) walk(child);
-  };
-  walk(pid);
-  return total;
 }
 
 // Runs in the till page: `calls` sequential orv_alive calls after a warm-up;
@@ -45,7 +42,7 @@ function treeRssKb(pid) {
 const ALIVE_LOOP = `
   const ipc = window.__ORV_IPC__;
   if (!ipc) throw new Error('no invoke function in this page');
-  for (let i = 0; i < 20; i++) await ipc.invoke('orv_alive', {});
+  for (let i = 0; i < 50; i++) await ipc.invoke('orv_alive', {});
   const began = performance.now();
   for (let i = 0; i < ${calls}; i++) {
     const value = await ipc.invoke('orv_alive', {});
@@ -53,21 +50,50 @@ const ALIVE_LOOP = `
   }
   return (performance.now() - began) / ${calls};`;
 
-// Starts `command`, waits for its first page (`firstPage` gives the promise)
-// and the till page, samples memory, optionally runs the orv_alive loop,
-// then ends it.
-async function measure(site, command, args, firstPage, withAlive) {
+const bareWith = (...pieces) => ({ command: bare, args: [SITE_ORIGIN, ...pieces] });
+const programs = {
+  bare: { label: 'bare web view (hop page)', ...bareWith() },
+  echo: { label: '+ echo channel', ...bareWith('echo-channel'), alive: true },
+  scripts: { label: '+ till page scripts', ...bareWith('scripts') },
+  profile: { label: '+ named disk profile', ...bareWith('disk-profile') },
+  startPage: { label: '+ till start page', ...bareWith('start-page') },
+  keepAwake: { label: '+ keep-awake (D-Bus)', ...bareWith('keep-awake') },
+  every: { label: 'bare with every piece', ...bareWith('scripts', 'disk-profile', 'start-page', 'keep-awake') },
+  till: { label: 'orvane-till', command: till, args: [], alive: true },
+};
+// Another orvane-till (an earlier build, say) alternating with the rest.
+if (process.env.ORV_BENCH_COMPARE) {
+  programs.other = { label: 'orvane-till (compared)', command: process.env.ORV_BENCH_COMPARE, args: [], alive: true };
+}
+// ORV_BENCH_ONLY=profile,startPage runs only those besides the bare window,
+// the echo channel and the orvane-tills.
+if (process.env.ORV_BENCH_ONLY) {
+  const keep = new Set(['bare', 'echo', 'till', 'other', ...process.env.ORV_BENCH_ONLY.split(',')]);
+  for (const name of Object.keys(programs)) if (!keep.has(name)) delete programs[name];
+}
+
+// Starts one program, waits for the probe and the till page, lets it settle,
+// samples memory, optionally runs the orv_alive loop, then ends it.
+async function measure(site, program) {
   const home = makeHome();
   const reportsFrom = site.reports.length;
   const requestsFrom = site.requests.length;
   const started = performance.now();
-  const app = new TillApp(home, { command, args }).start();
+  const app = new TillApp(home, { command: program.command, args: program.args }).start();
   try {
-    const first = firstPage({ reportsFrom, requestsFrom }).then(() => performance.now() - started);
+    const probe = site.waitForRequest((r) => r.which === 'site' && r.path === '/build.json', 60000, requestsFrom)
+      .then(() => performance.now() - started);
     await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, reportsFrom);
-    const tillMs = performance.now() - started;
-    const result = { firstMs: await first, tillMs, rssKb: treeRssKb(app.pid) };
-    if (withAlive) result.alive = await site.runInPage(ALIVE_LOOP, 60000);
+    const result = { probeMs: await probe, tillMs: performance.now() - started, cpuMs: treeCpuMs(app.pid) };
+    await sleep(settleMs);
+    result.pssKb = treePssKb(app.pid);
+    result.ussKb = treeUssKb(app.pid);
+    if (program.alive) {
+      const cpuBefore = treeCpuMs(app.pid);
+      result.alive = await site.runInPage(ALIVE_LOOP, 120000);
+      // The warm-up's calls are few next to the timed ones.
+      result.aliveCpuUs = ((treeCpuMs(app.pid) - cpuBefore) * 1000) / calls;
+    }
     return result;
   } finally {
     await app.stop();
@@ -75,45 +101,60 @@ async function measure(site, command, args, firstPage, withAlive) {
   }
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 const site = new FakeSite({ control: true });
-// The bare window's first page: it reports, then opens the till page the way
-// the start page does.
-site.addPage('/first', 'first', `<script>setTimeout(function () { location.replace('/device'); }, 0);</script>`);
-
-const bareFirst = ({ reportsFrom }) =>
-  site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/first`, 60000, reportsFrom);
-const tillFirst = ({ requestsFrom }) =>
-  site.waitForRequest((r) => r.which === 'site' && r.path === '/build.json', 60000, requestsFrom);
-
+// The till page draws text, as every till page does: without it the bare
+// window would never set up a font, and that cost (fontconfig in the browser
+// process, font files in the renderer) would count against the start page,
+// which only meets it first. ORV_BENCH_TEXTLESS=1 keeps the empty page.
+if (!process.env.ORV_BENCH_TEXTLESS) {
+  site.addPage('/device', 'device', `<main style="font-family: system-ui, sans-serif">
+  <h1>Table 4</h1><p>2 x Espresso <span>5,00</span></p><p>Pair this till: <kbd style="font-family: monospace">A7Q-22K</kbd></p>
+</main>`);
+}
 await site.start();
-const results = { bare: [], till: [], bareAlive: [], tillAlive: [] };
+const names = Object.keys(programs);
+const results = Object.fromEntries(names.map((name) => [name, []]));
 try {
   for (let i = 0; i < runs; i++) {
-    results.bare.push(await measure(site, bare, [`${SITE_ORIGIN}/first`], bareFirst, false));
-    const tillRun = await measure(site, till, [], tillFirst, true);
-    results.till.push(tillRun);
-    results.tillAlive.push(tillRun.alive);
-    const echoRun = await measure(site, bare, [`${SITE_ORIGIN}/first`, '--echo-channel'], bareFirst, true);
-    results.bareAlive.push(echoRun.alive);
+    // Each round starts with another program, so none always runs first.
+    for (let k = 0; k < names.length; k++) {
+      const name = names[(i + k) % names.length];
+      results[name].push(await measure(site, programs[name]));
+    }
   }
 } finally {
   await site.stop();
 }
 
-const sum = (list, key) => median(list.map((r) => r[key]));
-const s = {
-  bare: { first: sum(results.bare, 'firstMs'), till: sum(results.bare, 'tillMs'), rss: sum(results.bare, 'rssKb') },
-  till: { first: sum(results.till, 'firstMs'), till: sum(results.till, 'tillMs'), rss: sum(results.till, 'rssKb') },
-  alive: { bare: median(results.bareAlive), till: median(results.tillAlive) },
-};
-const ms = (v) => `${v.toFixed(0)} ms`;
+const med = (name, key) => median(results[name].map((r) => r[key]));
+const base = { probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), pss: med('bare', 'pssKb'), uss: med('bare', 'ussKb'), cpu: med('bare', 'cpuMs') };
+const pad = (text, width) => String(text).padEnd(width);
+const num = (v, width) => String(v).padStart(width);
+console.log(`runs: ${runs} (alternating), orv_alive calls per run: ${calls}, PSS after ${settleMs} ms at the till page`);
+console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}` +
+  `${num('CPU ms', 9)}${num('Δ', 7)}${num('PSS MB', 9)}${num('Δ MB', 8)}${num('USS MB', 9)}${num('Δ MB', 8)}`);
+for (const name of names) {
+  const probe = med(name, 'probeMs');
+  const page = med(name, 'tillMs');
+  const pss = med(name, 'pssKb');
+  console.log(`${pad(programs[name].label, 28)}${num(probe.toFixed(0), 10)}${num((probe - base.probe).toFixed(0), 7)}` +
+    `${num(page.toFixed(0), 12)}${num((page - base.till).toFixed(0), 7)}` +
+    `${num(med(name, 'cpuMs').toFixed(0), 9)}${num((med(name, 'cpuMs') - base.cpu).toFixed(0), 7)}` +
+    `${num((pss / 1024).toFixed(1), 9)}${num(((pss - base.pss) / 1024).toFixed(1), 8)}` +
+    `${num((med(name, 'ussKb') / 1024).toFixed(1), 9)}${num(((med(name, 'ussKb') - base.uss) / 1024).toFixed(1), 8)}`);
+}
+const alive = { bare: median(results.echo.map((r) => r.alive)), till: median(results.till.map((r) => r.alive)) };
+const aliveCpu = { bare: median(results.echo.map((r) => r.aliveCpuUs)), till: median(results.till.map((r) => r.aliveCpuUs)) };
 const us = (v) => `${(v * 1000).toFixed(0)} µs`;
-console.log(`runs: ${runs}, orv_alive calls per run: ${calls}`);
-console.log(`bare web engine: first page after ${ms(s.bare.first)}, till page after ${ms(s.bare.till)}, ${s.bare.rss} kB resident, echo round trip ${us(s.alive.bare)}`);
-console.log(`orvane-till:     start page after ${ms(s.till.first)}, till page after ${ms(s.till.till)}, ${s.till.rss} kB resident, orv_alive round trip ${us(s.alive.till)}`);
-console.log(`ratio first page:  ${(s.till.first / s.bare.first).toFixed(2)}`);
-console.log(`ratio till page:   ${(s.till.till / s.bare.till).toFixed(2)}`);
-console.log(`ratio memory:      ${(s.till.rss / s.bare.rss).toFixed(2)}`);
-console.log(`ratio round trip:  ${(s.alive.till / s.alive.bare).toFixed(2)}`);
+console.log(`round trip: bare echo ${us(alive.bare)}, orv_alive ${us(alive.till)}` +
+  (programs.other ? `, compared orvane-till ${us(median(results.other.map((r) => r.alive)))}` : ''));
+console.log(`CPU per call (all processes): bare echo ${aliveCpu.bare.toFixed(0)} µs, orv_alive ${aliveCpu.till.toFixed(0)} µs` +
+  (programs.other ? `, compared orvane-till ${median(results.other.map((r) => r.aliveCpuUs)).toFixed(0)} µs` : ''));
+console.log(`ratio start -> probe:     ${(med('till', 'probeMs') / base.probe).toFixed(2)}`);
+console.log(`ratio start -> /device:   ${(med('till', 'tillMs') / base.till).toFixed(2)}`);
+console.log(`ratio round trip:         ${(alive.till / alive.bare).toFixed(2)}`);
+console.log(`ratio CPU per call:       ${(aliveCpu.till / aliveCpu.bare).toFixed(2)}`);
+console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / base.cpu).toFixed(2)}`);
+console.log(`PSS over the bare window: ${((med('till', 'pssKb') - base.pss) / 1024).toFixed(1)} MB`);
+console.log(`USS over the bare window: ${((med('till', 'ussKb') - base.uss) / 1024).toFixed(1)} MB ` +
+  '(PSS drops while other web engine programs run; USS does not)');

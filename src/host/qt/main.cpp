@@ -45,7 +45,11 @@ int main(int argc, char** argv) {
   orv::core::ProgramFacts facts;
   facts.platform = std::string(orv::platform::platform_name());
   facts.shell_script = orv::host::page_shell_script();
-  facts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
+  // On Linux the keep-awake request is one or two D-Bus round trips (the
+  // session's screen saver, then logind), which are not tied to a thread:
+  // they go to the blocking pool so that the window and its first page do
+  // not wait for the buses. The request is still placed at this step.
+  facts.keep_awake = [&host] { host.spawn_blocking([] { orv::host::keep_awake_or_warn(); }); };
   facts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
   program.make_application(host, std::move(facts));
 

@@ -27,6 +27,17 @@ QString host_script(std::string_view name) {
 
 }  // namespace
 
+QWebEngineScript document_start_script(const QString& name, const QString& source,
+                                       bool sub_frames) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(sub_frames);
+  return script;
+}
+
 QString ipc_bootstrap_script() {
   // Only the first marker: the library's own text is never searched.
   QString script = host_script("ipc.js");
@@ -36,6 +47,8 @@ QString ipc_bootstrap_script() {
   return script;
 }
 
-QString opener_script() { return host_script("opener.js"); }
+QString opener_script() {
+  return host_script("opener.js");
+}
 
 }  // namespace orv::host

@@ -3,8 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <QWebEngineScript>
 
 namespace orv::host {
+
+// A script injected when each document is created, before the page's own
+// scripts, in the page's main world; in frames inside the page too when
+// `sub_frames` is true.
+QWebEngineScript document_start_script(const QString& name, const QString& source, bool sub_frames);
 
 // The page side of the host's invoke function, for the main frame:
 // window.__ORV_IPC__.invoke(command, args) -> Promise. Carries Qt's

@@ -38,16 +38,6 @@ namespace {
 std::string str(std::string_view view) { return std::string(view); }
 QString qstr(const std::string& text) { return QString::fromStdString(text); }
 
-QWebEngineScript make_script(const QString& name, const QString& source, bool sub_frames) {
-  QWebEngineScript script;
-  script.setName(name);
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(sub_frames);
-  return script;
-}
-
 }  // namespace
 
 // The web view's own settings and events, for the program's hook step.
@@ -315,11 +305,14 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
     page_ = page;
     // The IPC bootstrap first, then the program's script, both main frame
     // only and before any page script; the link-click guard in every frame.
-    page->scripts().insert(make_script(QStringLiteral("orv-ipc"), ipc_bootstrap_script(), false));
+    page->scripts().insert(
+        document_start_script(QStringLiteral("orv-ipc"), ipc_bootstrap_script(), false));
     if (!window_spec.init_script.empty()) {
-      page->scripts().insert(make_script(QStringLiteral("orv-init"), qstr(window_spec.init_script), false));
+      page->scripts().insert(document_start_script(QStringLiteral("orv-init"),
+                                                   qstr(window_spec.init_script), false));
     }
-    page->scripts().insert(make_script(QStringLiteral("orv-opener"), opener_script(), true));
+    page->scripts().insert(
+        document_start_script(QStringLiteral("orv-opener"), opener_script(), true));
 
     bridge_ = new PageBridge(window_spec.label, page, &access_, config_.command_handler);
     channel_ = new QWebChannel();
