@@ -26,11 +26,19 @@ void Program::second_start() {
 }
 
 bool Program::is_local_origin(const std::string& url) const {
-  return orv::core::is_local_origin(parse_reference_url(url), urls_.local_origin);
+  return is_local_origin(parse_reference_url(url));
 }
 
 bool Program::is_site_origin(const std::string& url) const {
-  return orv::core::is_site_origin(parse_reference_url(url), urls_.site);
+  return is_site_origin(parse_reference_url(url));
+}
+
+bool Program::is_local_origin(const Url& url) const {
+  return orv::core::is_local_origin(url, urls_.local_origin);
+}
+
+bool Program::is_site_origin(const Url& url) const {
+  return orv::core::is_site_origin(url, urls_.site);
 }
 
 void Program::make_application(Host& host, ProgramFacts facts) {

@@ -45,6 +45,8 @@ class Program {
   void second_start();
   bool is_local_origin(const std::string& url) const;
   bool is_site_origin(const std::string& url) const;
+  bool is_local_origin(const Url& url) const;
+  bool is_site_origin(const Url& url) const;
 
   // Once the host exists: OS name and device name are found here.
   void make_application(Host& host, ProgramFacts facts);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "core/bridge/command_bridge.hpp"
@@ -24,11 +25,17 @@ std::string loggable_url(const std::string& page, const Url& url) {
 
 }  // namespace
 
-Status check_caller(Host& host, const WebViewRef& webview, const ReferenceUrls& urls) {
+Status check_caller(Host& host, const WebViewRef& webview, const ReferenceUrls& urls,
+                    const ParsedUrlText* page_at_call) {
   auto page = host.current_url(webview);
   if (!page) return fail(std::move(page.error()));
-  auto url = parse_url(*page);
-  if (!url) return fail(std::move(url.error()));
+  // Nearly always the page still shows what it showed when the call came in:
+  // the parse made then is the parse of this text.
+  std::optional<Result<Url>> parsed_now;
+  const Result<Url>& url = page_at_call != nullptr && page_at_call->text == *page
+                               ? page_at_call->url
+                               : parsed_now.emplace(parse_url(*page));
+  if (!url) return fail(url.error());
   if (is_local_origin(*url, urls.local_origin)) return success();
   if (is_site_origin(*url, urls.site)) return success();
   log::warn(log::kBridge, "refused a bridge call from " + loggable_url(*page, *url));

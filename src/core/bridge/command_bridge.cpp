@@ -58,9 +58,11 @@ struct Call {
   CommandReply reply;
   // A copy: a task may outlive the Bridge that started it.
   ReferenceUrls urls;
+  std::shared_ptr<const ParsedUrlText> caller_page;
 
   void run() const {
-    if (auto caller = check_caller(*context.host, context.webview, urls); !caller) {
+    if (auto caller = check_caller(*context.host, context.webview, urls, caller_page.get());
+        !caller) {
       reply(fail(std::move(caller.error())));
       return;
     }
@@ -98,7 +100,7 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
   }
   Call pending{entry, bridge.commands.work(entry->command), std::move(*arguments),
                CommandContext{&bridge.host, call.webview, &bridge.print_locks}, reply,
-               bridge.urls};
+               bridge.urls, std::move(call.caller_page)};
   if (entry->runs == Runs::Inline) {
     pending.run();
   } else {

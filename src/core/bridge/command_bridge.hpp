@@ -82,7 +82,10 @@ bool dispatch_command(const Bridge& bridge, PageCall call);
 // site origin; otherwise logs "refused a bridge call from {url}" and fails
 // with "This page can't use the till bridge". A URL the host cannot give or
 // that does not parse fails with the host's or the parser's text.
-Status check_caller(Host& host, const WebViewRef& webview, const ReferenceUrls& urls);
+// `page_at_call`, when given, is the page's URL as parsed when the call came
+// in; it is used only while the web view still shows that very text.
+Status check_caller(Host& host, const WebViewRef& webview, const ReferenceUrls& urls,
+                    const ParsedUrlText* page_at_call = nullptr);
 
 inline constexpr std::string_view kRefusedCallerText = "This page can't use the till bridge";
 

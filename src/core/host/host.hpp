@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/url/url.hpp"
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
 #include "platform/device/autostart.hpp"
@@ -46,6 +47,9 @@ struct PageCall {
   WebViewRef webview;
   std::shared_ptr<Responder> responder;
   std::string args_error;
+  // The top-level page that made the call, as the host read and parsed it when
+  // the call came in; empty when the host gave none.
+  std::shared_ptr<const ParsedUrlText> caller_page = nullptr;
 };
 
 // The OS facilities the host hands out are the platform layer's interfaces.

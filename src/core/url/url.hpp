@@ -128,4 +128,11 @@ std::string form_urlencode(const std::vector<std::pair<std::string, std::string>
 // One name or value in that form.
 std::string form_urlencode_component(std::string_view text);
 
+// A URL's text as it was given, with the result of parsing it once: later
+// checks handed the same text again use this parse instead of repeating it.
+struct ParsedUrlText {
+  std::string text;
+  Result<Url> url;
+};
+
 }  // namespace orv::core

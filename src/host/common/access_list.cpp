@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/bridge/command_table.hpp"
+#include "core/url/reference_urls.hpp"
 #include "core/url/url.hpp"
 
 namespace orv::host {
@@ -35,6 +36,11 @@ AccessList AccessList::till(OriginTest is_local_origin, OriginTest is_site_origi
 
 bool AccessList::allows(std::string_view window, const std::string& page_url,
                         const std::string& command) const {
+  return allows(window, orv::core::parse_reference_url(page_url), command);
+}
+
+bool AccessList::allows(std::string_view window, const orv::core::Url& page,
+                        const std::string& command) const {
   // A permission covers exactly one command of the table: look the name up
   // there, so that "orv_test-print" or "ORV_PRINT" never maps onto one.
   if (orv::core::find_command(command) == nullptr) return false;
@@ -42,7 +48,7 @@ bool AccessList::allows(std::string_view window, const std::string& page_url,
   for (const auto& grant : grants_) {
     if (grant.window != window || !grant.permissions.contains(permission)) continue;
     for (const auto& origin : grant.origins) {
-      if (origin && origin(page_url)) return true;
+      if (origin && origin(page)) return true;
     }
   }
   return false;
@@ -61,11 +67,15 @@ bool same_host_ignoring_case(std::string_view a, std::string_view b) {
 bool same_scheme_host_port(const std::string& url, const std::string& origin) {
   const auto page = orv::core::parse_url(url);
   const auto base = orv::core::parse_url(origin);
-  if (!page || !base || page->hostname().empty()) return false;
+  return page && base && same_scheme_host_port(*page, *base);
+}
+
+bool same_scheme_host_port(const orv::core::Url& page, const orv::core::Url& origin) {
+  if (page.hostname().empty()) return false;
   // port_or_default() counts a port not written as the scheme's default one.
-  return page->scheme() == base->scheme() &&
-         same_host_ignoring_case(page->hostname(), base->hostname()) &&
-         page->port_or_default() == base->port_or_default();
+  return page.scheme() == origin.scheme() &&
+         same_host_ignoring_case(page.hostname(), origin.hostname()) &&
+         page.port_or_default() == origin.port_or_default();
 }
 
 }  // namespace orv::host

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/url/url.hpp"
+
 namespace orv::host {
 
 // The commands the program offers to pages, exactly as pages name them: the
@@ -21,7 +23,9 @@ const std::vector<std::string>& till_commands();
 // "allow-orv-" and the command name without "orv_", underscores as hyphens.
 std::string allow_permission(std::string_view command);
 
-using OriginTest = std::function<bool(const std::string& url)>;
+// Tells whether a page URL, parsed once per call, is on one origin. A text that
+// did not parse reaches the test as an empty URL, which is on no origin.
+using OriginTest = std::function<bool(const orv::core::Url& url)>;
 
 struct Grant {
   std::string id;
@@ -41,6 +45,9 @@ class AccessList {
   // `command` (compared exactly, letter case included).
   bool allows(std::string_view window, const std::string& page_url,
               const std::string& command) const;
+  // The same, for a page URL the caller has parsed already.
+  bool allows(std::string_view window, const orv::core::Url& page,
+              const std::string& command) const;
 
  private:
   std::vector<Grant> grants_;
@@ -49,5 +56,6 @@ class AccessList {
 // Same scheme, host and port (a port not written counts as the scheme's
 // default) as `origin`; the host's own comparison when the program gives none.
 bool same_scheme_host_port(const std::string& url, const std::string& origin);
+bool same_scheme_host_port(const orv::core::Url& page, const orv::core::Url& origin);
 
 }  // namespace orv::host

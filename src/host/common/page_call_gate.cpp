@@ -49,13 +49,19 @@ class GateResponder : public orv::core::Responder {
 void deliver_page_call(const AccessList& access, const CommandHandler& handler, IncomingCall call,
                        PageAnswerSink answer) {
   const std::string name = call.command;
-  if (!access.allows(call.window_label, call.page_url, name)) {
+  // One parse of the page's URL serves the access list here and the bridge's
+  // own caller check later.
+  auto page = std::make_shared<orv::core::ParsedUrlText>(
+      orv::core::ParsedUrlText{call.page_url, orv::core::parse_url(call.page_url)});
+  static const orv::core::Url kNoPage;
+  if (!access.allows(call.window_label, page->url ? *page->url : kNoPage, name)) {
     if (answer) answer(false, Json(not_allowed_text(name)));
     return;
   }
   orv::core::PageCall page_call;
   page_call.command = name;
   page_call.webview.label = std::move(call.window_label);
+  page_call.caller_page = std::move(page);
   auto responder = std::make_shared<GateResponder>(std::move(answer));
   page_call.responder = responder;
   // The page's text goes through the program's one strict, bounded reader:

@@ -19,10 +19,10 @@ void connect_program(HostConfig& config, core::Program& program) {
     return program.dispatch(std::move(call));
   };
   config.on_second_start = [&program] { program.second_start(); };
-  config.is_local_origin = [&program](const std::string& url) {
+  config.is_local_origin = [&program](const orv::core::Url& url) {
     return program.is_local_origin(url);
   };
-  config.is_site_origin = [&program](const std::string& url) {
+  config.is_site_origin = [&program](const orv::core::Url& url) {
     return program.is_site_origin(url);
   };
 }

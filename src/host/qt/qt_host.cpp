@@ -12,6 +12,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "core/url/reference_urls.hpp"
 #include "core/util/log.hpp"
 #include "host/common/embedded_files.hpp"
 #include "host/common/instance_claim.hpp"
@@ -102,13 +103,13 @@ QtHost::QtHost(HostConfig config)
       access_({}) {
   OriginTest local = config_.is_local_origin;
   if (!local) {
-    local = [origin = config_.local_origin](const std::string& url) {
+    local = [origin = orv::core::parse_reference_url(config_.local_origin)](const orv::core::Url& url) {
       return same_scheme_host_port(url, origin);
     };
   }
   OriginTest site = config_.is_site_origin;
   if (!site) {
-    site = [origin = config_.site_url](const std::string& url) {
+    site = [origin = orv::core::parse_reference_url(config_.site_url)](const orv::core::Url& url) {
       return same_scheme_host_port(url, origin);
     };
   }

@@ -87,6 +87,52 @@ TEST(CheckCaller, HostAndParserFailuresAreReturnedAsTheyAre) {
   EXPECT_TRUE(recorder.records().empty());
 }
 
+TEST(CheckCaller, TheParseFromTheCallsArrivalCountsOnlyWhileThePageShowsTheSameText) {
+  auto parsed = [](std::string text) {
+    return ParsedUrlText{text, parse_url(text)};
+  };
+  struct Case {
+    const char* name;
+    std::string page_now;
+    ParsedUrlText page_at_call;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"same page on the site", "https://till.orvane.example/device",
+       parsed("https://till.orvane.example/device"), true},
+      {"left the site since the call came in", "https://evil.example/device",
+       parsed("https://till.orvane.example/device"), false},
+      {"came onto the site since", "https://till.orvane.example/device",
+       parsed("https://evil.example/device"), true},
+      // The same text: the parse made on arrival is the one judged, not a new one.
+      {"same text, parse reused", "https://evil.example/device",
+       ParsedUrlText{"https://evil.example/device", parse_url("https://till.orvane.example/")}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.set_url("main", c.page_now);
+    LogRecorder recorder;
+    auto result = check_caller(host, WebViewRef{"main"}, kUrls, &c.page_at_call);
+    EXPECT_EQ(result.ok(), c.allowed);
+    if (!c.allowed) {
+      EXPECT_EQ(result.error(), "This page can't use the till bridge");
+      ASSERT_EQ(recorder.records().size(), 1u);
+      EXPECT_EQ(recorder.records()[0].message, "refused a bridge call from " + c.page_now);
+    }
+  }
+
+  // A text that did not parse on arrival fails with the parser's text, as a
+  // fresh parse would.
+  FakeHost host;
+  host.set_url("main", "not a url");
+  const ParsedUrlText unparsable = parsed("not a url");
+  ASSERT_FALSE(unparsable.url.ok());
+  auto result = check_caller(host, WebViewRef{"main"}, kUrls, &unparsable);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), unparsable.url.error());
+}
+
 TEST(CheckCaller, WorksWithTheBuildsReferenceUrls) {
   const ReferenceUrls urls = make_reference_urls(build::kSiteUrl, build::kLocalOrigin);
   FakeHost host;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/device/autostart.hpp"
@@ -39,6 +42,61 @@ TEST(XdgAutostart, EnableWritesTheEntryAndDisableRemovesIt) {
   EXPECT_EQ(facility->is_enabled().value_or(true), false);
   // Disabling when nothing is registered succeeds.
   EXPECT_TRUE(facility->disable().ok());
+}
+
+// What a rewrite would change: the replacing rename gives a new inode, and the
+// modification time is set back to a fixed old one before each enable.
+struct FileStamp {
+  ino_t inode = 0;
+  time_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_ino, info.st_mtim.tv_sec};
+}
+
+void age_file(const std::string& path) {
+  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0) << path;
+}
+
+TEST(XdgAutostart, EnableLeavesAnEntryThatAlreadySaysTheSameAlone) {
+  testing::TempFolder config;
+  ScopedEnv xdg("XDG_CONFIG_HOME", config.str().c_str());
+  const std::string entry = config.file("autostart/com.orvane.till.desktop");
+  auto facility = make_os_autostart("/usr/bin/orvane-till");
+  ASSERT_TRUE(facility->enable().ok());
+  const std::string expected = testing::read_bytes(entry);
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> replaced_by;  // nullopt: left as enable wrote it
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"unchanged", std::nullopt, false},
+      {"another program's path", "[Desktop Entry]\nType=Application\nExec=/usr/bin/other\n", true},
+      {"one byte more", expected + "\n", true},
+      {"empty", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.replaced_by) testing::write_bytes(entry, *c.replaced_by);
+    age_file(entry);
+    const FileStamp before = stamp_of(entry);
+    ASSERT_TRUE(facility->enable().ok());
+    EXPECT_EQ(testing::read_bytes(entry), expected);
+    EXPECT_EQ(stamp_of(entry) == before, !c.rewritten);
+    EXPECT_FALSE(testing::exists(entry + ".tmp"));
+  }
+
+  // A missing entry is written again.
+  ASSERT_TRUE(facility->disable().ok());
+  ASSERT_TRUE(facility->enable().ok());
+  EXPECT_EQ(testing::read_bytes(entry), expected);
 }
 
 TEST(XdgAutostart, FallsBackToHomeWhenXdgConfigHomeIsUnsetOrRelative) {

@@ -8,14 +8,19 @@
 #include <set>
 
 #include "core/bridge/command_table.hpp"
+#include "core/url/reference_urls.hpp"
 
 namespace orv::host {
 namespace {
 
 AccessList till_list() {
   return AccessList::till(
-      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
-      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
+      [](const orv::core::Url& url) {
+        return same_scheme_host_port(url, orv::core::parse_reference_url("orvtill://localhost"));
+      },
+      [](const orv::core::Url& url) {
+        return same_scheme_host_port(url, orv::core::parse_reference_url("https://till.example"));
+      });
 }
 
 TEST(AccessList, GrantsTheFifteenCommandsOnTheTwoOriginsOnly) {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/url/reference_urls.hpp"
+
 namespace orv::host {
 namespace {
 
@@ -27,8 +29,12 @@ struct Answer {
 class GateFixture : public ::testing::Test {
  protected:
   const AccessList access = AccessList::till(
-      [](const std::string& url) { return same_scheme_host_port(url, "orvtill://localhost"); },
-      [](const std::string& url) { return same_scheme_host_port(url, "https://till.example"); });
+      [](const orv::core::Url& url) {
+        return same_scheme_host_port(url, orv::core::parse_reference_url("orvtill://localhost"));
+      },
+      [](const orv::core::Url& url) {
+        return same_scheme_host_port(url, orv::core::parse_reference_url("https://till.example"));
+      });
   std::vector<Answer> answers;
   std::optional<PageCall> seen;
 
@@ -73,6 +79,8 @@ TEST_F(GateFixture, RefusedCallsNeverReachTheHandler) {
   const Case cases[] = {
       {call("orv_info", "{}", "https://evil.example/"), "Command orv_info not allowed by ACL"},
       {call("orv_info", "{}", "about:blank"), "Command orv_info not allowed by ACL"},
+      {call("orv_info", "{}", "not a url"), "Command orv_info not allowed by ACL"},
+      {call("orv_info", "{}", ""), "Command orv_info not allowed by ACL"},
       {call("ORV_INFO"), "Command ORV_INFO not allowed by ACL"},
       {call("plugin:opener|open_url"), "Command plugin:opener|open_url not allowed by ACL"},
       {other_window, "Command orv_info not allowed by ACL"},
@@ -95,6 +103,11 @@ TEST_F(GateFixture, HandsAnAllowedCallOverWithItsArguments) {
   EXPECT_EQ(seen->args, Json::parse(R"({"job":{"lines":[1,2]}})"));
   EXPECT_FALSE(seen->bytes_payload);
   EXPECT_EQ(seen->args_error, "");
+  // The page's URL, parsed once here, goes along for the bridge's caller check.
+  ASSERT_NE(seen->caller_page, nullptr);
+  ASSERT_TRUE(seen->caller_page->url.ok());
+  EXPECT_EQ(seen->caller_page->text, "orvtill://localhost/index.html");
+  EXPECT_EQ(seen->caller_page->url->host(), "localhost");
   EXPECT_TRUE(answers.empty()) << "nothing is answered before the handler answers";
 
   seen->responder->resolve(Json{{"printed", true}});

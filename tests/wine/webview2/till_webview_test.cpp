@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/url/reference_urls.hpp"
 #include "core/util/json.hpp"
 #include "core/util/log.hpp"
 #include "fake_engine.hpp"
@@ -139,8 +140,12 @@ class TillWebViewTest : public ::testing::Test {
   }
 
   host::AccessList access = host::AccessList::till(
-      [](const std::string& url) { return host::same_scheme_host_port(url, kLocalOrigin); },
-      [](const std::string& url) { return host::same_scheme_host_port(url, kSiteOrigin); });
+      [](const orv::core::Url& url) {
+        return host::same_scheme_host_port(url, orv::core::parse_reference_url(kLocalOrigin));
+      },
+      [](const orv::core::Url& url) {
+        return host::same_scheme_host_port(url, orv::core::parse_reference_url(kSiteOrigin));
+      });
   host::LocalOriginFiles files{kStartFiles, kCsp};
   UiQueue ui;
   ComRef<FakeSettings> settings;

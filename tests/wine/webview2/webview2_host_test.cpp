@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/url/reference_urls.hpp"
 #include "core/util/log.hpp"
 #include "host/webview2/start_failure.hpp"
 #include "making_environment.hpp"
@@ -55,11 +56,11 @@ class WebView2HostTest : public ::testing::Test {
     config.version = "0.1.0";
     config.local_origin = "http://orvtill.localhost";
     config.single_instance = false;
-    config.is_local_origin = [](const std::string& url) {
-      return same_scheme_host_port(url, "http://orvtill.localhost");
+    config.is_local_origin = [](const orv::core::Url& url) {
+      return same_scheme_host_port(url, orv::core::parse_reference_url("http://orvtill.localhost"));
     };
-    config.is_site_origin = [](const std::string& url) {
-      return same_scheme_host_port(url, "https://till.example");
+    config.is_site_origin = [](const orv::core::Url& url) {
+      return same_scheme_host_port(url, orv::core::parse_reference_url("https://till.example"));
     };
     config.command_handler = [](core::PageCall) { return false; };
     engine.start_in(config, std::move(environment_error));

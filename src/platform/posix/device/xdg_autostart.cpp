@@ -30,12 +30,13 @@ class XdgAutostart final : public Autostart {
   core::Status enable() override {
     auto path = autostart_entry_path();
     if (!path) return core::fail(std::move(path).error());
+    const std::string entry = autostart_desktop_entry(build::kProductName, executable_);
+    // The till enables itself at every start: an entry that already says exactly
+    // this is left as it is, which spares two flushes to disk on each start.
+    if (auto current = read_file(*path); current && *current == entry) return core::success();
     if (auto made = create_folders(parent_folder(*path)); !made) return made;
     const std::string temp = *path + ".tmp";
-    if (auto written = write_file_flushed(temp, autostart_desktop_entry(build::kProductName, executable_));
-        !written) {
-      return written;
-    }
+    if (auto written = write_file_flushed(temp, entry); !written) return written;
     return replace_file(temp, *path);
   }
 
