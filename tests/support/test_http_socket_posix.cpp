@@ -50,6 +50,8 @@ bool send_all(Socket socket, const std::string& data) {
   return true;
 }
 
-void close_socket(Socket socket) { ::close(static_cast<int>(socket)); }
+void close_socket(Socket socket) {
+  ::close(static_cast<int>(socket));
+}
 
 }  // namespace orv::testing::net

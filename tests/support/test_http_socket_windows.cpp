@@ -18,7 +18,9 @@ void start_winsock() {
   });
 }
 
-SOCKET as_socket(Socket socket) { return static_cast<SOCKET>(socket); }
+SOCKET as_socket(Socket socket) {
+  return static_cast<SOCKET>(socket);
+}
 
 }  // namespace
 
@@ -66,6 +68,8 @@ bool send_all(Socket socket, const std::string& data) {
   return true;
 }
 
-void close_socket(Socket socket) { ::closesocket(as_socket(socket)); }
+void close_socket(Socket socket) {
+  ::closesocket(as_socket(socket));
+}
 
 }  // namespace orv::testing::net

@@ -12,7 +12,9 @@ using std::chrono::milliseconds;
 // and the system's own time-outs are not exact.
 constexpr milliseconds kDeadlineSlack{100};
 
-milliseconds at_least_1ms(milliseconds wait) { return std::max(wait, milliseconds(1)); }
+milliseconds at_least_1ms(milliseconds wait) {
+  return std::max(wait, milliseconds(1));
+}
 
 }  // namespace
 
@@ -45,7 +47,10 @@ std::string stall_text(const HttpLimits& limits) {
 
 TransferPace::TransferPace(const HttpLimits& limits, std::chrono::seconds time_limit,
                            Clock::time_point start)
-    : limits_(limits), time_limit_(time_limit), deadline_(start + time_limit), window_start_(start) {}
+    : limits_(limits),
+      time_limit_(time_limit),
+      deadline_(start + time_limit),
+      window_start_(start) {}
 
 milliseconds TransferPace::connect_wait(Clock::time_point now) const {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline_ - now);
@@ -75,8 +80,9 @@ std::string TransferPace::wait_ran_out(Clock::time_point now) const {
 }
 
 std::string TransferPace::connect_ran_out(Clock::time_point started) const {
-  return started + limits_.connect_timeout <= deadline_ ? connect_limit_text(limits_.connect_timeout)
-                                                        : time_limit_text(time_limit_);
+  return started + limits_.connect_timeout <= deadline_
+             ? connect_limit_text(limits_.connect_timeout)
+             : time_limit_text(time_limit_);
 }
 
 bool TransferPace::past_deadline(Clock::time_point now) const {

@@ -48,8 +48,7 @@ int fail_before_host(const std::string& error) {
 int run_till() {
   // When the session last had input, as Windows records it: the update
   // service installs only on a till nobody is using. Outlives the program.
-  const std::unique_ptr<orv::platform::IdleSource> idle =
-      orv::platform::make_session_idle_source();
+  const std::unique_ptr<orv::platform::IdleSource> idle = orv::platform::make_session_idle_source();
   orv::core::Program program;
   orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
   orv::host::connect_program(config, program);

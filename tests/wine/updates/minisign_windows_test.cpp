@@ -116,8 +116,8 @@ TEST_F(MinisignOnWindows, AnythingAlteredOrForeignIsRefused) {
       {"a changed byte, whole-file signature", flipped, signature("legacy.minisig"),
        "the installer's signature does not match its content"},
       {"a changed trusted comment", installer,
-       *parse_minisign_signature(
-           replaced(signature_text, "timestamp:1 file:installer.exe", "timestamp:2 file:installer.exe")),
+       *parse_minisign_signature(replaced(signature_text, "timestamp:1 file:installer.exe",
+                                          "timestamp:2 file:installer.exe")),
        "the signature's trusted comment does not match its global signature"},
       {"another key's signature", installer, other,
        "the installer was signed with another key (key id " + key_id_text(other.key_id) +

@@ -2,12 +2,9 @@
 // binary: status codes, headers, redirects, connect failures, servers that
 // stall, trickle or never end, the size caps of both kinds of GET, and
 // downloads to files. Short limits keep the run quick.
-#include "platform/windows/updates/winhttp_http_client.hpp"
-
-#include <winsock2.h>
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "integration/updates/unbounded_bodies.hpp"
+#include "platform/windows/updates/winhttp_http_client.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_http_server.hpp"
 
@@ -136,8 +134,8 @@ TEST_F(WinHttpClientTest, RefusedConnectionFails) {
   auto result = WinHttpClient(kShortLimits)
                     .get("http://127.0.0.1:" + std::to_string(port) + "/latest.json", {}, k2Mb);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().rfind("could not connect to 127.0.0.1:" + std::to_string(port) + ": ", 0),
-            0u)
+  EXPECT_EQ(
+      result.error().rfind("could not connect to 127.0.0.1:" + std::to_string(port) + ": ", 0), 0u)
       << result.error();
 }
 
@@ -211,8 +209,9 @@ TEST_F(WinHttpClientTest, TricklingOrEndlessBodiesEndWithinBoundedTimeAndSize) {
     EXPECT_EQ(got.error().rfind(c.reason, 0), 0u) << got.error();
 
     testing::TempFolder dir;
-    auto downloaded = WinHttpClient(testing::kBoundedTestLimits)
-                          .download(server.url("/latest.json"), {}, dir.file("installer.exe"), k2Mb);
+    auto downloaded =
+        WinHttpClient(testing::kBoundedTestLimits)
+            .download(server.url("/latest.json"), {}, dir.file("installer.exe"), k2Mb);
     ASSERT_FALSE(downloaded.ok());
     EXPECT_EQ(downloaded.error().rfind(c.reason, 0), 0u) << downloaded.error();
   }
@@ -260,7 +259,8 @@ TEST_F(WinHttpClientTest, DownloadWritesTheBodyToTheFileAndGivesTheStatus) {
 
   // A file already there is replaced whole.
   std::ofstream(folder / "installer.exe", std::ios::binary) << std::string(500 * 1024, 'x');
-  auto status = WinHttpClient(kShortLimits).download(server.url("/dl/installer.exe"), {}, path, k2Mb);
+  auto status =
+      WinHttpClient(kShortLimits).download(server.url("/dl/installer.exe"), {}, path, k2Mb);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(*status, 200);
   const std::string content = read_file(folder / "installer.exe");

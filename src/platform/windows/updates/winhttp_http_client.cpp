@@ -45,7 +45,9 @@ struct InternetCloser {
 using Internet = std::unique_ptr<void, InternetCloser>;
 
 // WinHTTP keeps the texts of its own codes (12xxx) in winhttp.dll.
-std::string winhttp_error(DWORD code) { return system_error_text(code, L"winhttp.dll"); }
+std::string winhttp_error(DWORD code) {
+  return system_error_text(code, L"winhttp.dll");
+}
 
 int as_timeout(std::chrono::milliseconds wait) {
   return static_cast<int>(std::min<long long>(wait.count(), 0x7fffffff));
@@ -126,8 +128,8 @@ std::wstring header_lines(const HttpHeaders& headers) {
 // Where a body goes, and how much of it may come: a server that sends
 // without end costs at most the cap.
 struct BodySink {
-  std::string* text = nullptr;          // the body kept in memory, or
-  HANDLE file = INVALID_HANDLE_VALUE;   // the body written to a file
+  std::string* text = nullptr;         // the body kept in memory, or
+  HANDLE file = INVALID_HANDLE_VALUE;  // the body written to a file
   std::uint64_t max_bytes = 0;
   std::uint64_t received = 0;
 
@@ -161,8 +163,7 @@ class Transfer {
     auto target = target_of(url, nullptr);
     for (int redirects = 0;; ++redirects) {
       if (!target) return fail(target.error());
-      Internet connection(
-          ::WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
+      Internet connection(::WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
       if (!connection) {
         return fail("could not open a connection: " + winhttp_error(::GetLastError()));
       }
@@ -230,8 +231,7 @@ class Transfer {
   Result<Internet> send_request(HINTERNET connection, const Target& target,
                                 const std::wstring& lines) {
     Internet request(::WinHttpOpenRequest(connection, L"GET", target.path_and_query.c_str(),
-                                          nullptr, WINHTTP_NO_REFERER,
-                                          WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                           target.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return fail("could not make the request: " + winhttp_error(::GetLastError()));
     HINTERNET handle = request.get();
@@ -244,19 +244,18 @@ class Transfer {
     // stands, the server's silence after that (some WinHTTP versions wait
     // for the response's head inside the send).
     std::atomic<bool> connected{false};
-    ::WinHttpSetStatusCallback(handle, note_connected,
-                               WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER |
-                                   WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
-                               0);
+    ::WinHttpSetStatusCallback(
+        handle, note_connected,
+        WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER | WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0);
     const auto started = Clock::now();
     const int connect = as_timeout(pace_.connect_wait(started));
     bound_next_wait(handle);
     const int wait = as_timeout(pace_.next_wait(started));
     ::WinHttpSetTimeouts(handle, connect, connect, wait, wait);
-    const BOOL sent = ::WinHttpSendRequest(
-        handle, lines.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : lines.c_str(),
-        lines.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0,
-        reinterpret_cast<DWORD_PTR>(&connected));
+    const BOOL sent =
+        ::WinHttpSendRequest(handle, lines.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : lines.c_str(),
+                             lines.empty() ? 0 : static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA,
+                             0, 0, reinterpret_cast<DWORD_PTR>(&connected));
     if (!sent) {
       const DWORD code = ::GetLastError();
       if (is_time_out(code) && !connected) {
@@ -271,8 +270,7 @@ class Transfer {
     if (auto length = header_text(handle, WINHTTP_QUERY_CONTENT_LENGTH)) {
       std::uint64_t declared = 0;
       const char* end = length->data() + length->size();
-      if (std::from_chars(length->data(), end, declared).ptr == end &&
-          declared > sink_.max_bytes) {
+      if (std::from_chars(length->data(), end, declared).ptr == end && declared > sink_.max_bytes) {
         return fail(core::too_large_text(sink_.max_bytes));
       }
     }
@@ -284,7 +282,8 @@ class Transfer {
     while (true) {
       bound_next_wait(request);
       DWORD available = 0;
-      if (!::WinHttpQueryDataAvailable(request, &available)) return fail(wait_failure(::GetLastError()));
+      if (!::WinHttpQueryDataAvailable(request, &available))
+        return fail(wait_failure(::GetLastError()));
       if (available == 0) return {};  // the end of the body
       DWORD read = 0;
       if (!::WinHttpReadData(request, buffer.data(), std::min(available, kReadPiece), &read)) {

@@ -32,8 +32,8 @@ std::string format_message(std::uint32_t code, const wchar_t* module_name) {
   HMODULE module = module_name ? ::GetModuleHandleW(module_name) : nullptr;
   if (module) flags |= FORMAT_MESSAGE_FROM_HMODULE;
   wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(flags, module, code, 0,
-                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string message;
   if (length != 0 && buffer != nullptr) {
     message = core::trim_white_space(to_utf8(std::wstring_view(buffer, length)));
@@ -49,13 +49,17 @@ std::string numbered(std::string message, std::uint32_t code) {
 
 }  // namespace
 
-std::string system_message(std::uint32_t code) { return format_message(code, nullptr); }
+std::string system_message(std::uint32_t code) {
+  return format_message(code, nullptr);
+}
 
 std::string system_message(std::uint32_t code, const wchar_t* module_name) {
   return format_message(code, module_name);
 }
 
-std::string system_error_text(std::uint32_t code) { return numbered(system_message(code), code); }
+std::string system_error_text(std::uint32_t code) {
+  return numbered(system_message(code), code);
+}
 
 std::string system_error_text(std::uint32_t code, const wchar_t* module_name) {
   return numbered(system_message(code, module_name), code);
