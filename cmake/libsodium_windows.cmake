@@ -8,10 +8,11 @@
 #
 # Always: the interface target orv_sodium with the headers, so the code
 # that calls libsodium compiles on every build.
-# Found: orv_sodium also links the DLL (MinGW's linker takes a DLL directly),
-# ORV_SODIUM_FOUND is true and ORV_SODIUM_DLL (also the global property of
+# Found: ORV_SODIUM_FOUND is true and ORV_SODIUM_DLL (also the global property of
 # that name, for the test folders) is the libsodium.dll to put beside each
-# program that uses it. Missing: ORV_SODIUM_FOUND false and
+# program that uses it. Nothing links the DLL: the program loads it when it
+# first checks a signature, so a PC without the Visual C++ runtime it needs
+# still runs the till. Missing: ORV_SODIUM_FOUND false and
 # ORV_SODIUM_MISSING saying what is missing and how to get it; whatever
 # verifies signatures is then left out of the build.
 set(ORV_SODIUM_HOST_INCLUDE_DIR /usr/include CACHE PATH
@@ -47,7 +48,6 @@ elseif(NOT EXISTS ${orv_sodium_dll})
 else()
   set(ORV_SODIUM_FOUND TRUE)
   set(ORV_SODIUM_DLL ${orv_sodium_dll})
-  target_link_libraries(orv_sodium INTERFACE ${ORV_SODIUM_DLL})
 endif()
 set_property(GLOBAL PROPERTY ORV_SODIUM_DLL "${ORV_SODIUM_DLL}")
 if(NOT ORV_SODIUM_FOUND)

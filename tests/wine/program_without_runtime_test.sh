@@ -30,11 +30,12 @@ fi
 source "$(dirname "$0")/wine_prefix.sh"
 start_wine_prefix "$wine64"
 
-# The program copied into a folder of its own without the loader DLL (with
-# libsodium.dll, which it cannot start without, as installed).
+# The program copied into a folder of its own without the loader DLL, and
+# without libsodium.dll too: the signature library is loaded only for an
+# update, so the program starts (and gets as far as the web view) without it.
 without_loader=$prefix/drive_c/till-without-loader
 mkdir -p "$without_loader"
-cp "$program" "$program_dir/libsodium.dll" "$without_loader/"
+cp "$program" "$without_loader/"
 # A folder to start from that holds a loader of its own.
 planted=$prefix/drive_c/planted-loader
 mkdir -p "$planted"

@@ -57,9 +57,8 @@ Result<MinisignPublicKey> decode_key_line(std::string_view line) {
 }
 
 Status crypto_ready() {
-  if (!platform::signature_crypto_ready()) {
-    return fail(std::string("the cryptography library could not start"));
-  }
+  auto ready = platform::signature_crypto_ready();
+  if (!ready) return fail("the cryptography library could not start: " + ready.error());
   return success();
 }
 

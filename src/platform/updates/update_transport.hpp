@@ -12,14 +12,16 @@
 #include <memory>
 
 #include "core/updates/http_client.hpp"
+#include "core/util/result.hpp"
 
 namespace orv::platform {
 
 // A new HTTP client with the default limits.
 std::shared_ptr<core::HttpClient> make_os_http_client();
 
-// False when the cryptography library could not start; nothing below works then.
-bool signature_crypto_ready();
+// Fails, saying why, when the cryptography library cannot be reached or
+// could not start; nothing below works then.
+core::Status signature_crypto_ready();
 
 // Ed25519: whether `signature` is `key`'s over the message.
 bool ed25519_verify(const std::array<std::uint8_t, 64>& signature, const std::uint8_t* message,

@@ -15,6 +15,7 @@
 
 #include "core/updates/minisign.hpp"
 #include "platform/updates/update_transport.hpp"
+#include "platform/windows/updates/sodium_dll.hpp"
 #include "support/base64.hpp"
 #include "support/temp_folder.hpp"
 
@@ -56,7 +57,8 @@ class MinisignOnWindows : public ::testing::Test {
     auto found = fixtures();
     if (!found) GTEST_SKIP() << "ORV_TEST_MINISIGN_DIR is not set (run_windows_tests.sh sets it)";
     dir = *found;
-    ASSERT_TRUE(platform::signature_crypto_ready()) << "libsodium.dll did not start";
+    auto ready = platform::signature_crypto_ready();
+    ASSERT_TRUE(ready.ok()) << ready.error();
     auto parsed_key = decode_configured_public_key(testing::base64(read_file(dir / "till.pub")));
     ASSERT_TRUE(parsed_key.ok()) << parsed_key.error();
     key = *parsed_key;
@@ -135,6 +137,28 @@ TEST_F(MinisignOnWindows, AnythingAlteredOrForeignIsRefused) {
   // about the key, not a broken signature file.
   auto own = verify_minisign(*other_key, other, installer);
   EXPECT_TRUE(own.ok()) << own.error();
+}
+
+// The program loads libsodium.dll by its full path when it first checks a
+// signature: a DLL that is not there (or cannot load what it needs) is a
+// failure that names the file and the runtime it needs, not a program that
+// cannot start.
+TEST(SodiumDll, AMissingDllIsAFailureThatNamesTheFileAndTheRuntime) {
+  auto loaded = platform::load_sodium_functions_from(L"C:\\no-such-folder\\libsodium.dll");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().find("the signature library C:\\no-such-folder\\libsodium.dll could "
+                                "not be loaded: "),
+            std::string::npos)
+      << loaded.error();
+  EXPECT_NE(loaded.error().find("Visual C++ runtime"), std::string::npos) << loaded.error();
+}
+
+TEST(SodiumDll, ADllWithoutTheFunctionsIsRefused) {
+  // kernel32 loads, but is not libsodium.
+  auto loaded = platform::load_sodium_functions_from(L"C:\\windows\\system32\\kernel32.dll");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().find("lacks a function the signature check needs"), std::string::npos)
+      << loaded.error();
 }
 
 }  // namespace
