@@ -6,9 +6,12 @@
 // changed, the check refuses it and the updater never starts it.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "core/util/json.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "platform/posix/updates/curl_http_client.hpp"
+#include "support/param_name.hpp"
 #include "support/test_http_server.hpp"
 #include "unit/updates/update_fakes.hpp"
 
@@ -26,27 +30,11 @@ namespace {
 
 using testing::MinisignKeys;
 using testing::TestHttpServer;
-using namespace std::chrono_literals;
 
 const std::string kFolderPath = "/storage/v1/object/public/till-windows";
 const std::string kVersion = "1.4.0-rc.2";
 const std::string kNotes = "Receipts print faster; the drawer opens after card payments";
 const std::string kInstallerName = "orvane-till-1.4.0-rc.2-x64-setup.exe";
-
-// One release made by the release command for the whole suite: making it
-// runs makensis and minisign.
-struct Release {
-  testing::TempFolder dir{"orv-release-test-"};
-  std::optional<MinisignKeys> keys;
-  TestHttpServer server;
-  std::string manifest_text;
-  std::string installer;
-  std::string signature_text;
-  std::string skipped;  // why the suite is skipped, when it is
-  std::string failed;   // why the release could not be made
-};
-
-Release* release = nullptr;
 
 // Changes one byte: its lowest bit.
 void flip_bit(std::string& bytes, std::size_t at) {
@@ -69,83 +57,80 @@ void make_build_folder(const testing::TempFolder& dir) {
                        "set(PROGRAM_DIR [==[" + program + "]==])\n");
 }
 
+// Why the release command cannot run here, or empty.
+std::string missing_tools() {
+  if (!testing::minisign_available()) return "minisign is not installed (scripts/deps.sh)";
+  if (!testing::run_quietly("makensis -VERSION")) {
+    return "makensis is not installed (Debian package nsis, scripts/deps.sh)";
+  }
+  return "";
+}
+
+// The release command's line, with its arguments quoted.
+std::string release_command(const std::vector<std::string>& arguments) {
+  std::string command = testing::shell_quote(std::string(ORV_SOURCE_DIR) + "/scripts/release.sh");
+  for (const auto& argument : arguments) command += " " + testing::shell_quote(argument);
+  return command;
+}
+
+// Each test makes the release anew: a test runs as a process of its own.
 class ReleaseRoundTrip : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    release = new Release;
-    if (!testing::minisign_available()) {
-      release->skipped = "minisign is not installed (scripts/deps.sh)";
-      return;
-    }
-    if (!testing::run_quietly("makensis -VERSION")) {
-      release->skipped = "makensis is not installed (Debian package nsis, scripts/deps.sh)";
-      return;
-    }
-    release->keys = MinisignKeys::make(release->dir, "release");
-    if (!release->keys) {
-      release->failed = "minisign could not make a key pair";
-      return;
-    }
-    make_build_folder(release->dir);
-    const std::string out = release->dir.file("out");
-    const std::string command =
-        testing::shell_quote(std::string(ORV_SOURCE_DIR) + "/scripts/release.sh") +
-        " --from-build " + testing::shell_quote(release->dir.file("build")) +
-        " --allow-loopback-http " + kVersion + " " + testing::shell_quote(kNotes) + " " +
-        testing::shell_quote(release->keys->secret_path) + " " +
-        testing::shell_quote(release->server.url(kFolderPath)) + " " + testing::shell_quote(out);
-    if (!testing::run_quietly(command)) {
-      release->failed = "the release command failed: " + command;
-      return;
-    }
-    release->manifest_text = testing::read_bytes(out + "/latest.json");
-    release->installer = testing::read_bytes(out + "/" + kInstallerName);
-    release->signature_text = testing::read_bytes(out + "/" + kInstallerName + ".minisig");
-  }
-
-  static void TearDownTestSuite() {
-    delete release;
-    release = nullptr;
-  }
-
   void SetUp() override {
-    if (!release->skipped.empty()) GTEST_SKIP() << release->skipped;
-    ASSERT_EQ(release->failed, "");
-    ASSERT_FALSE(release->installer.empty());
+    if (auto missing = missing_tools(); !missing.empty()) GTEST_SKIP() << missing;
+    auto made = MinisignKeys::make(dir, "release");
+    ASSERT_TRUE(made) << "minisign could not make a key pair";
+    keys = *made;
+    make_build_folder(dir);
+    const std::string out = dir.file("out");
+    const std::string command =
+        release_command({"--from-build", dir.file("build"), "--allow-loopback-http", kVersion,
+                         kNotes, keys.secret_path, server.url(kFolderPath), out});
+    ASSERT_TRUE(testing::run_quietly(command)) << "the release command failed: " << command;
+    manifest_text = testing::read_bytes(out + "/latest.json");
+    installer = testing::read_bytes(out + "/" + kInstallerName);
+    signature_text = testing::read_bytes(out + "/" + kInstallerName + ".minisig");
+    ASSERT_FALSE(installer.empty());
   }
 
-  static MinisignPublicKey public_key() {
-    auto key = decode_configured_public_key(release->keys->setting());
+  MinisignPublicKey public_key() const {
+    auto key = decode_configured_public_key(keys.setting());
     EXPECT_TRUE(key) << key.error();
     return key ? *key : MinisignPublicKey{};
   }
 
-  // Whether the program's check accepts `installer` with the signature file
-  // `signature_text`, as the updater reads them.
-  static Status check(const std::string& installer, const std::string& signature_text,
-                      const std::string& name) {
-    auto signature = parse_minisign_signature(signature_text);
-    if (!signature) return fail(signature.error());
-    const std::string path = release->dir.file(name);
-    testing::write_bytes(path, installer);
-    auto verified = verify_minisign_file(public_key(), *signature, path);
+  // Whether the program's check accepts `file` with the signature file
+  // `signature`, as the updater reads them.
+  Status check(const std::string& file, const std::string& signature) const {
+    auto parsed = parse_minisign_signature(signature);
+    if (!parsed) return fail(parsed.error());
+    const std::string path = dir.file("checked.exe");
+    testing::write_bytes(path, file);
+    auto verified = verify_minisign_file(public_key(), *parsed, path);
     std::filesystem::remove(path);
     return verified;
   }
 
-  // Line `index` (0-based) of the signature file: where it starts and ends.
-  static std::pair<std::size_t, std::size_t> signature_line(int index) {
+  // Where line `index` (0-based) of the signature file starts and ends.
+  std::pair<std::size_t, std::size_t> signature_line(int index) const {
     std::size_t start = 0;
-    for (int i = 0; i < index; ++i) start = release->signature_text.find('\n', start) + 1;
-    return {start, release->signature_text.find('\n', start)};
+    for (int i = 0; i < index; ++i) start = signature_text.find('\n', start) + 1;
+    return {start, signature_text.find('\n', start)};
   }
+
+  testing::TempFolder dir{"orv-release-test-"};
+  MinisignKeys keys;
+  TestHttpServer server;
+  std::string manifest_text;
+  std::string installer;
+  std::string signature_text;
 };
 
-TEST_F(ReleaseRoundTrip, TheManifestHasExactlyTheShapeTheUpdaterReads) {
-  auto document = parse_json_strict(release->manifest_text);
+TEST_F(ReleaseRoundTrip, TheProgramReadsTheManifestAndAcceptsTheInstaller) {
+  auto document = parse_json_strict(manifest_text);
   ASSERT_TRUE(document) << document.error();
   std::vector<std::string> members;
-  for (const auto& [key, value] : document->items()) members.push_back(key);
+  for (const auto& item : document->items()) members.push_back(item.key());
   EXPECT_EQ(members, (std::vector<std::string>{"version", "notes", "pub_date", "platforms"}));
 
   testing::RecordingLog log;
@@ -155,131 +140,182 @@ TEST_F(ReleaseRoundTrip, TheManifestHasExactlyTheShapeTheUpdaterReads) {
   EXPECT_EQ(manifest->version_text, kVersion);
   EXPECT_EQ(manifest->notes, kNotes);
   EXPECT_TRUE(manifest->pub_date.has_value());
-  EXPECT_EQ(manifest->url, release->server.url(kFolderPath + "/" + kInstallerName));
+  EXPECT_EQ(manifest->url, server.url(kFolderPath + "/" + kInstallerName));
   auto signature = decode_base64(manifest->signature);
   ASSERT_TRUE(signature) << signature.error();
-  EXPECT_EQ(*signature, release->signature_text);
-
+  EXPECT_EQ(*signature, signature_text);
   // Both targets name the same installer.
   const Json& platforms = (*document)["platforms"];
   EXPECT_EQ(platforms["windows-x86_64-nsis"], platforms["windows-x86_64"]);
-  // The trusted comment says what was signed.
-  auto parsed = parse_minisign_signature(release->signature_text);
+
+  // The trusted comment says what was signed, and the signature holds.
+  auto parsed = parse_minisign_signature(signature_text);
   ASSERT_TRUE(parsed) << parsed.error();
   EXPECT_EQ(parsed->trusted_comment, "Orvane Till " + kVersion + ", file:" + kInstallerName);
-}
-
-TEST_F(ReleaseRoundTrip, TheSignatureCheckAcceptsTheInstallerAsReleased) {
-  auto checked = check(release->installer, release->signature_text, "as-released.exe");
+  auto checked = check(installer, signature_text);
   EXPECT_TRUE(checked) << checked.error();
 }
 
-TEST_F(ReleaseRoundTrip, AnyChangedByteOfTheInstallerIsRefused) {
-  const std::string& original = release->installer;
-  // The first and last bytes, and bytes spread over the whole file.
-  std::vector<std::size_t> positions{0, original.size() / 2, original.size() - 1};
-  for (std::size_t at = 1; at < original.size(); at += original.size() / 64 + 1) {
+TEST_F(ReleaseRoundTrip, AnyChangedByteOfTheInstallerSignatureOrTrustedCommentIsRefused) {
+  // The installer's first and last bytes, and bytes spread over the whole
+  // file; then one byte more or less.
+  std::vector<std::size_t> positions{0, installer.size() / 2, installer.size() - 1};
+  for (std::size_t at = 1; at < installer.size(); at += installer.size() / 64 + 1) {
     positions.push_back(at);
   }
   for (std::size_t at : positions) {
-    std::string changed = original;
+    std::string changed = installer;
     flip_bit(changed, at);
-    EXPECT_FALSE(check(changed, release->signature_text, "changed.exe")) << "byte " << at;
+    EXPECT_FALSE(check(changed, signature_text)) << "installer byte " << at;
   }
-  // One byte more or less.
-  EXPECT_FALSE(check(original + '\0', release->signature_text, "longer.exe"));
-  EXPECT_FALSE(check(original.substr(0, original.size() - 1), release->signature_text,
-                     "shorter.exe"));
-}
+  EXPECT_FALSE(check(installer + '\0', signature_text));
+  EXPECT_FALSE(check(installer.substr(0, installer.size() - 1), signature_text));
 
-TEST_F(ReleaseRoundTrip, AnyChangedByteOfTheSignatureOrItsTrustedCommentIsRefused) {
-  // Lines 2 to 4: the signature, the trusted comment, the global signature
-  // over both (the first line is the untrusted comment, which nothing signs).
-  const auto [first, ignored] = signature_line(1);
-  const std::size_t end = release->signature_text.size();
-  ASSERT_LT(first, end);
-  for (std::size_t at = first; at < end; ++at) {
-    std::string changed = release->signature_text;
+  // Every byte of lines 2 to 4 of the signature file: the signature, the
+  // trusted comment, and the global signature over both (the first line is
+  // the untrusted comment, which nothing signs).
+  const std::size_t first = signature_line(1).first;
+  ASSERT_LT(first, signature_text.size());
+  for (std::size_t at = first; at < signature_text.size(); ++at) {
+    std::string changed = signature_text;
     flip_bit(changed, at);
-    EXPECT_FALSE(check(release->installer, changed, "installer.exe"))
-        << "byte " << at << " ('" << release->signature_text[at] << "') of the signature file";
+    EXPECT_FALSE(check(installer, changed))
+        << "byte " << at << " ('" << signature_text[at] << "') of the signature file";
   }
 }
 
-// The updater as the till runs it, against a loopback copy of the update
-// host: it finds the release, downloads the installer, checks it and starts
-// it in passive mode, or refuses a changed one without starting it.
-struct Served {
+TEST_F(ReleaseRoundTrip, ThroughTheUpdaterOnlyTheReleasedInstallerStarts) {
+  // The updater as the till runs it, against a loopback copy of the update
+  // host: it finds the release, downloads the installer, checks it and
+  // starts it in passive mode, or refuses a changed one without starting it.
+  struct Served {
+    const char* name;
+    bool change_installer;
+    int signature_line;  // the signature file's line to change, -1 for none
+  };
+  const Served table[] = {
+      {"as released", false, -1},        {"changed installer", true, -1},
+      {"changed signature", false, 1},   {"changed trusted comment", false, 2},
+      {"changed global signature", false, 3},
+  };
+  for (const Served& served : table) {
+    SCOPED_TRACE(served.name);
+    std::string served_installer = installer;
+    if (served.change_installer) flip_bit(served_installer, served_installer.size() / 3);
+    std::string signature = signature_text;
+    if (served.signature_line >= 0) {
+      const auto [start, end] = signature_line(served.signature_line);
+      flip_bit(signature, (start + end) / 2);
+    }
+    auto document = parse_json_strict(manifest_text);
+    ASSERT_TRUE(document);
+    for (auto& entry : (*document)["platforms"]) entry["signature"] = testing::base64(signature);
+    server.serve(kFolderPath + "/latest.json", {200, to_json_compact(*document)});
+    server.serve(kFolderPath + "/" + kInstallerName, {200, served_installer});
+
+    UpdaterConfig config;
+    config.endpoints = {server.url(kFolderPath + "/latest.json")};
+    config.public_key = keys.setting();
+    config.current_version = "1.3.9";
+    testing::RecordingLog log;
+    int starts = 0;
+    std::string started_bytes;
+    std::string started_mode;
+    testing::TempFolder downloads{"orv-release-download-"};
+    InstallerSteps steps;
+    steps.create_download_dir = [&]() -> Result<std::string> { return downloads.str(); };
+    steps.file_name = "installer.exe";
+    steps.start = [&](const std::string& path, std::string_view mode) -> Status {
+      ++starts;
+      started_bytes = testing::read_bytes(path);
+      started_mode = std::string(mode);
+      return success();
+    };
+    auto updater = build_updater(config, std::make_shared<platform::CurlHttpClient>(HttpLimits{}),
+                                 log.sink(), steps);
+    ASSERT_TRUE(updater) << updater.error();
+    auto found = (*updater)->check();
+    ASSERT_TRUE(found) << found.error();
+    ASSERT_TRUE(found->has_value());
+    EXPECT_EQ((*found)->version, kVersion);
+    EXPECT_EQ((*found)->notes, kNotes);
+
+    auto installed = (*updater)->download_and_install(**found, [] {});
+    if (!served.change_installer && served.signature_line < 0) {
+      ASSERT_TRUE(installed) << installed.error();
+      EXPECT_EQ(starts, 1);
+      EXPECT_EQ(started_bytes, installer);
+      EXPECT_EQ(started_mode, "passive");
+    } else {
+      EXPECT_FALSE(installed);
+      EXPECT_EQ(starts, 0) << "a changed release was started";
+    }
+  }
+}
+
+// The release command refuses what would make a release no till can use,
+// saying why, and leaves no installer or manifest behind.
+struct BadInput {
   const char* name;
-  bool change_installer;
-  int signature_line;  // the signature file's line to change, -1 for none
+  const char* version;
+  const char* notes;
+  const char* base_url;
+  bool other_public_key;  // a public key that is not the secret key's
+  const char* says;
 };
 
-class ReleaseThroughTheUpdater : public ReleaseRoundTrip,
-                                 public ::testing::WithParamInterface<Served> {};
+class ReleaseCommandRefuses : public ::testing::TestWithParam<BadInput> {};
 
-TEST_P(ReleaseThroughTheUpdater, OnlyTheReleasedInstallerStarts) {
-  const Served served = GetParam();
-  std::string installer = release->installer;
-  if (served.change_installer) flip_bit(installer, installer.size() / 3);
-  std::string signature = release->signature_text;
-  if (served.signature_line >= 0) {
-    const auto [start, line_end] = signature_line(served.signature_line);
-    flip_bit(signature, (start + line_end) / 2);
+TEST_P(ReleaseCommandRefuses, BadInputWithAClearText) {
+  if (auto missing = missing_tools(); !missing.empty()) GTEST_SKIP() << missing;
+  const BadInput input = GetParam();
+  testing::TempFolder dir{"orv-release-refused-"};
+  auto keys = MinisignKeys::make(dir, "release");
+  ASSERT_TRUE(keys);
+  make_build_folder(dir);
+  std::vector<std::string> arguments{"--from-build", dir.file("build")};
+  if (input.other_public_key) {
+    auto other = MinisignKeys::make(dir, "other");
+    ASSERT_TRUE(other);
+    arguments.insert(arguments.end(), {"--public-key", other->public_path});
   }
-  auto document = parse_json_strict(release->manifest_text);
-  ASSERT_TRUE(document);
-  for (auto& entry : (*document)["platforms"]) entry["signature"] = testing::base64(signature);
-  release->server.serve(kFolderPath + "/latest.json", {200, to_json_compact(*document)});
-  release->server.serve(kFolderPath + "/" + kInstallerName, {200, installer});
-
-  UpdaterConfig config;
-  config.endpoints = {release->server.url(kFolderPath + "/latest.json")};
-  config.public_key = release->keys->setting();
-  config.current_version = "1.3.9";
-  testing::RecordingLog log;
-  std::vector<std::string> started;
-  std::string started_bytes;
-  std::string started_mode;
-  testing::TempFolder downloads{"orv-release-download-"};
-  InstallerSteps steps;
-  steps.create_download_dir = [&]() -> Result<std::string> { return downloads.str(); };
-  steps.file_name = "installer.exe";
-  steps.start = [&](const std::string& path, std::string_view mode) -> Status {
-    started.push_back(path);
-    started_bytes = testing::read_bytes(path);
-    started_mode = std::string(mode);
-    return success();
-  };
-  auto updater = build_updater(config, std::make_shared<platform::CurlHttpClient>(HttpLimits{}),
-                               log.sink(), steps);
-  ASSERT_TRUE(updater) << updater.error();
-
-  auto found = (*updater)->check();
-  ASSERT_TRUE(found) << found.error();
-  ASSERT_TRUE(found->has_value());
-  EXPECT_EQ((*found)->version, kVersion);
-  EXPECT_EQ((*found)->notes, kNotes);
-
-  auto installed = (*updater)->download_and_install(**found, [] {});
-  if (!served.change_installer && served.signature_line < 0) {
-    ASSERT_TRUE(installed) << installed.error();
-    ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started_bytes, release->installer);
-    EXPECT_EQ(started_mode, "passive");
-  } else {
-    EXPECT_FALSE(installed);
-    EXPECT_TRUE(started.empty()) << "a changed release was started";
+  const std::string out = dir.file("out");
+  arguments.insert(arguments.end(),
+                   {input.version, input.notes, keys->secret_path, input.base_url, out});
+  FILE* pipe = ::popen((release_command(arguments) + " 2>&1 </dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << said;
+  EXPECT_NE(said.find(input.says), std::string::npos) << said;
+  for (const char* name : {"latest.json", "orvane-till-1.4.0-x64-setup.exe"}) {
+    EXPECT_FALSE(testing::exists(out + "/" + name)) << name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, ReleaseThroughTheUpdater,
-                         ::testing::Values(Served{"as_released", false, -1},
-                                           Served{"changed_installer", true, -1},
-                                           Served{"changed_signature", false, 1},
-                                           Served{"changed_trusted_comment", false, 2},
-                                           Served{"changed_global_signature", false, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ReleaseCommandRefuses,
+    ::testing::Values(
+        BadInput{"no_version", "", "Notes", "https://updates.example/till-windows", false,
+                 "no version given"},
+        BadInput{"two_numbers", "1.4", "Notes", "https://updates.example/till-windows", false,
+                 "\"1.4\" is not a semantic version"},
+        BadInput{"leading_v", "v1.4.0", "Notes", "https://updates.example/till-windows", false,
+                 "\"v1.4.0\" is not a semantic version"},
+        BadInput{"no_notes", "1.4.0", " ", "https://updates.example/till-windows", false,
+                 "no release notes given"},
+        BadInput{"plain_http", "1.4.0", "Notes", "http://updates.example/till-windows", false,
+                 "is not an https address"},
+        BadInput{"loopback_http_without_the_test_option", "1.4.0", "Notes",
+                 "http://127.0.0.1:8080/till-windows", false, "the base URL must be https"},
+        BadInput{"query", "1.4.0", "Notes", "https://updates.example/till-windows?x=1", false,
+                 "is not an https address without query or fragment"},
+        BadInput{"keys_not_a_pair", "1.4.0", "Notes", "https://updates.example/till-windows",
+                 true, "the secret and public key files are not a pair"}),
+    testing::ParamName{});
 
 }  // namespace
 }  // namespace orv::core
