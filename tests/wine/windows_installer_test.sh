@@ -61,14 +61,15 @@ no_process_left
 
 case_name="till does not end"
 # Marks of the install that must stay as they are.
-printf 'the build installed before' >"$install_dir/orvane-till.exe"
+printf 'the build installed before' >"$prefix/before.exe"
+cp "$prefix/before.exe" "$install_dir/orvane-till.exe"
 timeout 60 "$wine64" reg add "$uninstall_key" /v DisplayVersion /d 0.0.1-before /f >/dev/null 2>&1
 start_helper silent 120
 started=$SECONDS
 run_installer "$setup" /S
 [[ $status -ne 0 ]] || fail "the installer ended with status 0 over a till that did not end"
 ((SECONDS - started < 120)) || fail "the installer waited for the till without a bound"
-[[ $(cat "$install_dir/orvane-till.exe") == 'the build installed before' ]] ||
+cmp -s "$prefix/before.exe" "$install_dir/orvane-till.exe" ||
   fail "the program file was replaced while the till was still running"
 uninstall_entry >"$prefix/entry.txt"
 expect_in "$prefix/entry.txt" "DisplayVersion +REG_SZ +0\.0\.1-before$"
@@ -87,11 +88,8 @@ timeout 60 "$wine64" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run
   /v 'Orvane Till' /d "\"$(win_path "$install_dir")\\orvane-till.exe\"" /f >/dev/null 2>&1
 run_installer "$install_dir/uninstall.exe" /S
 [[ $status -eq 0 ]] || fail "the uninstaller ended with status $status"
-# The uninstaller runs on from a copy in the temporary folder.
-for _ in $(seq 1 300); do
-  [[ -e $install_dir ]] || break
-  sleep 0.1
-done
+# The uninstaller runs on from a copy in the temporary folder: wait for it.
+no_process_left
 [[ ! -e $install_dir ]] || fail "the program folder is still there: $(ls "$install_dir")"
 [[ ! -e $start_menu_entry ]] || fail "the Start menu entry is still there"
 uninstall_entry >/dev/null && fail "the uninstall entry is still there"
