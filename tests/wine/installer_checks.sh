@@ -8,8 +8,6 @@
 #   run_installer <exe> <switches...>   runs it without dialogs; sets status
 #   uninstall_entry                     prints the uninstall entry (reg query);
 #                                       fails when there is none
-#   start_helper <mode> <seconds>       starts the stand-in running till
-#                                       (helper_pid), back once it runs
 #   till_log                            the till's log file, if it has one
 #   wait_for_till_start                 the till wrote its start line (30 s)
 #   user_folder Local|Roaming           the user's application data folder
@@ -67,19 +65,6 @@ run_installer() {
 uninstall_entry() {
   timeout 60 "$wine64" reg query "$uninstall_key" 2>/dev/null | tr -d '\r'
   return "${PIPESTATUS[0]}"
-}
-
-helper_pid=
-start_helper() {
-  "$wine64" "$helper" "$1" "$2" >"$prefix/helper.out" 2>/dev/null &
-  helper_pid=$!
-  for _ in $(seq 1 600); do
-    has_line "$prefix/helper.out" '^running$' && return 0
-    kill -0 "$helper_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "the stand-in never became the running instance: $(cat "$prefix/helper.out")"
-  return 1
 }
 
 till_log() {

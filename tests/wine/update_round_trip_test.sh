@@ -23,7 +23,14 @@ here=$(dirname "$0")
 source "$here/program_checks.sh"
 source "$here/installer_checks.sh"
 skip_without_installer "$setup"
-[[ -f $helper ]] || { echo "$helper not found (cross-build it with the windows preset first)" >&2; exit 1; }
+if [[ ! -f $helper ]]; then
+  if [[ -f ${helper%.exe}.skipped ]]; then
+    echo "skipped: $(cat "${helper%.exe}.skipped")"
+    exit 77
+  fi
+  echo "$helper not found (cross-build it with the windows preset first)" >&2
+  exit 1
+fi
 for tool in minisign python3; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/deps.sh)" >&2; exit 1; }
 done

@@ -117,6 +117,8 @@ TEST(SingleInstance, AnEndRequestReachesTheRunningInstanceOnItsUiThread) {
   LRESULT answer = 0;
   ASSERT_NE(send_end_request(names, &answer), 0) << "the running instance did not answer";
   EXPECT_NE(answer, 0);
+  // The answer comes first: the instance then ends on its own thread.
+  ASSERT_TRUE(pump_messages_until([&] { return running.end_requests() > 0; }));
   EXPECT_EQ(running.end_requests(), 1);
   EXPECT_EQ(running.second_starts(), 0);
   EXPECT_EQ(running.callback_thread(), running.thread_id());
