@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,10 @@ struct BadInput {
   bool other_public_key;  // a public key that is not the secret key's
   const char* says;
 };
+
+void PrintTo(const BadInput& input, std::ostream* out) {
+  *out << input.name;
+}
 
 class ReleaseCommandRefuses : public ::testing::TestWithParam<BadInput> {};
 
