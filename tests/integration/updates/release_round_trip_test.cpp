@@ -5,7 +5,6 @@
 // byte of the installer, of the signature or of its trusted comment is
 // changed, the check refuses it and the updater never starts it.
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 #include <sys/wait.h>
 
@@ -55,7 +54,8 @@ void make_build_folder(const testing::TempFolder& dir) {
                        "set(APP_ID [==[com.orvane.till]==])\n"
                        "set(PUBLISHER [==[Orvane]==])\n"
                        "set(BUILD_VERSION [==[0.1.0]==])\n"
-                       "set(PROGRAM_DIR [==[" + program + "]==])\n");
+                       "set(PROGRAM_DIR [==[" +
+                           program + "]==])\n");
 }
 
 // Why the release command cannot run here, or empty.
@@ -195,8 +195,10 @@ TEST_F(ReleaseRoundTrip, ThroughTheUpdaterOnlyTheReleasedInstallerStarts) {
     int signature_line;  // the signature file's line to change, -1 for none
   };
   const Served table[] = {
-      {"as released", false, -1},        {"changed installer", true, -1},
-      {"changed signature", false, 1},   {"changed trusted comment", false, 2},
+      {"as released", false, -1},
+      {"changed installer", true, -1},
+      {"changed signature", false, 1},
+      {"changed trusted comment", false, 2},
       {"changed global signature", false, 3},
   };
   for (const Served& served : table) {
@@ -318,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "http://127.0.0.1:8080/till-windows", false, "the base URL must be https"},
         BadInput{"query", "1.4.0", "Notes", "https://updates.example/till-windows?x=1", false,
                  "is not an https address without query or fragment"},
-        BadInput{"keys_not_a_pair", "1.4.0", "Notes", "https://updates.example/till-windows",
-                 true, "the secret and public key files are not a pair"}),
+        BadInput{"keys_not_a_pair", "1.4.0", "Notes", "https://updates.example/till-windows", true,
+                 "the secret and public key files are not a pair"}),
     testing::ParamName{});
 
 }  // namespace

@@ -103,8 +103,8 @@ LRESULT send_end_request(const InstanceNames& names, LRESULT* answer) {
   if (window == nullptr) return 0;
   const UINT message = RegisterWindowMessageW(names.end_request.c_str());
   DWORD_PTR result = 0;
-  const LRESULT sent = SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                           2000, &result);
+  const LRESULT sent =
+      SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &result);
   *answer = static_cast<LRESULT>(result);
   return sent;
 }
