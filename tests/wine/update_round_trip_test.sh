@@ -124,10 +124,11 @@ run_update
 expect_in "$prefix/$case_name.out" "^installing update $version -> $next_version$"
 expect_in "$prefix/$case_name.out" '^update downloaded$'
 expect_in "$prefix/$case_name.out" '^installer started$'
-# The passive installer runs on after the till has ended.
-for _ in $(seq 1 600); do
-  installed_shows "$next_version" && break
-  sleep 0.1
+# The passive installer runs on after the till has ended (each look at the
+# registry starts a Wine program: once a second is enough).
+deadline=$((SECONDS + 90))
+until installed_shows "$next_version" || ((SECONDS >= deadline)); do
+  sleep 1
 done
 installed_shows "$next_version" || fail "the uninstall entry does not show $next_version: $(uninstall_entry)"
 wait_for_till_start || fail "the new version was not started"
