@@ -30,11 +30,11 @@ fi
 source "$(dirname "$0")/wine_prefix.sh"
 start_wine_prefix "$wine64"
 
-# The program copied alone into a folder of its own, the loader DLL beside it
-# or not.
+# The program copied into a folder of its own without the loader DLL (with
+# libsodium.dll, which it cannot start without, as installed).
 without_loader=$prefix/drive_c/till-without-loader
 mkdir -p "$without_loader"
-cp "$program" "$without_loader/"
+cp "$program" "$program_dir/libsodium.dll" "$without_loader/"
 # A folder to start from that holds a loader of its own.
 planted=$prefix/drive_c/planted-loader
 mkdir -p "$planted"

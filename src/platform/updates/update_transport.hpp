@@ -1,8 +1,9 @@
 // What the updater needs from the OS build's libraries: an HTTP client for
 // the manifest and the installer, and the two primitives of minisign
-// signatures (Ed25519 and BLAKE2b-512). The Linux build has them from libcurl
-// and libsodium (posix/updates/); the Windows build has none yet, runs with
-// updates off and leaves these undefined until it gets its own.
+// signatures (Ed25519 and BLAKE2b-512). The HTTP client is libcurl's on Linux
+// (posix/updates/) and WinHTTP's on Windows (windows/updates/); the
+// primitives are libsodium's on both (sodium_signature_crypto.cpp beside this
+// header), from Debian's package on Linux and the NuGet DLL on Windows.
 #pragma once
 
 #include <array>

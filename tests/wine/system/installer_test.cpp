@@ -63,9 +63,16 @@ class WindowsInstallerTest : public ::testing::Test {
     DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
     ASSERT_GT(length, 0u);
     installer = folder / installer_file_name();
+    const std::filesystem::path self_path(std::wstring(self, length));
     std::error_code error;
-    std::filesystem::copy_file(std::filesystem::path(std::wstring(self, length)), installer, error);
+    std::filesystem::copy_file(self_path, installer, error);
     ASSERT_FALSE(error) << error.message();
+    // This program cannot start without the libsodium.dll beside it.
+    const auto sodium = self_path.parent_path() / "libsodium.dll";
+    if (std::filesystem::exists(sodium)) {
+      std::filesystem::copy_file(sodium, folder / "libsodium.dll", error);
+      ASSERT_FALSE(error) << error.message();
+    }
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"ORV_FAKE_INSTALLER_MARKER", nullptr);
