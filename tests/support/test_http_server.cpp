@@ -1,68 +1,39 @@
 #include "support/test_http_server.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
 
+#include "support/test_http_socket.hpp"
+
 namespace orv::testing {
 namespace {
 
+using net::Socket;
+
 constexpr std::size_t kMaxRequestHead = 64 * 1024;
 constexpr int kRequestPatienceMs = 5000;
-
-// A loopback socket listening on a free port, or -1.
-int listen_on_loopback(std::uint16_t* port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 16) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  *port = ntohs(address.sin_port);
-  return fd;
-}
 
 const char* reason(int status) {
   switch (status) {
     case 200: return "OK";
     case 204: return "No Content";
     case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
   }
 }
 
-bool send_all(int fd, const std::string& data) {
-  std::size_t sent = 0;
-  while (sent < data.size()) {
-    const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The request line's target and the headers, once the whole head is in.
-std::optional<TestHttpServer::Request> read_request(int fd) {
+std::optional<TestHttpServer::Request> read_request(Socket fd) {
   std::string data;
   char buffer[4096];
   while (data.find("\r\n\r\n") == std::string::npos && data.size() < kMaxRequestHead) {
-    pollfd readable{fd, POLLIN, 0};
-    if (::poll(&readable, 1, kRequestPatienceMs) <= 0) return std::nullopt;
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (!net::wait_readable(fd, kRequestPatienceMs)) return std::nullopt;
+    const long n = net::receive_some(fd, buffer, sizeof buffer);
     if (n <= 0) return std::nullopt;
     data.append(buffer, static_cast<std::size_t>(n));
   }
@@ -94,6 +65,7 @@ std::optional<TestHttpServer::Request> read_request(int fd) {
 std::string reply_head(const TestHttpServer::Reply& reply) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
                      "\r\nConnection: close\r\nCache-Control: no-store\r\n";
+  if (!reply.location.empty()) head += "Location: " + reply.location + "\r\n";
   if (reply.status == 204) return head + "\r\n";
   head += "Content-Type: " + reply.content_type + "\r\n";
   // A streamed body has no length: it ends when the connection does.
@@ -115,8 +87,8 @@ TestHttpServer::Reply TestHttpServer::stream(std::size_t piece, std::chrono::mil
 }
 
 TestHttpServer::TestHttpServer() {
-  listen_fd_ = listen_on_loopback(&port_);
-  if (listen_fd_ >= 0) acceptor_ = std::thread([this] { accept_loop(); });
+  listen_fd_ = net::listen_on_loopback(&port_);
+  if (listen_fd_ != net::kNoSocket) acceptor_ = std::thread([this] { accept_loop(); });
 }
 
 TestHttpServer::~TestHttpServer() {
@@ -132,7 +104,7 @@ TestHttpServer::~TestHttpServer() {
     workers.swap(workers_);
   }
   for (auto& worker : workers) worker.join();
-  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (listen_fd_ != net::kNoSocket) net::close_socket(listen_fd_);
 }
 
 std::string TestHttpServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -153,14 +125,13 @@ void TestHttpServer::accept_loop() {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
     }
-    pollfd waiting{listen_fd_, POLLIN, 0};
-    if (::poll(&waiting, 1, 50) <= 0) continue;
-    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (!net::wait_readable(listen_fd_, 50)) continue;
+    const Socket fd = net::accept_connection(listen_fd_);
+    if (fd == net::kNoSocket) continue;
     std::lock_guard lock(mutex_);
     workers_.emplace_back([this, fd] {
       handle(fd);
-      ::close(fd);
+      net::close_socket(fd);
     });
   }
 }
@@ -170,16 +141,16 @@ void TestHttpServer::hold() {
   stopped_.wait(lock, [this] { return stopping_; });
 }
 
-void TestHttpServer::stream_body(int fd, const Reply& reply) {
+void TestHttpServer::stream_body(Socket fd, const Reply& reply) {
   // The client's end shows as a failed send.
   const std::string piece = reply.body.substr(0, reply.piece);
-  while (send_all(fd, piece)) {
+  while (net::send_all(fd, piece)) {
     std::unique_lock lock(mutex_);
     if (stopped_.wait_for(lock, reply.pause, [this] { return stopping_; })) return;
   }
 }
 
-void TestHttpServer::handle(int fd) {
+void TestHttpServer::handle(Socket fd) {
   const auto request = read_request(fd);
   if (!request) return;
   Reply reply;
@@ -199,24 +170,24 @@ void TestHttpServer::handle(int fd) {
     hold();
     return;
   }
-  if (!send_all(fd, reply_head(reply)) || reply.status == 204) return;
+  if (!net::send_all(fd, reply_head(reply)) || reply.status == 204) return;
   switch (reply.behaviour) {
     case Behaviour::Stream:
       stream_body(fd, reply);
       return;
     case Behaviour::StallBody:
-      send_all(fd, reply.body.substr(0, reply.body.size() / 2));
+      net::send_all(fd, reply.body.substr(0, reply.body.size() / 2));
       hold();
       return;
     default:
-      send_all(fd, reply.body);
+      net::send_all(fd, reply.body);
   }
 }
 
 std::uint16_t closed_port() {
   std::uint16_t port = 0;
-  const int fd = listen_on_loopback(&port);
-  if (fd >= 0) ::close(fd);
+  const Socket fd = net::listen_on_loopback(&port);
+  if (fd != net::kNoSocket) net::close_socket(fd);
   return port;
 }
 

@@ -6,7 +6,7 @@
 // and then go silent, or send a body without end (the reply's body again and
 // again, one piece at a time with a pause between pieces), until the client
 // leaves or the server is destroyed. Every request's target and headers are
-// recorded. Linux only.
+// recorded. The same on Linux and under Wine (test_http_socket.hpp).
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/test_http_socket.hpp"
 
 namespace orv::testing {
 
@@ -31,6 +33,8 @@ class TestHttpServer {
     std::size_t piece = 1;
     std::chrono::milliseconds pause{0};
     std::string content_type = "text/html";
+    // Sent as the Location header when not empty (for redirects).
+    std::string location{};
   };
   struct Request {
     std::string target;
@@ -46,7 +50,7 @@ class TestHttpServer {
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
-  bool listening() const { return listen_fd_ >= 0; }
+  bool listening() const { return listen_fd_ != net::kNoSocket; }
   std::uint16_t port() const { return port_; }
   // "http://127.0.0.1:<port>", without a final slash.
   std::string origin() const;
@@ -59,11 +63,11 @@ class TestHttpServer {
 
  private:
   void accept_loop();
-  void handle(int fd);
+  void handle(net::Socket fd);
   void hold();
-  void stream_body(int fd, const Reply& reply);
+  void stream_body(net::Socket fd, const Reply& reply);
 
-  int listen_fd_ = -1;
+  net::Socket listen_fd_ = net::kNoSocket;
   std::uint16_t port_ = 0;
   std::thread acceptor_;
   mutable std::mutex mutex_;

@@ -10,6 +10,10 @@
 #                                            (start_wine_prefix) without
 #                                            dialogs, from a fresh log; sets
 #                                            status, out, err and log (files)
+#   start_helper <mode> <seconds>            starts the stand-in running
+#                                            instance ($helper) in the prefix
+#                                            (helper_pid, output in
+#                                            helper.out), back once it runs
 #   no_process_left                          every process of the prefix ends
 #   report_checks <summary>                  exits 1 after failed checks,
 #                                            else prints the summary
@@ -55,6 +59,19 @@ run_program() {
     fail "no till.log in the local application-data folder"
     log=/dev/null
   fi
+}
+
+helper_pid=
+start_helper() {  # mode seconds
+  "$wine64" "$helper" "$1" "$2" >"$prefix/helper.out" 2>/dev/null &
+  helper_pid=$!
+  for _ in $(seq 1 600); do
+    has_line "$prefix/helper.out" '^running$' && return 0
+    kill -0 "$helper_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the stand-in never became the running instance: $(cat "$prefix/helper.out")"
+  return 1
 }
 
 # When the prefix's processes have all ended, wineserver exits too: nothing

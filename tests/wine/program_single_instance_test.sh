@@ -30,19 +30,6 @@ done
 source "$(dirname "$0")/wine_prefix.sh"
 start_wine_prefix "$wine64"
 
-helper_pid=
-start_helper() {  # mode seconds
-  "$wine64" "$helper" "$1" "$2" >"$prefix/helper.out" 2>/dev/null &
-  helper_pid=$!
-  for _ in $(seq 1 600); do
-    has_line "$prefix/helper.out" '^running$' && return 0
-    kill -0 "$helper_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "the stand-in never became the running instance: $(cat "$prefix/helper.out")"
-  return 1
-}
-
 start_line='\[INFO\]\[orv_till_lib\] Orvane Till [0-9]+\.[0-9]+\.[0-9]+ starting on the WebView2 host$'
 
 case_name="handed over"

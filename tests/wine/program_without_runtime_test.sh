@@ -30,8 +30,9 @@ fi
 source "$(dirname "$0")/wine_prefix.sh"
 start_wine_prefix "$wine64"
 
-# The program copied alone into a folder of its own, the loader DLL beside it
-# or not.
+# The program copied into a folder of its own without the loader DLL, and
+# without libsodium.dll too: the signature library is loaded only for an
+# update, so the program starts (and gets as far as the web view) without it.
 without_loader=$prefix/drive_c/till-without-loader
 mkdir -p "$without_loader"
 cp "$program" "$without_loader/"

@@ -1,6 +1,7 @@
 #include "core/updates/minisign.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -56,9 +57,8 @@ Result<MinisignPublicKey> decode_key_line(std::string_view line) {
 }
 
 Status crypto_ready() {
-  if (!platform::signature_crypto_ready()) {
-    return fail(std::string("the cryptography library could not start"));
-  }
+  auto ready = platform::signature_crypto_ready();
+  if (!ready) return fail("the cryptography library could not start: " + ready.error());
   return success();
 }
 
@@ -172,7 +172,10 @@ Status verify_minisign_file(const MinisignPublicKey& key, const MinisignSignatur
                             const std::string& path) {
   if (auto ready = crypto_ready(); !ready) return ready;
   if (auto id = check_key_id(key, signature); !id) return id;
-  std::ifstream in(path, std::ios::binary);
+  // The path is UTF-8; on Windows a narrow path would be read in the ANSI
+  // code page and miss a folder with other letters in its name.
+  std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                   std::ios::binary);
   if (!in) return fail("could not open the downloaded installer " + path);
   if (!signature.prehashed) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/app/program.hpp"
+#include "core/updates/update_wiring.hpp"
 #include "core/util/log.hpp"
 #include "host/common/keep_awake_or_warn.hpp"
 #include "host/common/program_wiring.hpp"
@@ -18,6 +19,7 @@
 #include "host/webview2/webview2_host.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/device/device_facts.hpp"
+#include "platform/system/idle.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace {
@@ -44,6 +46,9 @@ int fail_before_host(const std::string& error) {
 
 // Everything that needs COM, ended before COM is.
 int run_till() {
+  // When the session last had input, as Windows records it: the update
+  // service installs only on a till nobody is using. Outlives the program.
+  const std::unique_ptr<orv::platform::IdleSource> idle = orv::platform::make_session_idle_source();
   orv::core::Program program;
   orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
   orv::host::connect_program(config, program);
@@ -54,9 +59,8 @@ int run_till() {
   facts.platform = std::string(orv::platform::platform_name());
   facts.shell_script = orv::host::page_shell_script();
   facts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
-  // The update service's download and signature check are not built for
-  // Windows yet: this build runs without updates (the program logs it).
-  facts.updates = nullptr;
+  // A build without an update key runs without updates and says so once.
+  facts.updates = orv::core::make_update_service(**host, (*host)->runtime(), idle.get());
   program.make_application(**host, std::move(facts));
 
   auto ran = (*host)->run([&program] { return program.start_up(); });

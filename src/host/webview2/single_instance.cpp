@@ -14,6 +14,8 @@ namespace {
 // The running instance's answer: anything else (a window that is not ours,
 // one that is going away) did not take the start.
 constexpr LRESULT kTakenOver = 0x4F525631;
+// The answer to an end request: the till is ending.
+constexpr LRESULT kEnding = 0x4F525632;
 constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 
 core::Result<std::wstring> user_sid() {
@@ -49,7 +51,7 @@ core::Result<InstanceNames> instance_names(const std::string& app_id) {
   std::wstring id = platform::to_wide(app_id);
   std::replace(id.begin(), id.end(), L'\\', L'_');
   const std::wstring base = id + L".instance." + *sid;
-  return InstanceNames{L"Local\\" + base, base, id + L".second-start"};
+  return InstanceNames{L"Local\\" + base, base, id + L".second-start", id + L".end-request"};
 }
 
 SingleInstance::SingleInstance(InstanceNames names, std::chrono::milliseconds limit)
@@ -59,10 +61,16 @@ SingleInstance::~SingleInstance() {
   release();
 }
 
-core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start) {
+core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start,
+                                          std::function<void()> on_end_request) {
   hand_over_message_ = RegisterWindowMessageW(names_.message.c_str());
   if (hand_over_message_ == 0) {
     return core::fail("could not register the second-start message: " +
+                      platform::system_error_text(GetLastError()));
+  }
+  end_request_message_ = RegisterWindowMessageW(names_.end_request.c_str());
+  if (end_request_message_ == 0) {
+    return core::fail("could not register the end-request message: " +
                       platform::system_error_text(GetLastError()));
   }
   auto claimed =
@@ -70,6 +78,7 @@ core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start)
                          [this](ClaimDeadline deadline) { return hand_over(deadline); }, limit_);
   if (!claimed || *claimed != Claim::Running) return claimed;
   on_second_start_ = std::move(on_second_start);
+  on_end_request_ = std::move(on_end_request);
   if (auto listening = listen(); !listening) {
     release();
     return core::fail(listening.error());
@@ -144,6 +153,12 @@ LRESULT CALLBACK SingleInstance::window_procedure(HWND window, UINT message, WPA
     if (InSendMessage()) ReplyMessage(kTakenOver);
     if (self->on_second_start_) self->on_second_start_();
     return kTakenOver;
+  }
+  if (self != nullptr && message == self->end_request_message_ && self->on_end_request_) {
+    // The installer waits for this process to end, not for the answer.
+    if (InSendMessage()) ReplyMessage(kEnding);
+    self->on_end_request_();
+    return kEnding;
   }
   return DefWindowProcW(window, message, w_param, l_param);
 }

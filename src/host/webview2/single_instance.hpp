@@ -23,6 +23,7 @@ struct InstanceNames {
   std::wstring mutex;         // "Local\{app id}.instance.{SID}"
   std::wstring window_class;  // "{app id}.instance.{SID}"
   std::wstring message;       // the registered hand-over message's name
+  std::wstring end_request;   // the registered message that asks the till to end
 };
 
 // The names for `app_id` and the user this process runs as.
@@ -36,10 +37,12 @@ class SingleInstance {
   ~SingleInstance();
 
   // On the UI thread, whose message loop then answers later starts:
-  // Running, and `on_second_start` runs there for each of them. Otherwise
-  // this process should end. Waits `limit` at most. An error when the lock
-  // or the listening window cannot be made.
-  core::Result<Claim> claim(std::function<void()> on_second_start);
+  // Running, and `on_second_start` runs there for each of them, and
+  // `on_end_request` for each request to end. Otherwise this process should
+  // end. Waits `limit` at most. An error when the lock or the listening
+  // window cannot be made.
+  core::Result<Claim> claim(std::function<void()> on_second_start,
+                            std::function<void()> on_end_request = {});
 
   // Stops answering second starts and lets go of the lock; on the thread
   // that claimed it. Safe to call again.
@@ -55,10 +58,12 @@ class SingleInstance {
   InstanceNames names_;
   std::chrono::milliseconds limit_;
   UINT hand_over_message_ = 0;
+  UINT end_request_message_ = 0;
   HANDLE mutex_ = nullptr;
   bool owned_ = false;
   HWND window_ = nullptr;
   std::function<void()> on_second_start_;
+  std::function<void()> on_end_request_;
 };
 
 }  // namespace orv::host

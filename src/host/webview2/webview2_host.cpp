@@ -119,9 +119,16 @@ Result<Claim> WebView2Host::claim_instance() {
   instance_ = std::make_unique<SingleInstance>(*names);
   // The host only passes the start on: what it does to the window is the
   // program's decision.
-  return instance_->claim([this] {
-    if (config_.on_second_start) config_.on_second_start();
-  });
+  // The installer's request to end is the person closing the till: the
+  // same orderly end, so that it can replace the program's files.
+  return instance_->claim(
+      [this] {
+        if (config_.on_second_start) config_.on_second_start();
+      },
+      [this] {
+        core::log::info(core::log::kLib, "the installer asked the program to end");
+        exit(0);
+      });
 }
 
 void WebView2Host::fail_run(RunFailure failure) {

@@ -1,8 +1,9 @@
 // What the updater needs from the OS build's libraries: an HTTP client for
 // the manifest and the installer, and the two primitives of minisign
-// signatures (Ed25519 and BLAKE2b-512). The Linux build has them from libcurl
-// and libsodium (posix/updates/); the Windows build has none yet, runs with
-// updates off and leaves these undefined until it gets its own.
+// signatures (Ed25519 and BLAKE2b-512). The HTTP client is libcurl's on Linux
+// (posix/updates/) and WinHTTP's on Windows (windows/updates/); the
+// primitives are libsodium's on both (sodium_signature_crypto.cpp beside this
+// header), from Debian's package on Linux and the NuGet DLL on Windows.
 #pragma once
 
 #include <array>
@@ -11,14 +12,16 @@
 #include <memory>
 
 #include "core/updates/http_client.hpp"
+#include "core/util/result.hpp"
 
 namespace orv::platform {
 
 // A new HTTP client with the default limits.
 std::shared_ptr<core::HttpClient> make_os_http_client();
 
-// False when the cryptography library could not start; nothing below works then.
-bool signature_crypto_ready();
+// Fails, saying why, when the cryptography library cannot be reached or
+// could not start; nothing below works then.
+core::Status signature_crypto_ready();
 
 // Ed25519: whether `signature` is `key`'s over the message.
 bool ed25519_verify(const std::array<std::uint8_t, 64>& signature, const std::uint8_t* message,

@@ -1,7 +1,8 @@
 // One running instance per user: the first claim runs, a later one hands
 // over to it (its callback runs on its own UI thread) and ends, a holder
 // that never answers is reported as such, and once the running instance lets
-// go the next claim becomes the running instance.
+// go the next claim becomes the running instance. The installer's request to
+// end reaches the running instance's own callback.
 #include "host/webview2/single_instance.hpp"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,15 @@ class RunningInstance {
     thread_ = std::thread([this, names, answering] {
       thread_id_ = GetCurrentThreadId();
       SingleInstance instance(names);
-      auto claimed = instance.claim([this] {
-        second_starts_++;
-        callback_thread_ = GetCurrentThreadId();
-      });
+      auto claimed = instance.claim(
+          [this] {
+            second_starts_++;
+            callback_thread_ = GetCurrentThreadId();
+          },
+          [this] {
+            end_requests_++;
+            callback_thread_ = GetCurrentThreadId();
+          });
       {
         std::lock_guard lock(mutex_);
         claim_ =
@@ -65,6 +71,7 @@ class RunningInstance {
   }
   std::string claim() const { return claim_; }
   int second_starts() const { return second_starts_.load(); }
+  int end_requests() const { return end_requests_.load(); }
   DWORD thread_id() const { return thread_id_.load(); }
   DWORD callback_thread() const { return callback_thread_.load(); }
 
@@ -76,6 +83,7 @@ class RunningInstance {
   std::atomic<bool> stop_{false};
   std::atomic<DWORD> thread_id_{0};
   std::atomic<int> second_starts_{0};
+  std::atomic<int> end_requests_{0};
   std::atomic<DWORD> callback_thread_{0};
 };
 
@@ -85,6 +93,50 @@ TEST(SingleInstanceNames, HoldTheAppIdAndTheUsersSidInTheLocalNamespace) {
   EXPECT_EQ(names->mutex.rfind(L"Local\\com.orvane.till.instance.S-1-", 0), 0u);
   EXPECT_EQ(names->window_class, names->mutex.substr(6));
   EXPECT_EQ(names->message, L"com.orvane.till.second-start");
+  EXPECT_EQ(names->end_request, L"com.orvane.till.end-request");
+}
+
+// What the installer does: finds the message-only window by its class and
+// sends it the registered end request, waiting two seconds at most.
+LRESULT send_end_request(const InstanceNames& names, LRESULT* answer) {
+  HWND window = FindWindowExW(HWND_MESSAGE, nullptr, names.window_class.c_str(), nullptr);
+  if (window == nullptr) return 0;
+  const UINT message = RegisterWindowMessageW(names.end_request.c_str());
+  DWORD_PTR result = 0;
+  const LRESULT sent =
+      SendMessageTimeoutW(window, message, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 2000, &result);
+  *answer = static_cast<LRESULT>(result);
+  return sent;
+}
+
+TEST(SingleInstance, AnEndRequestReachesTheRunningInstanceOnItsUiThread) {
+  const InstanceNames names = fresh_names();
+  RunningInstance running(names, true);
+  ASSERT_EQ(running.claim(), "running");
+
+  LRESULT answer = 0;
+  ASSERT_NE(send_end_request(names, &answer), 0) << "the running instance did not answer";
+  EXPECT_NE(answer, 0);
+  // The answer comes first: the instance then ends on its own thread.
+  ASSERT_TRUE(pump_messages_until([&] { return running.end_requests() > 0; }));
+  EXPECT_EQ(running.end_requests(), 1);
+  EXPECT_EQ(running.second_starts(), 0);
+  EXPECT_EQ(running.callback_thread(), running.thread_id());
+}
+
+TEST(SingleInstance, AnInstanceWithoutAnEndHandlerLeavesTheRequestUnanswered) {
+  const InstanceNames names = fresh_names();
+  SingleInstance instance(names);
+  ASSERT_TRUE(instance.claim([] { ADD_FAILURE() << "an end request counted as a start"; }));
+  LRESULT answer = -1;
+  std::atomic<bool> sent{false};
+  std::thread installer([&] {
+    send_end_request(names, &answer);
+    sent = true;
+  });
+  ASSERT_TRUE(pump_messages_until([&] { return sent.load(); }));
+  installer.join();
+  EXPECT_EQ(answer, 0);
 }
 
 TEST(SingleInstance, TheFirstClaimRuns) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/updates/transfer_pace.hpp"
 #include "platform/updates/update_transport.hpp"
 
 namespace orv::platform {
@@ -35,16 +36,6 @@ struct SlistDeleter {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
-
-// "2 MB", "64 KB" or "1000 bytes": the size caps as people read them.
-std::string size_text(std::uint64_t bytes) {
-  constexpr std::uint64_t kKilo = 1024;
-  if (bytes >= kKilo * kKilo && bytes % (kKilo * kKilo) == 0) {
-    return std::to_string(bytes / (kKilo * kKilo)) + " MB";
-  }
-  if (bytes >= kKilo && bytes % kKilo == 0) return std::to_string(bytes / kKilo) + " KB";
-  return std::to_string(bytes) + " bytes";
-}
 
 // Where a body goes, and how much of it may come. The write callback stops
 // the transfer once the body would pass the cap, so a server that sends
@@ -123,8 +114,7 @@ class Transfer {
   std::string describe(CURLcode code) {
     std::string detail = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(code));
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && sink_.too_large)) {
-      return "the server sent more than " + size_text(sink_.max_bytes) +
-             ", the most this download may be";
+      return core::too_large_text(sink_.max_bytes);
     }
     if (code == CURLE_WRITE_ERROR && sink_.write_failed) {
       return "could not write the download to its file";
@@ -133,8 +123,7 @@ class Transfer {
       curl_off_t connected_after = 0;
       curl_easy_getinfo(easy_.get(), CURLINFO_CONNECT_TIME_T, &connected_after);
       if (connected_after == 0) {
-        return "could not connect to the server within " +
-               std::to_string(limits_.connect_timeout.count()) + " s (" + detail + ")";
+        return core::connect_limit_text(limits_.connect_timeout) + " (" + detail + ")";
       }
       // The stall check ends a transfer earlier than the time limit unless
       // the server keeps sending just fast enough.
@@ -142,12 +131,9 @@ class Transfer {
       curl_easy_getinfo(easy_.get(), CURLINFO_TOTAL_TIME_T, &elapsed_us);
       const auto limit_us = static_cast<curl_off_t>(time_limit_.count()) * 1'000'000;
       if (elapsed_us + 100'000 >= limit_us) {
-        return "the transfer took longer than its limit of " +
-               std::to_string(time_limit_.count()) + " s (" + detail + ")";
+        return core::time_limit_text(time_limit_) + " (" + detail + ")";
       }
-      return "the transfer stalled: the server sent less than " +
-             std::to_string(limits_.stall_bytes_per_second) + " byte(s) per second for " +
-             std::to_string(limits_.stall_time.count()) + " s (" + detail + ")";
+      return core::stall_text(limits_) + " (" + detail + ")";
     }
     return detail;
   }

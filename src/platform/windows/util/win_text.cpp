@@ -22,11 +22,18 @@ std::string to_utf8(std::wstring_view wide) {
       std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
-std::string system_message(std::uint32_t code) {
+namespace {
+
+// FormatMessageW from `module`'s message table (when given and loaded),
+// then from the system's.
+std::string format_message(std::uint32_t code, const wchar_t* module_name) {
+  DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  HMODULE module = module_name ? ::GetModuleHandleW(module_name) : nullptr;
+  if (module) flags |= FORMAT_MESSAGE_FROM_HMODULE;
   wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string message;
   if (length != 0 && buffer != nullptr) {
     message = core::trim_white_space(to_utf8(std::wstring_view(buffer, length)));
@@ -35,10 +42,27 @@ std::string system_message(std::uint32_t code) {
   return message;
 }
 
-std::string system_error_text(std::uint32_t code) {
-  std::string message = system_message(code);
+std::string numbered(std::string message, std::uint32_t code) {
   if (message.empty()) message = "Windows error";
   return message + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+std::string system_message(std::uint32_t code) {
+  return format_message(code, nullptr);
+}
+
+std::string system_message(std::uint32_t code, const wchar_t* module_name) {
+  return format_message(code, module_name);
+}
+
+std::string system_error_text(std::uint32_t code) {
+  return numbered(system_message(code), code);
+}
+
+std::string system_error_text(std::uint32_t code, const wchar_t* module_name) {
+  return numbered(system_message(code, module_name), code);
 }
 
 std::string hresult_text(std::int32_t result) {

@@ -22,9 +22,15 @@ std::string to_utf8(std::wstring_view wide);
 // its own words.
 std::string system_message(std::uint32_t code);
 
+// The same for a code of a system module that keeps its own message table
+// (WinHTTP's 12xxx codes are in winhttp.dll): the module's text, else the
+// system's.
+std::string system_message(std::uint32_t code, const wchar_t* module_name);
+
 // The message followed by the number, "Access is denied. (error 5)"; "Windows
 // error (error {code})" when the system has no text for it.
 std::string system_error_text(std::uint32_t code);
+std::string system_error_text(std::uint32_t code, const wchar_t* module_name);
 
 // A COM result the same way, with the number in the hexadecimal form
 // Microsoft's documentation lists them in: "The system cannot find the file

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Windows installer (orvane-till-setup.exe) under Wine, in one prefix:
+#   - "silent install": /S installs the program's files into the user's local
+#     programs folder with a Start menu entry and an uninstall entry for the
+#     user (version, publisher, size, uninstall commands), without a WebView2
+#     runtime (there is none here) and without starting the till;
+#   - "till ends when asked": over a running till (a stand-in holding the
+#     program's single instance), the installer asks it to end, it ends, the
+#     install goes on and the till is started again;
+#   - "till does not end": a till that never answers makes the installer
+#     refuse with a non-zero status after its wait, touching no file;
+#   - "uninstall": the uninstaller removes what was installed (and the start
+#     with Windows entry), and leaves the till's settings.
+# Exits 77 (skipped) when the Windows build has no program or no installer.
+#   windows_installer_test.sh <wine64> <orvane-till-setup.exe> <orv_running_instance_helper.exe>
+set -uo pipefail
+
+usage="usage: windows_installer_test.sh <wine64> <orvane-till-setup.exe> <helper.exe>"
+wine64=${1:?$usage}
+setup=$(realpath -m "${2:?$usage}")
+helper=$(realpath -m "${3:?$usage}")
+setup_dir=$(dirname "$setup")
+source "$(dirname "$0")/program_checks.sh"
+source "$(dirname "$0")/installer_checks.sh"
+skip_without_installer "$setup"
+[[ -f $helper ]] || { echo "$helper not found (cross-build it with the windows preset first)" >&2; exit 1; }
+version=$(build_version "$setup_dir")
+
+source "$(dirname "$0")/wine_prefix.sh"
+start_wine_prefix "$wine64"
+installer_paths
+
+case_name="silent install"
+run_installer "$setup" /S
+[[ $status -eq 0 ]] || fail "the installer ended with status $status"
+for file in orvane-till.exe WebView2Loader.dll uninstall.exe; do
+  [[ -f $install_dir/$file ]] || fail "$file is not in $install_dir"
+done
+[[ -f $start_menu_entry ]] || fail "no Start menu entry at $start_menu_entry"
+uninstall_entry >"$prefix/entry.txt"
+expect_in "$prefix/entry.txt" "DisplayName +REG_SZ +Orvane Till$"
+expect_in "$prefix/entry.txt" "DisplayVersion +REG_SZ +${version//./\\.}$"
+expect_in "$prefix/entry.txt" "Publisher +REG_SZ +Orvane$"
+expect_in "$prefix/entry.txt" 'InstallLocation +REG_SZ +C:\\users\\[^\\]+\\AppData\\Local\\Programs\\Orvane Till$'
+expect_in "$prefix/entry.txt" 'UninstallString +REG_SZ +"C:\\users\\.*\\Orvane Till\\uninstall\.exe"$'
+expect_in "$prefix/entry.txt" 'QuietUninstallString +REG_SZ +"C:\\users\\.*\\Orvane Till\\uninstall\.exe" /S$'
+expect_in "$prefix/entry.txt" 'EstimatedSize +REG_DWORD +0x[0-9a-f]*[1-9a-f][0-9a-f]*$'
+# No till ran before, so a silent install starts none.
+[[ -z $(till_log) ]] || fail "a silent install without a running till started the till"
+
+case_name="till ends when asked"
+start_helper ends 60
+run_installer "$setup" /S
+[[ $status -eq 0 ]] || fail "the installer ended with status $status"
+wait "$helper_pid"
+expect_in "$prefix/helper.out" '^asked to end$'
+# Started again after the install: the till (which finds no WebView2
+# runtime here and ends) writes its start line.
+wait_for_till_start || fail "the till was not started again after the install"
+no_process_left
+
+case_name="till does not end"
+# Marks of the install that must stay as they are.
+printf 'the build installed before' >"$prefix/before.exe"
+cp "$prefix/before.exe" "$install_dir/orvane-till.exe"
+timeout 60 "$wine64" reg add "$uninstall_key" /v DisplayVersion /d 0.0.1-before /f >/dev/null 2>&1
+start_helper silent 120
+started=$SECONDS
+run_installer "$setup" /S
+[[ $status -ne 0 ]] || fail "the installer ended with status 0 over a till that did not end"
+((SECONDS - started < 120)) || fail "the installer waited for the till without a bound"
+cmp -s "$prefix/before.exe" "$install_dir/orvane-till.exe" ||
+  fail "the program file was replaced while the till was still running"
+uninstall_entry >"$prefix/entry.txt"
+expect_in "$prefix/entry.txt" "DisplayVersion +REG_SZ +0\.0\.1-before$"
+kill "$helper_pid" 2>/dev/null
+wait "$helper_pid" 2>/dev/null
+"$wineserver" -k >/dev/null 2>&1
+"$wineserver" -w >/dev/null 2>&1
+
+case_name="uninstall"
+run_installer "$setup" /S
+[[ $status -eq 0 ]] || fail "reinstalling ended with status $status"
+settings_dir=$(user_folder Roaming)/com.orvane.till
+mkdir -p "$settings_dir"
+printf '{}' >"$settings_dir/till-settings.json"
+timeout 60 "$wine64" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' \
+  /v 'Orvane Till' /d "\"$(win_path "$install_dir")\\orvane-till.exe\"" /f >/dev/null 2>&1
+run_installer "$install_dir/uninstall.exe" /S
+[[ $status -eq 0 ]] || fail "the uninstaller ended with status $status"
+# The uninstaller runs on from a copy in the temporary folder: wait for it.
+no_process_left
+[[ ! -e $install_dir ]] || fail "the program folder is still there: $(ls "$install_dir")"
+[[ ! -e $start_menu_entry ]] || fail "the Start menu entry is still there"
+uninstall_entry >/dev/null && fail "the uninstall entry is still there"
+timeout 60 "$wine64" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' \
+  /v 'Orvane Till' >/dev/null 2>&1 && fail "the start with Windows entry is still there"
+[[ -f $settings_dir/till-settings.json ]] || fail "the till's settings were removed"
+
+report_checks "the installer installs, ends a running till first or refuses, and uninstalls"
