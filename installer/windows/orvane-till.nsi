@@ -33,6 +33,9 @@ Target amd64-unicode
 ; The Evergreen WebView2 runtime's client id, under which it records its version.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
+; libsodium.dll, which checks the signatures of updates, needs the Visual C++
+; runtime; without it the till runs but cannot install updates.
+!define VC_RUNTIME_DOWNLOAD "https://aka.ms/vs/17/release/vc_redist.x64.exe"
 ; How long a running till has to end when asked: it finishes a print job
 ; under way and closes its web view first.
 !define END_WAIT_MS 20000
@@ -303,6 +306,15 @@ Section "${PRODUCT_NAME}" SectionProgram
     ${EndIf}
   ${Else}
     DetailPrint "Microsoft Edge WebView2 Runtime $0 found"
+  ${EndIf}
+
+  ${IfNot} ${FileExists} "$SYSDIR\vcruntime140.dll"
+    DetailPrint "The Microsoft Visual C++ Redistributable (x64) is not installed on this PC."
+    DetailPrint "${PRODUCT_NAME} runs without it but cannot install its updates. Get it from Microsoft: ${VC_RUNTIME_DOWNLOAD}"
+    ${IfNot} ${Silent}
+    ${AndIf} $Passive != 1
+      MessageBox MB_OK|MB_ICONINFORMATION "${PRODUCT_NAME} has been installed and runs, but to install its own updates it needs the Microsoft Visual C++ Redistributable (x64), which is not installed on this PC.$\r$\n$\r$\nGet it from Microsoft, free of charge:$\r$\n${VC_RUNTIME_DOWNLOAD}"
+    ${EndIf}
   ${EndIf}
 SectionEnd
 
