@@ -2,9 +2,12 @@
 // binary: status codes, headers, redirects, connect failures, servers that
 // stall, trickle or never end, the size caps of both kinds of GET, and
 // downloads to files. Short limits keep the run quick.
-#include <gtest/gtest.h>
+// clang-format off
+#include <winsock2.h>  // before windows.h, which would bring the old winsock.h
 #include <windows.h>
-#include <winsock2.h>
+// clang-format on
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
