@@ -4,7 +4,9 @@
 # ctest run over all of it (unit, integration, netns, web, e2e, wine, package).
 # The build folders and their settings are the presets of CMakePresets.json:
 # windows (build-win), e2e (build-e2e) and dev (build); with CI=true, the
-# ci variants, which turn warnings into errors.
+# ci variants, which turn warnings into errors. The e2e and Linux builds
+# compile the same sources with the same flags, so with ccache (deps.sh
+# installs it) the second takes most of its objects from the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +15,11 @@ scripts/deps.sh
 jobs=$(nproc)
 linux=dev
 windows=windows
+e2e=e2e
 if [[ ${CI:-} == true ]]; then
   linux=ci
   windows=windows-ci
+  e2e=e2e-ci
 fi
 
 # The Windows test binary first: the Linux build's wine test runs it.
@@ -25,8 +29,8 @@ cmake --build --preset "$windows" -j "$jobs"
 # The end-to-end tests run the program built with its site URL at their fake
 # till site on loopback (the site URL is a build setting), and drive its page
 # through the web engine's debugging port, which only this test build opens.
-cmake --preset e2e >/dev/null
-cmake --build --preset e2e -j "$jobs"
+cmake --preset "$e2e" >/dev/null
+cmake --build --preset "$e2e" -j "$jobs"
 
 cmake --preset "$linux" >/dev/null
 cmake --build --preset "$linux" -j "$jobs"
