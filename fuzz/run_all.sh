@@ -14,6 +14,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 
+# clang and its sanitizer runtimes, which the test builds do not need.
+scripts/deps.sh --fuzz
+
 cmake --preset fuzz >/dev/null
 targets=("$@")
 if ((${#targets[@]} == 0)); then

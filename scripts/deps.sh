@@ -2,8 +2,19 @@
 # Installs what building and testing need, when it is missing: Debian packages
 # (as root, through apt-get), the npm packages of package.json and the NuGet
 # packages the Windows program is built with. Quiet and safe to run again.
+#
+#   scripts/deps.sh          what the builds and tests need
+#   scripts/deps.sh --fuzz   that and clang, for the libFuzzer builds
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+fuzz=false
+for arg in "$@"; do
+  case $arg in
+    --fuzz) fuzz=true ;;
+    *) echo "usage: scripts/deps.sh [--fuzz]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake ninja-build pkg-config python3 git
@@ -14,13 +25,17 @@ packages=(
   googletest libgtest-dev libgmock-dev libxcb1-dev
   g++-mingw-w64-x86-64-posix wine64
   minisign chromium
-  clang libclang-rt-dev
   iproute2 util-linux xdg-utils dbus curl ca-certificates
   ccache
   nsis lintian
   cups libcups2-dev
   python3-dbus python3-gi
 )
+
+# Only fuzzing compiles with clang; the test builds use GCC.
+if [[ $fuzz == true ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,7 +57,13 @@ if ((${#missing[@]})); then
   echo "installing Debian packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_options=()
+  # A CI machine is thrown away after the run: dpkg need not sync each file
+  # to disk, which saves minutes of the install.
+  if [[ ${CI:-} == true ]]; then
+    apt_options+=(-o Dpkg::Options::=--force-unsafe-io)
+  fi
+  apt-get install -y -qq --no-install-recommends "${apt_options[@]}" "${missing[@]}" >/dev/null
 fi
 
 if [[ -f package.json ]]; then
