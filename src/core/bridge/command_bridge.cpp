@@ -56,12 +56,13 @@ struct Call {
   CommandArguments arguments;
   CommandContext context;
   CommandReply reply;
-  // A copy: a task may outlive the Bridge that started it.
-  ReferenceUrls urls;
+  // The Bridge's, for an inline call; a call that runs later points at the
+  // copy it carries (carried below), as it may outlive the Bridge.
+  const ReferenceUrls* urls;
   std::shared_ptr<const ParsedUrlText> caller_page;
 
   void run() const {
-    if (auto caller = check_caller(*context.host, context.webview, urls, caller_page.get());
+    if (auto caller = check_caller(*context.host, context.webview, *urls, caller_page.get());
         !caller) {
       reply(fail(std::move(caller.error())));
       return;
@@ -73,6 +74,14 @@ struct Call {
     run_guarded(entry->name, reply, [this] { work(arguments, context, reply); });
   }
 };
+
+// The call as work for a pool: it carries its own copy of the allowed pages.
+std::function<void()> carried(Call call) {
+  return [urls = *call.urls, call = std::move(call)]() mutable {
+    call.urls = &urls;
+    call.run();
+  };
+}
 
 }  // namespace
 
@@ -98,14 +107,24 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
     reply(fail(std::move(arguments.error())));
     return true;
   }
-  Call pending{entry, bridge.commands.work(entry->command), std::move(*arguments),
-               CommandContext{&bridge.host, call.webview, &bridge.print_locks}, reply,
-               bridge.urls, std::move(call.caller_page)};
-  if (entry->runs == Runs::Inline) {
-    pending.run();
-  } else {
-    run_guarded(entry->name, reply,
-                [&] { bridge.host.spawn([pending = std::move(pending)] { pending.run(); }); });
+  Call pending{entry,
+               bridge.commands.work(entry->command),
+               std::move(*arguments),
+               CommandContext{&bridge.host, call.webview, &bridge.print_locks, entry->runs},
+               reply,
+               &bridge.urls,
+               std::move(call.caller_page)};
+  switch (entry->runs) {
+    case Runs::Inline:
+      pending.run();
+      break;
+    case Runs::Task:
+      run_guarded(entry->name, reply, [&] { bridge.host.spawn(carried(std::move(pending))); });
+      break;
+    case Runs::Blocking:
+      run_guarded(entry->name, reply,
+                  [&] { bridge.host.spawn_blocking(carried(std::move(pending))); });
+      break;
   }
   return true;
 }

@@ -3,6 +3,8 @@
 // first (a failure rejects it at once), then the caller check, then the work
 // the program bound to the command, inline or as a task as the table says;
 // the reply resolves with JSON or rejects with a JSON string.
+// Work that runs as a task or on the blocking pool carries what it needs
+// with it, so it may outlive the call's Bridge.
 //
 // The bridge binds the five print commands itself (bind_print_commands); the
 // application binds the others. A command with no work bound is rejected with
@@ -30,6 +32,9 @@ struct CommandContext {
   Host* host = nullptr;
   WebViewRef webview;
   PrintLocks* print_locks = nullptr;
+  // Where the work runs now: Blocking work is on a blocking pool thread
+  // already and does its blocking there instead of starting another job.
+  Runs runs = Runs::Inline;
 };
 
 // A command's outcome: a JSON value to resolve with (null when it has nothing
@@ -73,8 +78,8 @@ struct Bridge {
 };
 
 // Handles one page call. For a name of the command table it takes over the
-// responder and returns true (inline commands have replied by then, task
-// commands reply later); for any other name it returns false and leaves the
+// responder and returns true (inline commands have replied by then, the
+// others reply later); for any other name it returns false and leaves the
 // responder untouched.
 bool dispatch_command(const Bridge& bridge, PageCall call);
 

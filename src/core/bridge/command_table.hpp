@@ -1,7 +1,8 @@
 // The commands pages can call, as data: for each, the name pages call it by,
-// whether it runs inline on the thread that delivered the call or as a task
-// on the async runtime, and the arguments it reads, in the order it reads
-// them (the first that fails is what the call is rejected with).
+// where it runs (inline on the thread that delivered the call, as a task on
+// the async runtime, or as a job on the blocking pool), and the arguments it
+// reads, in the order it reads them (the first that fails is what the call is
+// rejected with).
 //
 // Everything that must agree on the set of commands reads it from here: the
 // bridge's dispatch, and the host's access list that decides which pages may
@@ -43,8 +44,10 @@ enum class Command : std::uint8_t {
 inline constexpr std::size_t kCommandCount = 15;
 
 enum class Runs {
-  Inline,  // to the end on the delivering thread, answered before dispatch returns
-  Task,    // on the async runtime; answers when it is done
+  Inline,    // to the end on the delivering thread, answered before dispatch returns
+  Task,      // on the async runtime; answers when it is done
+  Blocking,  // on the blocking pool, for work that waits on devices: the call
+             // goes there straight away instead of by way of a task
 };
 
 // The arguments a command may read, each under its own key.

@@ -1,5 +1,7 @@
 // The work of the five print commands: the printing behaviour with the host's
-// blocking pool, the PrintLocks table and the application's version.
+// blocking pool, the PrintLocks table and the application's version. The
+// commands run on the blocking pool (their table entries say so), so their
+// printer work runs on the thread they are on rather than in a further job.
 #include "core/bridge/command_bridge.hpp"
 #include "core/printing/print_commands.hpp"
 
@@ -9,9 +11,13 @@ namespace {
 PrintServices services_of(const CommandContext& context) {
   PrintServices services;
   Host* host = context.host;
-  services.spawn_blocking = [host](std::function<void()> job) {
-    host->spawn_blocking(std::move(job));
-  };
+  if (context.runs == Runs::Blocking) {
+    services.spawn_blocking = [](std::function<void()> job) { job(); };
+  } else {
+    services.spawn_blocking = [host](std::function<void()> job) {
+      host->spawn_blocking(std::move(job));
+    };
+  }
   services.locks = context.print_locks;
   services.version = host->version();
   return services;

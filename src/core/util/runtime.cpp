@@ -141,6 +141,7 @@ void RuntimeState::run_after(std::chrono::milliseconds delay, std::function<void
 
 void RuntimeState::spawn_blocking(std::function<void()> job) {
   std::vector<std::thread> to_join;
+  bool wake_idle = false;
   {
     std::lock_guard<std::mutex> lock(blocking_mutex);
     to_join.swap(retired);
@@ -160,10 +161,13 @@ void RuntimeState::spawn_blocking(std::function<void()> job) {
           log::warn(log::kLib, std::string("cannot start a worker thread: ") + e.what());
         }
       } else {
-        wake.notify_one();
+        wake_idle = true;
       }
     }
   }
+  // Woken after the lock is let go, so the idle thread does not wake only to
+  // wait for the lock this thread still holds.
+  if (wake_idle) wake.notify_one();
   for (auto& thread : to_join) join_or_detach(thread);
 }
 

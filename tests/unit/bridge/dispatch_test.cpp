@@ -105,26 +105,42 @@ Json good_args(std::string_view command) {
   return Json::object();
 }
 
-bool is_task(std::string_view command) {
-  return command == "orv_list_printers" || command == "orv_print" ||
-         command == "orv_open_drawer" || command == "orv_status" ||
-         command == "orv_test_print" || command == "orv_update_check" ||
-         command == "orv_update_install";
+// Where each command must run: the printer commands wait on devices, so they
+// go to the blocking pool; the updater's as tasks; the rest inline.
+Runs expected_runs(std::string_view command) {
+  if (command == "orv_list_printers" || command == "orv_print" || command == "orv_open_drawer" ||
+      command == "orv_status" || command == "orv_test_print") {
+    return Runs::Blocking;
+  }
+  if (command == "orv_update_check" || command == "orv_update_install") return Runs::Task;
+  return Runs::Inline;
 }
 
-TEST_F(Dispatch, EveryCommandRunsItsHandlerInlineOrAsATask) {
+TEST_F(Dispatch, EveryCommandRunsWhereItsTableEntrySays) {
   const auto names = command_names();
   ASSERT_EQ(names.size(), 15u);
+  Runs seen = Runs::Inline;
+  commands.bind(Command::Print, [&](const CommandArguments&, const CommandContext& context,
+                                    CommandReply reply) {
+    record("print", context);
+    seen = context.runs;
+    reply(Json("printed"));
+  });
   for (auto name : names) {
     const int tasks_before = host.spawned_tasks();
+    const int jobs_before = host.spawned_jobs();
     Outcome outcome = call(std::string(name), good_args(name));
     ASSERT_TRUE(outcome.handled) << name;
     ASSERT_TRUE(outcome.answered) << name;
     EXPECT_TRUE(outcome.resolved) << name << ": " << outcome.value.dump();
-    EXPECT_EQ(host.spawned_tasks() - tasks_before, is_task(name) ? 1 : 0) << name;
-    EXPECT_EQ(threads().back() == std::this_thread::get_id(), !is_task(name)) << name;
+    const Runs runs = expected_runs(name);
+    EXPECT_EQ(host.spawned_tasks() - tasks_before, runs == Runs::Task ? 1 : 0) << name;
+    EXPECT_EQ(host.spawned_jobs() - jobs_before, runs == Runs::Blocking ? 1 : 0) << name;
+    EXPECT_EQ(threads().back() == std::this_thread::get_id(), runs == Runs::Inline) << name;
   }
   EXPECT_EQ(ran().size(), 15u);
+  // The work learns it is on the blocking pool, so it blocks there.
+  EXPECT_EQ(seen, Runs::Blocking);
 }
 
 TEST_F(Dispatch, InlineCommandsHaveRepliedWhenDispatchReturns) {
@@ -308,9 +324,25 @@ TEST_F(Dispatch, TasksThatNeverReplyStillAnswerThePage) {
   EXPECT_TRUE(ran().empty());
 
   host.set_task_mode(orv::testing::FakeHost::WorkMode::Throw);
-  Outcome refused = call("orv_list_printers");
+  Outcome refused = call("orv_update_check");
   ASSERT_TRUE(refused.answered);
   EXPECT_FALSE(refused.resolved);
+}
+
+TEST_F(Dispatch, BlockingJobsThatNeverRunStillAnswerThePage) {
+  host.set_blocking_mode(orv::testing::FakeHost::WorkMode::Drop);
+  Outcome dropped = call("orv_print", good_args("orv_print"));
+  ASSERT_TRUE(dropped.answered);
+  EXPECT_EQ(dropped.value, Json("the command orv_print ended without a reply"));
+
+  host.set_blocking_mode(orv::testing::FakeHost::WorkMode::Throw);
+  Outcome refused = call("orv_status", good_args("orv_status"));
+  ASSERT_TRUE(refused.answered);
+  EXPECT_FALSE(refused.resolved);
+  ASSERT_TRUE(refused.value.is_string());
+  EXPECT_EQ(refused.value.get<std::string>().rfind("the command orv_status failed: ", 0), 0u)
+      << refused.value.dump();
+  EXPECT_TRUE(ran().empty());
 }
 
 TEST_F(Dispatch, HandlerExceptionsBecomeRejections) {

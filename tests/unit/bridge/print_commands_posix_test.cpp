@@ -30,7 +30,10 @@ TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {
   auto pin = call("orv_open_drawer", {{"target", loopback}, {"pin", 2}});
   EXPECT_EQ(pin.value["error"], "bad_data");
   EXPECT_EQ(locks.size(), 0u);
-  EXPECT_EQ(host.spawned_jobs(), 0);
+  // Each call is one job on the blocking pool, its checks and printer work
+  // included: no further job, no task.
+  EXPECT_EQ(host.spawned_jobs(), 3);
+  EXPECT_EQ(host.spawned_tasks(), 0);
 }
 
 // The CUPS client reads the server from CUPS_SERVER on each worker thread;
