@@ -319,7 +319,11 @@ describe('start page files and looks', { skip }, () => {
           retry: [document.getElementById('retry').type, document.getElementById('retry').textContent],
           hint: document.querySelector('.hint').textContent,
           keys: [...document.querySelectorAll('.hint kbd')].map((k) => k.textContent),
-          lastScript: document.body.lastElementChild.getAttribute('src'),
+          // The script runs from the head, before the style sheet, so the
+          // first probe leaves before the page is laid out.
+          headFiles: [...document.head.querySelectorAll('script, link[rel=stylesheet]')]
+            .map((e) => e.getAttribute('src') || e.getAttribute('href')),
+          bodyScripts: document.body.querySelectorAll('script').length,
           hiddenDisplay: getComputedStyle(document.getElementById('retry')).display,
         };
       });
@@ -335,7 +339,8 @@ describe('start page files and looks', { skip }, () => {
         retry: ['button', 'Try again now'],
         hint: 'Till settings: Ctrl Shift Alt H, or hold the top-left corner',
         keys: ['Ctrl', 'Shift', 'Alt', 'H'],
-        lastScript: 'start.js',
+        headFiles: ['start.js', 'start.css'],
+        bodyScripts: 0,
         hiddenDisplay: 'block',
       });
       assert.deepEqual(t.log.filter((e) => e[0] === 'policy'), []);

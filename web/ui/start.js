@@ -1,5 +1,7 @@
 // Start page of Orvane Till: waits until the till site answers, then replaces
 // itself with the till page it was asked to return to (only ever on the site).
+// It runs from the page's head: the first probe of the site goes out before
+// the page is laid out, and the rest waits for the page's elements.
 (function () {
   'use strict';
 
@@ -17,9 +19,9 @@
   var why = params.get('why') || '';
   var next = params.get('next') || '';
 
-  var statusEl = document.getElementById('status');
-  var detailEl = document.getElementById('detail');
-  var retryEl = document.getElementById('retry');
+  var statusEl = null;
+  var detailEl = null;
+  var retryEl = null;
 
   var attempt = 0;
   var timer = null;
@@ -93,12 +95,13 @@
     })();
   }
 
-  function tryOpen() {
+  // `probe`: an answer already on its way (the first one), else a new probe.
+  function tryOpen(probe) {
     clearTimer();
     retryEl.hidden = true;
     attempt += 1;
     say(attempt === 1 && !why ? 'Starting\u2026' : 'Connecting\u2026');
-    reachable().then(function (ok) {
+    (probe || reachable()).then(function (ok) {
       if (ok) {
         clearTimer();
         say('Opening the till\u2026');
@@ -110,13 +113,30 @@
     });
   }
 
-  retryEl.addEventListener('click', function () { tryOpen(); });
-  window.addEventListener('online', function () { tryOpen(); });
+  // After a crash or a hang the notice shows first; otherwise the site is
+  // probed at once, while the page is still being read.
+  var afterFailure = why === 'crash' || why === 'unresponsive';
+  var firstProbe = afterFailure ? null : reachable();
 
-  if (why === 'crash' || why === 'unresponsive') {
-    say('The till stopped responding', 'Opening it again\u2026');
-    timer = setTimeout(tryOpen, NOTICE_MS);
+  function begin() {
+    statusEl = document.getElementById('status');
+    detailEl = document.getElementById('detail');
+    retryEl = document.getElementById('retry');
+    retryEl.addEventListener('click', function () { tryOpen(); });
+    window.addEventListener('online', function () { tryOpen(); });
+
+    if (afterFailure) {
+      say('The till stopped responding', 'Opening it again\u2026');
+      timer = setTimeout(function () { tryOpen(); }, NOTICE_MS);
+    } else {
+      tryOpen(firstProbe);
+      firstProbe = null;
+    }
+  }
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', begin);
   } else {
-    tryOpen();
+    begin();
   }
 })();
