@@ -3,7 +3,9 @@
 //   1. orv_print of a 4 KiB receipt, from dispatch_command to the reply, at a
 //      printer that closes as soon as it has the job, against a plain socket
 //      send of the same bytes with the same connect/shutdown/wait-for-close
-//      steps, in the same run (ratio).
+//      steps, in the same run (ratio). The printer code alone (the job body
+//      the command runs, called directly) splits the difference into what
+//      the printer code costs and what getting there and back costs.
 //   2. 20 slow printers printing at once, against the same 20 jobs sent one
 //      at a time to one printer (ratio; ideal is 20).
 // Runs only inside a network namespace holding 10.77.1.1-20 on lo.
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printing/print_commands.hpp"
 #include "integration/printing/fake_printer.hpp"
 #include "print_bench_support.hpp"
 #include "support/base64.hpp"
@@ -77,24 +80,33 @@ int main() {
   {
     FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, address(1), 9100);
     const int rounds = 200;
-    std::vector<double> command, plain;
+    const PrintJob job{receipt, NetworkTarget{address(1), 9100}, std::string(kReceiptDocument)};
+    std::vector<double> command, alone, plain;
     for (int i = 0; i < rounds + 10; ++i) {
       auto start = Clock::now();
       auto responder = bench.print(address(1), 9100, data);
       if (!responder->wait() || !responder->resolved()) std::abort();
       const double t_command = micros_since(start);
       start = Clock::now();
+      if (!print_job(job, orv::platform::system_sockets(), system_installed_printers()).ok) {
+        std::abort();
+      }
+      const double t_alone = micros_since(start);
+      start = Clock::now();
       plain_send(address(1), 9100, receipt);
       const double t_plain = micros_since(start);
       if (i >= 10) {  // warm-up rounds left out
         command.push_back(t_command);
+        alone.push_back(t_alone);
         plain.push_back(t_plain);
       }
     }
-    const double c = median(command), p = median(plain);
+    const double c = median(command), a = median(alone), p = median(plain);
     std::printf("orv_print 4 KiB, dispatch to reply:   median %8.1f us\n", c);
+    std::printf("printer code alone (the job body):    median %8.1f us\n", a);
     std::printf("plain socket send of the same bytes:  median %8.1f us\n", p);
     std::printf("ratio command / plain:                %8.2f\n", c / p);
+    std::printf("ratio printer code alone / plain:     %8.2f\n", a / p);
   }
 
   // 2. Twenty slow printers at once against one printer at a time.

@@ -64,12 +64,18 @@ class RuntimeHost final : public orv::testing::SitePageHost {
   Runtime runtime_;
 };
 
+inline CommandBindings print_commands_bound() {
+  CommandBindings commands;
+  bind_print_commands(commands);
+  return commands;
+}
+
+// One Bridge for every call, as the program wires it once.
 struct Bench {
   RuntimeHost host;
-  CommandBindings commands;
   PrintLocks locks;
-  const ReferenceUrls urls = make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin);
-  Bench() { bind_print_commands(commands); }
+  const Bridge bridge{host, print_commands_bound(), locks,
+                      make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin)};
   std::shared_ptr<RecordingResponder> print(const std::string& host_address, std::uint16_t port,
                                             const std::string& data) {
     auto responder = std::make_shared<RecordingResponder>();
@@ -79,7 +85,6 @@ struct Bench {
                  {"dataB64", data}};
     call.webview = WebViewRef{"main"};
     call.responder = responder;
-    const Bridge bridge{host, commands, locks, urls};
     dispatch_command(bridge, std::move(call));
     return responder;
   }
