@@ -19,6 +19,16 @@
 //   start-page    the till's own start page (its four files, its content
 //                 security policy) instead of the small hop page
 //   keep-awake    the keep-awake request over D-Bus before the window
+//   till-page     the till's page class (navigation, new-window and load
+//                 hooks, the renderer watchdog's timer) instead of a plain
+//                 page, with hooks that allow everything
+//   full-screen   the window shown full screen the till's way (placed over
+//                 its screen first, then following it) instead of Qt's own
+//                 showFullScreen
+//
+// The window is full screen either way, as the till's is: a window of
+// another size draws into buffers of another size, which moved the memory
+// measured by several megabytes.
 #include <unistd.h>
 
 #include <QApplication>
@@ -41,8 +51,10 @@
 
 #include "host/common/embedded_files.hpp"
 #include "host/common/program_wiring.hpp"
+#include "host/qt/full_screen.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
+#include "host/qt/till_page.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/system/keep_awake.hpp"
 
@@ -130,12 +142,25 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: bench_bare_webengine SITE_ORIGIN "
-                 "[echo-channel|scripts|disk-profile|start-page|keep-awake ...]\n");
+                 "[echo-channel|scripts|disk-profile|start-page|keep-awake|till-page|"
+                 "full-screen ...]\n");
     return 2;
   }
   const QString site = QString::fromUtf8(argv[1]);
   QSet<QString> pieces;
-  for (int i = 2; i < argc; ++i) pieces.insert(QString::fromUtf8(argv[i]));
+  const QSet<QString> known = {QStringLiteral("echo-channel"), QStringLiteral("scripts"),
+                               QStringLiteral("disk-profile"), QStringLiteral("start-page"),
+                               QStringLiteral("keep-awake"),   QStringLiteral("till-page"),
+                               QStringLiteral("full-screen")};
+  for (int i = 2; i < argc; ++i) {
+    const QString piece = QString::fromUtf8(argv[i]);
+    // A misspelt piece would quietly measure the bare window under its name.
+    if (!known.contains(piece)) {
+      std::fprintf(stderr, "unknown piece: %s\n", argv[i]);
+      return 2;
+    }
+    pieces.insert(piece);
+  }
   const bool scripts = pieces.contains(QStringLiteral("scripts"));
   const bool echo = scripts || pieces.contains(QStringLiteral("echo-channel"));
 
@@ -177,7 +202,16 @@ int main(int argc, char** argv) {
       local.host(), files, till_start_page ? start_page_policy(site) : QString(), profile);
   profile->installUrlSchemeHandler(local.scheme().toLatin1(), handler);
 
-  auto* page = new QWebEnginePage(profile);
+  QWebEnginePage* page = nullptr;
+  if (pieces.contains(QStringLiteral("till-page"))) {
+    orv::core::WindowSpec spec;
+    spec.on_navigation = [](const std::string&) { return true; };
+    spec.on_new_window = [](const std::string&) {};
+    spec.on_page_load = [](const std::string&, orv::core::PageLoadEvent) {};
+    page = new orv::host::TillPage(profile, spec, orv::host::WatchdogTimings{});
+  } else {
+    page = new QWebEnginePage(profile);
+  }
   EchoHost host;
   QWebChannel channel;
   if (echo) {
@@ -201,9 +235,12 @@ int main(int argc, char** argv) {
 
   auto view = std::make_unique<QWebEngineView>();
   view->setPage(page);
-  view->resize(1280, 800);
   page->setUrl(local.resolved(QUrl(QStringLiteral("index.html"))));
-  view->show();
+  if (pieces.contains(QStringLiteral("full-screen"))) {
+    orv::host::show_full_screen(view.get());
+  } else {
+    view->showFullScreen();
+  }
   const int code = QApplication::exec();
   view.reset();
   delete page;

@@ -58,7 +58,12 @@ const programs = {
   profile: { label: '+ named disk profile', ...bareWith('disk-profile') },
   startPage: { label: '+ till start page', ...bareWith('start-page') },
   keepAwake: { label: '+ keep-awake (D-Bus)', ...bareWith('keep-awake') },
-  every: { label: 'bare with every piece', ...bareWith('scripts', 'disk-profile', 'start-page', 'keep-awake') },
+  tillPage: { label: '+ till page class', ...bareWith('till-page') },
+  fullScreen: { label: '+ full screen', ...bareWith('full-screen') },
+  every: {
+    label: 'bare with every piece',
+    ...bareWith('scripts', 'disk-profile', 'start-page', 'keep-awake', 'till-page', 'full-screen'),
+  },
   till: { label: 'orvane-till', command: till, args: [], alive: true },
 };
 // Another orvane-till (an earlier build, say) alternating with the rest.
