@@ -24,7 +24,9 @@ start_wine_prefix() {
   export DISPLAY=
   unset WAYLAND_DISPLAY
   # Skip the Mono and Gecko installers that a new prefix would otherwise offer.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No crash debugger either: a program that crashes ends at once with a
+  # failure, instead of waiting in a debugger until its test times out.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
   trap stop_wine_prefix EXIT
   trap 'exit 130' INT TERM

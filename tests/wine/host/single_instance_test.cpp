@@ -155,6 +155,9 @@ TEST(SingleInstance, ASecondStartHandsOverAndTheRunningOneIsTold) {
   auto claimed = second.claim([] { ADD_FAILURE() << "the second start was told of a start"; });
   ASSERT_TRUE(claimed) << claimed.error();
   EXPECT_EQ(*claimed, Claim::HandedOver);
+  // The running instance answers before it acts on the start, so the second
+  // one may have its answer a moment before the start is counted.
+  EXPECT_TRUE(pump_messages_until([&] { return running.second_starts() > 0; }));
   EXPECT_EQ(running.second_starts(), 1);
   // On the running instance's own UI thread, where its window lives.
   EXPECT_EQ(running.callback_thread(), running.thread_id());
