@@ -204,11 +204,11 @@ int main(int argc, char** argv) {
 
   QWebEnginePage* page = nullptr;
   if (pieces.contains(QStringLiteral("till-page"))) {
-    orv::core::WindowSpec spec;
-    spec.on_navigation = [](const std::string&) { return true; };
-    spec.on_new_window = [](const std::string&) {};
-    spec.on_page_load = [](const std::string&, orv::core::PageLoadEvent) {};
-    page = new orv::host::TillPage(profile, spec, orv::host::WatchdogTimings{});
+    orv::core::WindowSpec window;
+    window.on_navigation = [](const std::string&) { return true; };
+    window.on_new_window = [](const std::string&) {};
+    window.on_page_load = [](const std::string&, orv::core::PageLoadEvent) {};
+    page = new orv::host::TillPage(profile, window, orv::host::WatchdogTimings{});
   } else {
     page = new QWebEnginePage(profile);
   }
