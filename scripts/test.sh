@@ -38,4 +38,10 @@ cmake --build --preset "$linux" -j "$jobs"
 # Qt WebEngine refuses to start as root without this; the program never sets it.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=offscreen
-ctest --preset "$linux" -j "$jobs" "$@"
+# On a failure, the reasons are repeated at the end, where a CI log that
+# keeps only its last lines still shows them.
+ctest --preset "$linux" -j "$jobs" "$@" || {
+  status=$?
+  python3 scripts/failure_summary.py build
+  exit "$status"
+}

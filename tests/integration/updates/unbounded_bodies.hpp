@@ -13,11 +13,14 @@
 
 namespace orv::testing {
 
-// 2 s to connect, a stall below 100 bytes a second for 1 s, 2 s for a whole
-// transfer: small limits that keep these tests short.
+// 2 s to connect, a stall below 100 bytes a second for 1 s, 4 s for a whole
+// transfer: small limits that keep these tests short. The whole transfer gets
+// well over the stall time, as a client may see a stall only a second or so
+// after it began (libcurl measures its speed once a second), and a trickle
+// must end as a stall, not by the time limit.
 inline const core::HttpLimits kBoundedTestLimits{std::chrono::seconds(2), std::chrono::seconds(1),
-                                                 100, std::chrono::seconds(2),
-                                                 std::chrono::seconds(2)};
+                                                 100, std::chrono::seconds(4),
+                                                 std::chrono::seconds(4)};
 
 struct UnboundedBody {
   const char* name;
@@ -37,7 +40,7 @@ inline std::vector<UnboundedBody> unbounded_bodies(const std::string& cap_text,
        "the server sent more than " + cap_text + ", the most this download may be"},
       {"fast enough, but for longer than the time limit",
        TestHttpServer::stream(steady_piece, milliseconds(20)),
-       "the transfer took longer than its limit of 2 s"},
+       "the transfer took longer than its limit of 4 s"},
   };
 }
 
