@@ -64,8 +64,14 @@ if(NOT WIN32)
   target_link_libraries(orv_curl INTERFACE CURL::libcurl)
   add_library(orv_sodium INTERFACE)
   target_link_libraries(orv_sodium INTERFACE PkgConfig::SODIUM)
-  # Installed printers on Linux: the CUPS client library (libcups2-dev).
+  # Installed printers on Linux: the CUPS client library (libcups2-dev). The
+  # program takes only its headers and loads the library when it first needs
+  # it (dlopen); tests that talk to a CUPS server themselves link it
+  # (orv_cups_client).
   find_package(Cups REQUIRED)
   add_library(orv_cups INTERFACE)
-  target_link_libraries(orv_cups INTERFACE Cups::Cups)
+  target_include_directories(orv_cups INTERFACE ${CUPS_INCLUDE_DIRS})
+  target_link_libraries(orv_cups INTERFACE ${CMAKE_DL_LIBS})
+  add_library(orv_cups_client INTERFACE)
+  target_link_libraries(orv_cups_client INTERFACE Cups::Cups)
 endif()

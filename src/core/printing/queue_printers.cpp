@@ -113,6 +113,9 @@ SpoolFailure queue_failure(const QueueError& error) {
     }
     case QueueError::Kind::TimedOut:
       return SpoolFailure{SpoolFailure::Kind::Spooler, kCupsTimedOutText};
+    case QueueError::Kind::ClientMissing:
+      return SpoolFailure{SpoolFailure::Kind::Spooler,
+                          with_message(kCupsClientMissingText, error.message)};
     case QueueError::Kind::FormatRefused:
       return SpoolFailure{SpoolFailure::Kind::Driver, kQueueRawRefusedText};
     case QueueError::Kind::NotAccepting:

@@ -28,6 +28,8 @@ inline constexpr const char* kQueueRawRefusedText =
 inline constexpr const char* kCupsUnreachableText = "The CUPS printing service can't be reached";
 inline constexpr const char* kCupsTimedOutText = "The CUPS printing service did not answer in time";
 inline constexpr const char* kCupsRefusedText = "CUPS refused the request";
+inline constexpr const char* kCupsClientMissingText =
+    "The CUPS client library (package libcups2) could not be loaded";
 
 class QueuePrinters final : public InstalledPrinters {
  public:

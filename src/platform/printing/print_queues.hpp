@@ -45,10 +45,12 @@ struct QueueError {
     FormatRefused,  // the queue does not take raw data
     NotAccepting,   // the queue refuses new jobs
     Refused,        // any other refusal or failure of a request
+    ClientMissing,  // the CUPS client library could not be loaded
   };
   Kind kind = Kind::Refused;
-  // Unreachable: where the server was looked for; otherwise the client
-  // library's text for what went wrong.
+  // Unreachable: where the server was looked for; ClientMissing: why the
+  // library did not load; otherwise the client library's text for what went
+  // wrong.
   std::string message;
   bool operator==(const QueueError&) const = default;
 };

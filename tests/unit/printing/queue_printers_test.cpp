@@ -128,7 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                     reply_failure("offline", "CUPS is refusing jobs for this printer")},
         FailureCase{"refused",
                     {QueueError::Kind::Refused, "Forbidden"},
-                    reply_failure("spooler", "CUPS refused the request: Forbidden")}),
+                    reply_failure("spooler", "CUPS refused the request: Forbidden")},
+        FailureCase{"client_missing",
+                    {QueueError::Kind::ClientMissing,
+                     "libcups.so.2: cannot open shared object file: No such file or directory"},
+                    reply_failure("spooler",
+                                  "The CUPS client library (package libcups2) could not be loaded: "
+                                  "libcups.so.2: cannot open shared object file: No such file or "
+                                  "directory")}),
     orv::testing::ParamName());
 
 struct NameCase {

@@ -2,6 +2,7 @@
 // names the server on that connection rather than through the client
 // library's per-thread default, and closes it on every path; a job that was
 // created but not completely handed over is cancelled on a fresh connection.
+// The client library is loaded on the first call (cups_library.hpp).
 #include "platform/posix/printing/cups_queues.hpp"
 
 #include <cups/cups.h>
@@ -14,18 +15,32 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/printing/cups_library.hpp"
+
 namespace orv::platform {
 namespace {
 
 using core::fail;
 
+// The loaded client library. Every public call checks first that it loaded
+// (`loaded()`), so everything below may take it as there.
+const CupsLibrary& cups() {
+  return *cups_library();
+}
+
+QueueResult<void> loaded() {
+  const auto& library = cups_library();
+  if (!library) return fail(QueueError{QueueError::Kind::ClientMissing, library.error()});
+  return {};
+}
+
 struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
+  void operator()(http_t* http) const { cups().httpClose(http); }
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
 struct IppDelete {
-  void operator()(ipp_t* message) const { ippDelete(message); }
+  void operator()(ipp_t* message) const { cups().ippDelete(message); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
 
@@ -43,24 +58,24 @@ QueueError error(QueueError::Kind kind, std::string message) {
 // per-thread status (set by the request on this thread) and the
 // connection's own error. `server` names the server for a lost connection.
 QueueError request_error(http_t* http, const std::string& server) {
-  const int io_error = http ? httpError(http) : 0;
+  const int io_error = http ? cups().httpError(http) : 0;
   if (io_error == ETIMEDOUT) return error(QueueError::Kind::TimedOut, std::strerror(io_error));
-  switch (cupsLastError()) {
+  switch (cups().cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND:
-      return error(QueueError::Kind::NotFound, cupsLastErrorString());
+      return error(QueueError::Kind::NotFound, cups().cupsLastErrorString());
     case IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED:
-      return error(QueueError::Kind::FormatRefused, cupsLastErrorString());
+      return error(QueueError::Kind::FormatRefused, cups().cupsLastErrorString());
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-      return error(QueueError::Kind::NotAccepting, cupsLastErrorString());
+      return error(QueueError::Kind::NotAccepting, cups().cupsLastErrorString());
     default:
       break;
   }
   if (io_error != 0) return error(QueueError::Kind::Unreachable, server);
-  return error(QueueError::Kind::Refused, cupsLastErrorString());
+  return error(QueueError::Kind::Refused, cups().cupsLastErrorString());
 }
 
 bool request_failed() {
-  return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
+  return cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 class Session {
@@ -69,15 +84,15 @@ class Session {
       : server_(server), limits_(limits) {}
 
   QueueResult<Connection> connect() const {
-    const std::string host = server_ ? server_->host : std::string(cupsServer());
-    const int port = server_ ? server_->port : ippPort();
+    const std::string host = server_ ? server_->host : std::string(cups().cupsServer());
+    const int port = server_ ? server_->port : cups().ippPort();
     where_ = host.empty() || host.front() == '/' ? host : host + ":" + std::to_string(port);
-    http_t* http = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                limits_.connect_ms, nullptr);
+    http_t* http = cups().httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC,
+                                       cups().cupsEncryption(), 1, limits_.connect_ms, nullptr);
     // The library's own reason ("Host is down" for a socket nobody listens
     // on) says less to the person at the till than where it looked.
     if (http == nullptr) return fail(error(QueueError::Kind::Unreachable, where_));
-    httpSetTimeout(http, limits_.io_seconds, stop_waiting, nullptr);
+    cups().httpSetTimeout(http, limits_.io_seconds, stop_waiting, nullptr);
     return Connection(http);
   }
 
@@ -93,35 +108,36 @@ class Session {
 
 std::string printer_uri(const std::string& name) {
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", name.c_str());
+  const std::string resource = "/printers/" + name;
+  cups().httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                         cups().ippPort(), resource.c_str());
   return uri;
 }
 
 // Sends `request` (always consumed) and gives the answer, or the failure.
 QueueResult<IppMessage> exchange(const Session& session, http_t* http, ipp_t* request) {
-  IppMessage response(cupsDoRequest(http, request, "/"));
+  IppMessage response(cups().cupsDoRequest(http, request, "/"));
   if (!response || request_failed()) return fail(request_error(http, session.where()));
   return response;
 }
 
 void ask_for(ipp_t* request, std::initializer_list<const char*> names) {
   const std::vector<const char*> list(names);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(list.size()), nullptr, list.data());
+  cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                       static_cast<int>(list.size()), nullptr, list.data());
 }
 
 std::string text_of(ipp_attribute_t* attribute) {
-  const char* value = ippGetString(attribute, 0, nullptr);
+  const char* value = cups().ippGetString(attribute, 0, nullptr);
   return value ? value : "";
 }
 
 std::optional<std::string> default_queue(const Session& session, http_t* http) {
-  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+  ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
   ask_for(request, {"printer-name"});
   auto response = exchange(session, http, request);
   if (!response) return std::nullopt;  // no default, or none the server will say
-  ipp_attribute_t* name = ippFindAttribute(response->get(), "printer-name", IPP_TAG_NAME);
+  ipp_attribute_t* name = cups().ippFindAttribute(response->get(), "printer-name", IPP_TAG_NAME);
   if (name == nullptr) return std::nullopt;
   return text_of(name);
 }
@@ -131,18 +147,19 @@ std::optional<std::string> default_queue(const Session& session, http_t* http) {
 // job's connection may be the thing that failed.
 void cancel_job(const Session& session, const std::string& name, int job) {
   auto connection = session.connect();
-  if (connection) (void)cupsCancelJob2(connection->get(), name.c_str(), job, 0);
+  if (connection) (void)cups().cupsCancelJob2(connection->get(), name.c_str(), job, 0);
 }
 
 }  // namespace
 
 QueueResult<std::vector<QueueListing>> CupsQueues::list_queues() {
+  if (auto ready = loaded(); !ready) return fail(ready.error());
   const Session session(server_, limits_);
   auto connection = session.connect();
   if (!connection) return fail(connection.error());
   http_t* http = connection->get();
 
-  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ipp_t* request = cups().ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   ask_for(request, {"printer-name", "device-uri", "printer-type"});
   auto response = exchange(session, http, request);
   if (!response) {
@@ -155,26 +172,27 @@ QueueResult<std::vector<QueueListing>> CupsQueues::list_queues() {
   std::vector<QueueListing> queues;
   ipp_t* answer = response->get();
   // Each queue is one printer group; groups are parted by a separator.
-  ipp_attribute_t* attribute = ippFirstAttribute(answer);
+  ipp_attribute_t* attribute = cups().ippFirstAttribute(answer);
   while (attribute != nullptr) {
-    while (attribute != nullptr && ippGetGroupTag(attribute) != IPP_TAG_PRINTER) {
-      attribute = ippNextAttribute(answer);
+    while (attribute != nullptr && cups().ippGetGroupTag(attribute) != IPP_TAG_PRINTER) {
+      attribute = cups().ippNextAttribute(answer);
     }
     if (attribute == nullptr) break;
     QueueListing queue;
     bool named = false;
-    for (; attribute != nullptr && ippGetGroupTag(attribute) == IPP_TAG_PRINTER;
-         attribute = ippNextAttribute(answer)) {
-      const char* name = ippGetName(attribute);
+    for (; attribute != nullptr && cups().ippGetGroupTag(attribute) == IPP_TAG_PRINTER;
+         attribute = cups().ippNextAttribute(answer)) {
+      const char* name = cups().ippGetName(attribute);
       if (name == nullptr) continue;
-      if (std::strcmp(name, "printer-name") == 0 && ippGetValueTag(attribute) == IPP_TAG_NAME) {
+      if (std::strcmp(name, "printer-name") == 0 &&
+          cups().ippGetValueTag(attribute) == IPP_TAG_NAME) {
         queue.name = text_of(attribute);
         named = true;
       } else if (std::strcmp(name, "device-uri") == 0) {
         queue.device_uri = text_of(attribute);
       } else if (std::strcmp(name, "printer-type") == 0 &&
-                 ippGetValueTag(attribute) == IPP_TAG_ENUM) {
-        queue.remote = (ippGetInteger(attribute, 0) & CUPS_PRINTER_REMOTE) != 0;
+                 cups().ippGetValueTag(attribute) == IPP_TAG_ENUM) {
+        queue.remote = (cups().ippGetInteger(attribute, 0) & CUPS_PRINTER_REMOTE) != 0;
       }
     }
     if (named) {
@@ -186,13 +204,14 @@ QueueResult<std::vector<QueueListing>> CupsQueues::list_queues() {
 }
 
 QueueResult<QueueState> CupsQueues::queue_state(const std::string& name) {
+  if (auto ready = loaded(); !ready) return fail(ready.error());
   const Session session(server_, limits_);
   auto connection = session.connect();
   if (!connection) return fail(connection.error());
 
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               printer_uri(name).c_str());
+  ipp_t* request = cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      printer_uri(name).c_str());
   ask_for(request, {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs",
                     "printer-state-message"});
   auto response = exchange(session, connection->get(), request);
@@ -200,8 +219,8 @@ QueueResult<QueueState> CupsQueues::queue_state(const std::string& name) {
   ipp_t* answer = response->get();
 
   QueueState state;
-  if (auto* run = ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM)) {
-    switch (ippGetInteger(run, 0)) {
+  if (auto* run = cups().ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM)) {
+    switch (cups().ippGetInteger(run, 0)) {
       case IPP_PSTATE_STOPPED:
         state.state = QueueRunState::Stopped;
         break;
@@ -213,16 +232,17 @@ QueueResult<QueueState> CupsQueues::queue_state(const std::string& name) {
         break;
     }
   }
-  if (auto* accepting = ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-    state.accepting_jobs = ippGetBoolean(accepting, 0) != 0;
+  if (auto* accepting =
+          cups().ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    state.accepting_jobs = cups().ippGetBoolean(accepting, 0) != 0;
   }
-  if (auto* reasons = ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD)) {
-    for (int i = 0; i < ippGetCount(reasons); ++i) {
-      const char* reason = ippGetString(reasons, i, nullptr);
+  if (auto* reasons = cups().ippFindAttribute(answer, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    for (int i = 0; i < cups().ippGetCount(reasons); ++i) {
+      const char* reason = cups().ippGetString(reasons, i, nullptr);
       if (reason != nullptr && std::strcmp(reason, "none") != 0) state.reasons.emplace_back(reason);
     }
   }
-  if (auto* message = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT)) {
+  if (auto* message = cups().ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT)) {
     state.message = text_of(message);
   }
   return state;
@@ -230,12 +250,13 @@ QueueResult<QueueState> CupsQueues::queue_state(const std::string& name) {
 
 QueueResult<void> CupsQueues::submit_raw(const std::string& name, const std::string& title,
                                          const std::uint8_t* data, std::size_t size) {
+  if (auto ready = loaded(); !ready) return fail(ready.error());
   const Session session(server_, limits_);
   auto connection = session.connect();
   if (!connection) return fail(connection.error());
   http_t* http = connection->get();
 
-  const int job = cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
+  const int job = cups().cupsCreateJob(http, name.c_str(), title.c_str(), 0, nullptr);
   if (job == 0) return fail(request_error(http, session.where()));
 
   const auto abandon = [&]() {
@@ -244,15 +265,15 @@ QueueResult<void> CupsQueues::submit_raw(const std::string& name, const std::str
     cancel_job(session, name, job);
     return why;
   };
-  if (cupsStartDocument(http, name.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+  if (cups().cupsStartDocument(http, name.c_str(), job, title.c_str(), CUPS_FORMAT_RAW, 1) !=
       HTTP_STATUS_CONTINUE) {
     return fail(abandon());
   }
-  if (cupsWriteRequestData(http, reinterpret_cast<const char*>(data), size) !=
+  if (cups().cupsWriteRequestData(http, reinterpret_cast<const char*>(data), size) !=
       HTTP_STATUS_CONTINUE) {
     return fail(abandon());
   }
-  if (cupsFinishDocument(http, name.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+  if (cups().cupsFinishDocument(http, name.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
     return fail(abandon());
   }
   return {};
