@@ -47,6 +47,8 @@ endforeach()
 add_custom_target(orv_package_files ALL DEPENDS ${orv_gzipped})
 
 install(TARGETS orvane-till RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The updater's download helper, where the program looks for it.
+install(TARGETS orvane-till-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orvane-till)
 install(FILES ${orv_package_out}/${ORV_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/web/ui/icon.png
@@ -74,8 +76,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies come from the program's own links (dpkg-shlibdeps). Qt's
 # web engine library names its helper process's package there too
-# (libqt6webenginecore6-bin), so nothing needs to be listed by hand.
+# (libqt6webenginecore6-bin). The CUPS client library is loaded only when an
+# installed printer is used, so no link shows it: it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcups2")
 # Links open in the default browser through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)

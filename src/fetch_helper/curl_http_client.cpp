@@ -1,4 +1,4 @@
-#include "platform/posix/updates/curl_http_client.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/updates/transfer_pace.hpp"
-#include "platform/updates/update_transport.hpp"
 
 namespace orv::platform {
 
@@ -41,8 +40,8 @@ struct FileCloser {
 // the transfer once the body would pass the cap, so a server that sends
 // without end costs at most the cap.
 struct BodySink {
-  std::string* text = nullptr;    // the body kept in memory, or
-  std::FILE* file = nullptr;      // the body written to a file
+  std::string* text = nullptr;  // the body kept in memory, or
+  std::FILE* file = nullptr;    // the body written to a file
   std::uint64_t max_bytes = 0;
   std::uint64_t received = 0;
   bool too_large = false;
@@ -180,14 +179,6 @@ Result<long> CurlHttpClient::download(const std::string& url, const HttpHeaders&
   if (!status) return fail(status.error());
   if (!closed) return fail("could not write the file " + path);
   return *status;
-}
-
-}  // namespace orv::platform
-
-namespace orv::platform {
-
-std::shared_ptr<core::HttpClient> make_os_http_client() {
-  return std::make_shared<CurlHttpClient>();
 }
 
 }  // namespace orv::platform

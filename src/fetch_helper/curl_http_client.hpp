@@ -1,6 +1,7 @@
 // HttpClient on libcurl: http and https only (redirects included), up to five
 // redirects, the connect, stall and time limits of HttpLimits and the size
-// cap of each call.
+// cap of each call. Only the download helper and the tests link it: libcurl
+// never loads into the till itself.
 #pragma once
 
 #include "core/updates/http_client.hpp"
@@ -12,7 +13,7 @@ class CurlHttpClient : public core::HttpClient {
   explicit CurlHttpClient(core::HttpLimits limits = {});
 
   core::Result<core::HttpResponse> get(const std::string& url, const core::HttpHeaders& headers,
-                                 std::uint64_t max_bytes) override;
+                                       std::uint64_t max_bytes) override;
   core::Result<long> download(const std::string& url, const core::HttpHeaders& headers,
                               const std::string& path, std::uint64_t max_bytes) override;
 

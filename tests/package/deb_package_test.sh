@@ -88,8 +88,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Version) == "$ORV_VERSION" ]] || fail "Version is $(field Version), the build is $ORV_VERSION"
 depends=$(field Depends)
 # Worked out from the program's links: the Qt libraries, the web engine's
-# helper process (QtWebEngineProcess) and the C library among them.
-for needed in libqt6webenginecore6 libqt6webenginewidgets6 libqt6core6 libc6 libqt6webenginecore6-bin; do
+# helper process (QtWebEngineProcess) and the C library among them; and the
+# CUPS client library, which the program loads itself.
+for needed in libqt6webenginecore6 libqt6webenginewidgets6 libqt6core6 libc6 libqt6webenginecore6-bin libcups2; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
@@ -138,7 +139,9 @@ apt-get install "${apt_options[@]}" "$deb"
 installed || fail "dpkg does not list $package as installed"
 [[ $(dpkg-query -W -f='${Version}' "$package") == "$ORV_VERSION" ]] || fail "the installed version is not $ORV_VERSION"
 files=$(dpkg -L "$package")
+helper=/usr/libexec/orvane-till/orvane-till-fetch
 for path in "$program" \
+            "$helper" \
             "/usr/share/applications/$ORV_APP_ID.desktop" \
             "/usr/share/icons/hicolor/128x128/apps/$ORV_APP_ID.png" \
             /usr/share/man/man1/orvane-till.1.gz \
@@ -148,6 +151,13 @@ for path in "$program" \
   [[ -f $path ]] || fail "$path is not there after installing"
 done
 [[ -x $program ]] || fail "$program is not executable"
+[[ -x $helper ]] || fail "$helper is not executable"
+# The updater's download helper runs with the installed libraries and
+# answers a request: here, the failure to reach a loopback port nobody uses.
+request='{"kind":"get","url":"http://127.0.0.1:9/latest.json","headers":[],"max_bytes":1024,"path":"",'
+request+='"limits":{"connect_s":5,"stall_s":5,"stall_bytes_per_s":1,"get_s":5,"download_s":5}}'
+answer=$(printf '%s' "$request" | timeout 30 "$helper") || fail "$helper failed: $answer"
+grep -q '^{"error":"' <<<"$answer" || fail "$helper did not answer with the transfer's failure: $answer"
 # Start with the computer stays the manager's choice: no entry of the package's own.
 if grep -E '^/etc(/|$)' <<<"$files" | grep -v '^/etc$'; then fail "the package installs files under /etc (above)"; fi
 grep -qxF "Exec=orvane-till" "/usr/share/applications/$ORV_APP_ID.desktop" ||

@@ -1,7 +1,8 @@
 // What the updater needs from the OS build's libraries: an HTTP client for
 // the manifest and the installer, and the two primitives of minisign
-// signatures (Ed25519 and BLAKE2b-512). The HTTP client is libcurl's on Linux
-// (posix/updates/) and WinHTTP's on Windows (windows/updates/); the
+// signatures (Ed25519 and BLAKE2b-512). The HTTP client is libcurl's on Linux,
+// run in the download helper (posix/updates/, src/fetch_helper/), and
+// WinHTTP's on Windows (windows/updates/); the
 // primitives are libsodium's on both (sodium_signature_crypto.cpp beside this
 // header), from Debian's package on Linux and the NuGet DLL on Windows.
 #pragma once

@@ -20,7 +20,7 @@
 #include "core/updates/updater.hpp"
 #include "core/util/json.hpp"
 #include "integration/updates/update_test_support.hpp"
-#include "platform/posix/updates/curl_http_client.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 #include "support/param_name.hpp"
 #include "support/test_http_server.hpp"
 #include "unit/updates/update_fakes.hpp"

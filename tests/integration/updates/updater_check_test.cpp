@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/posix/updates/curl_http_client.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 #include "core/updates/updater.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/posix/updates/curl_http_client.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
