@@ -35,6 +35,27 @@ export function treePssKb(pid) {
   return processTree(pid).reduce((sum, id) => sum + field(read(`/proc/${id}/smaps_rollup`), 'Pss'), 0);
 }
 
+// PSS of the whole tree in kB by what is mapped (a library's or file's
+// name, [heap], [anon] and so on), for finding where a difference lies.
+export function treePssByMapping(pid) {
+  const sums = new Map();
+  for (const id of processTree(pid)) {
+    let name = '';
+    for (const line of read(`/proc/${id}/smaps`).split('\n')) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (head) {
+        name = head[1] ? head[1].split('/').pop() : '[anon]';
+        // The engine's shared memory files have a random name each.
+        if (name.startsWith('.org.chromium.Chromium.')) name = '(engine shared memory)';
+        continue;
+      }
+      const pss = /^Pss:\s+(\d+)/.exec(line);
+      if (pss) sums.set(name, (sums.get(name) || 0) + Number(pss[1]));
+    }
+  }
+  return sums;
+}
+
 // CPU time (user and system) used so far by `pid` and every live process
 // below it, in ms. Unlike the wall-clock times it hardly moves when other
 // work shares the machine.

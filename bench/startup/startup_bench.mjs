@@ -24,13 +24,16 @@ import fs from 'node:fs';
 
 import { FakeSite, SITE_ORIGIN } from '../../tests/e2e/lib/fake_site.mjs';
 import { TillApp, makeHome } from '../../tests/e2e/lib/till_app.mjs';
-import { median, sleep, treeCpuMs, treePssKb, treeUssKb } from './process_stats.mjs';
+import { median, sleep, treeCpuMs, treePssByMapping, treePssKb, treeUssKb } from './process_stats.mjs';
 
 const bare = process.argv[2];
 const till = process.env.ORV_E2E_BINARY;
 const runs = Number(process.env.ORV_BENCH_RUNS || 5);
 const calls = Number(process.env.ORV_BENCH_CALLS || 2000);
 const settleMs = Number(process.env.ORV_BENCH_SETTLE_MS || 2000);
+// ORV_BENCH_MAPPINGS=1 also prints, from the last round, where the till's
+// PSS differs from the bare window's by more than 100 kB, by mapping.
+const showMappings = Boolean(process.env.ORV_BENCH_MAPPINGS);
 if (!bare || !till) {
   console.error('usage: ORV_E2E_BINARY=<orvane-till> node startup_bench.mjs <bench_bare_webengine>');
   process.exit(2);
@@ -93,6 +96,7 @@ async function measure(site, program) {
     await sleep(settleMs);
     result.pssKb = treePssKb(app.pid);
     result.ussKb = treeUssKb(app.pid);
+    if (showMappings) result.mappings = treePssByMapping(app.pid);
     if (program.alive) {
       const cpuBefore = treeCpuMs(app.pid);
       result.alive = await site.runInPage(ALIVE_LOOP, 120000);
@@ -163,3 +167,20 @@ console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / base.cpu).toFix
 console.log(`PSS over the bare window: ${((med('till', 'pssKb') - base.pss) / 1024).toFixed(1)} MB`);
 console.log(`USS over the bare window: ${((med('till', 'ussKb') - base.uss) / 1024).toFixed(1)} MB ` +
   '(PSS drops while other web engine programs run; USS does not)');
+if (showMappings) {
+  // Rows where the till differs from the bare window; a column for each
+  // program run, each the difference to the bare window.
+  const last = (key) => results[key].at(-1).mappings;
+  const others = Object.keys(results).filter((key) => key !== 'bare' && results[key].length);
+  const bareMaps = last('bare');
+  const tillMaps = last('till');
+  const names = [...new Set([...bareMaps.keys(), ...tillMaps.keys()])]
+    .filter((name) => Math.abs((tillMaps.get(name) || 0) - (bareMaps.get(name) || 0)) > 100)
+    .sort((x, y) => ((tillMaps.get(y) || 0) - (bareMaps.get(y) || 0)) - ((tillMaps.get(x) || 0) - (bareMaps.get(x) || 0)));
+  console.log('PSS by mapping, last round, kB over the bare window:');
+  console.log(`${'bare'.padStart(8)}${others.map((key) => key.slice(0, 9).padStart(10)).join('')}  mapping`);
+  for (const name of names) {
+    const b = bareMaps.get(name) || 0;
+    console.log(`${String(b).padStart(8)}${others.map((key) => String((last(key).get(name) || 0) - b).padStart(10)).join('')}  ${name}`);
+  }
+}
