@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/util/unique_handle.hpp"
 #include "platform/updates/update_transport.hpp"
 
 extern char** environ;
@@ -26,22 +27,10 @@ using core::Result;
 
 namespace {
 
-// Closes the descriptor it holds on every path.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
+struct CloseDescriptor {
+  int operator()(int fd) const { return close(fd); }
 };
+using Descriptor = core::UniqueHandle<int, CloseDescriptor>;
 
 std::string system_text(int code) {
   return std::strerror(code);
@@ -114,11 +103,11 @@ Result<FetchAnswer> HelperHttpClient::run(const FetchRequest& request, std::uint
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return fail("could not start the download helper: " + system_text(errno));
   }
-  Descriptor ours(ends[0]);
-  Descriptor theirs(ends[1]);
+  Descriptor ours(ends[0], CloseDescriptor{});
+  Descriptor theirs(ends[1], CloseDescriptor{});
   auto pid = spawn_helper(helper_, theirs.get());
   if (!pid) return fail(pid.error());
-  theirs.reset();
+  (void)theirs.close();
 
   const auto give_up = [&](std::string why) {
     kill(*pid, SIGKILL);
