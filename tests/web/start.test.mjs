@@ -319,11 +319,10 @@ describe('start page files and looks', { skip }, () => {
           retry: [document.getElementById('retry').type, document.getElementById('retry').textContent],
           hint: document.querySelector('.hint').textContent,
           keys: [...document.querySelectorAll('.hint kbd')].map((k) => k.textContent),
-          // The script runs from the head, before the style sheet, so the
-          // first probe leaves before the page is laid out.
+          // The style sheet in the head; the script last in the body.
           headFiles: [...document.head.querySelectorAll('script, link[rel=stylesheet]')]
             .map((e) => e.getAttribute('src') || e.getAttribute('href')),
-          bodyScripts: document.body.querySelectorAll('script').length,
+          bodyEnd: [...document.body.children].slice(-1).map((e) => `${e.tagName}:${e.getAttribute('src')}`),
           hiddenDisplay: getComputedStyle(document.getElementById('retry')).display,
         };
       });
@@ -339,8 +338,8 @@ describe('start page files and looks', { skip }, () => {
         retry: ['button', 'Try again now'],
         hint: 'Till settings: Ctrl Shift Alt H, or hold the top-left corner',
         keys: ['Ctrl', 'Shift', 'Alt', 'H'],
-        headFiles: ['start.js', 'start.css'],
-        bodyScripts: 0,
+        headFiles: ['start.css'],
+        bodyEnd: ['SCRIPT:start.js'],
         hiddenDisplay: 'block',
       });
       assert.deepEqual(t.log.filter((e) => e[0] === 'policy'), []);

@@ -1,7 +1,7 @@
 // Start page of Orvane Till: waits until the till site answers, then replaces
 // itself with the till page it was asked to return to (only ever on the site).
-// It runs from the page's head: the first probe of the site goes out before
-// the page is laid out, and the rest waits for the page's elements.
+// It is loaded at the end of the body; the first probe goes out as soon as it
+// runs, and the rest starts once the document has been read.
 (function () {
   'use strict';
 
@@ -114,7 +114,7 @@
   }
 
   // After a crash or a hang the notice shows first; otherwise the site is
-  // probed at once, while the page is still being read.
+  // probed at once.
   var afterFailure = why === 'crash' || why === 'unresponsive';
   var firstProbe = afterFailure ? null : reachable();
 
