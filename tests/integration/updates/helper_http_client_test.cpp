@@ -132,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenHelper{"cut_short", "printf '{\"status\":200,\"body_bytes\":10}\\nabc'",
                      "the download helper's answer was cut short: 3 of 10 bytes"},
         BrokenHelper{"never_ends", "exec sleep 60",
-                     "the download helper did not finish within 3 s"}),
+                     "the download helper did not finish within 3 s"},
+        // Closes its end of the connection, answers nothing and lives on.
+        BrokenHelper{"closes_and_lingers", "exec 0<&- 1>&-; sleep 60",
+                     "the download helper ended without an answer (signal 9)"}),
     [](const ::testing::TestParamInfo<BrokenHelper>& row) { return row.param.name; });
 
 }  // namespace

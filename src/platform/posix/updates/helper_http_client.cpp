@@ -153,7 +153,19 @@ Result<FetchAnswer> HelperHttpClient::run(const FetchRequest& request, std::uint
     }
     output.append(buffer, static_cast<std::size_t>(n));
   }
-  const int status = wait_for(*pid);
+  // The helper ends right after its answer; one that closed its output
+  // but lives on is ended at the same deadline.
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(*pid, &status, WNOHANG);
+    if (ended == *pid || (ended < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(*pid, SIGKILL);
+      status = wait_for(*pid);
+      break;
+    }
+    if (ended == 0) usleep(5000);
+  }
   auto answer = core::decode_fetch_answer(output);
   if (!answer && output.find('\n') == std::string::npos) {
     return fail(answer.error() + " (" + how_it_ended(status) + ")");
