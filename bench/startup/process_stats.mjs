@@ -40,13 +40,18 @@ export function treePssKb(pid) {
 export function treePssByMapping(pid) {
   const sums = new Map();
   for (const id of processTree(pid)) {
+    const kind = /--type=([\w-]+)/.exec(read(`/proc/${id}/cmdline`).replaceAll('\0', ' '));
     let name = '';
     for (const line of read(`/proc/${id}/smaps`).split('\n')) {
       const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
       if (head) {
         name = head[1] ? head[1].split('/').pop() : '[anon]';
         // The engine's shared memory files have a random name each.
-        if (name.startsWith('.org.chromium.Chromium.')) name = '(engine shared memory)';
+        // Which process holds it tells a page's tiles (renderer) from the
+        // compositor's frames (browser, gpu-process).
+        if (name.startsWith('.org.chromium.Chromium.')) {
+          name = `(engine shared memory, ${kind ? kind[1] : 'browser'})`;
+        }
         continue;
       }
       const pss = /^Pss:\s+(\d+)/.exec(line);

@@ -6,8 +6,11 @@
 //   is requested) and until the till page (/device) has run its script;
 // - the CPU time the whole process tree used until then, which shared
 //   machines disturb far less than the times;
-// - the proportional memory (PSS) of the whole process tree once the till
-//   page has settled, and its private memory (USS);
+// - the proportional memory (PSS) of the whole process tree 2 s after the
+//   till page, and its private memory (USS); then both again 10 s after it,
+//   once the engine has given back what only the first frames needed (its
+//   compositor frees tiles left unused for a few seconds, so a page shown
+//   before the till page, such as the start page, still counts at 2 s);
 // - the mean round trip of 2,000 `orv_alive` calls from the till page
 //   through window.__ORV_IPC__, against the bare window carrying the same
 //   page-side script and a web channel object that answers at once, and the
@@ -17,9 +20,9 @@
 // piece costs; "every piece" adds them all, and what remains between it and
 // orvane-till is the program's own start-up work. Prints medians and the
 // ratios to the bare window. Run inside a network namespace (CMakeLists.txt).
-// ORV_BENCH_RUNS, ORV_BENCH_CALLS and ORV_BENCH_SETTLE_MS change the rounds,
-// the orv_alive calls and the wait before PSS is read; ORV_BENCH_ONLY and
-// ORV_BENCH_COMPARE are below.
+// ORV_BENCH_RUNS, ORV_BENCH_CALLS, ORV_BENCH_SETTLE_MS and
+// ORV_BENCH_SETTLED_MS change the rounds, the orv_alive calls and the two
+// waits before memory is read; ORV_BENCH_ONLY and ORV_BENCH_COMPARE are below.
 import fs from 'node:fs';
 
 import { FakeSite, SITE_ORIGIN } from '../../tests/e2e/lib/fake_site.mjs';
@@ -31,8 +34,10 @@ const till = process.env.ORV_E2E_BINARY;
 const runs = Number(process.env.ORV_BENCH_RUNS || 5);
 const calls = Number(process.env.ORV_BENCH_CALLS || 2000);
 const settleMs = Number(process.env.ORV_BENCH_SETTLE_MS || 2000);
+const settledMs = Math.max(settleMs, Number(process.env.ORV_BENCH_SETTLED_MS || 10000));
 // ORV_BENCH_MAPPINGS=1 also prints, from the last round, where the till's
-// PSS differs from the bare window's by more than 100 kB, by mapping.
+// PSS differs from the bare window's by more than 100 kB, by mapping, at
+// both reads.
 const showMappings = Boolean(process.env.ORV_BENCH_MAPPINGS);
 if (!bare || !till) {
   console.error('usage: ORV_E2E_BINARY=<orvane-till> node startup_bench.mjs <bench_bare_webengine>');
@@ -97,6 +102,10 @@ async function measure(site, program) {
     result.pssKb = treePssKb(app.pid);
     result.ussKb = treeUssKb(app.pid);
     if (showMappings) result.mappings = treePssByMapping(app.pid);
+    await sleep(settledMs - settleMs);
+    result.settledPssKb = treePssKb(app.pid);
+    result.settledUssKb = treeUssKb(app.pid);
+    if (showMappings) result.settledMappings = treePssByMapping(app.pid);
     if (program.alive) {
       const cpuBefore = treeCpuMs(app.pid);
       result.alive = await site.runInPage(ALIVE_LOOP, 120000);
@@ -136,21 +145,26 @@ try {
 }
 
 const med = (name, key) => median(results[name].map((r) => r[key]));
-const base = { probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), pss: med('bare', 'pssKb'), uss: med('bare', 'ussKb'), cpu: med('bare', 'cpuMs') };
+const base = {
+  probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), cpu: med('bare', 'cpuMs'),
+  pss: med('bare', 'pssKb'), uss: med('bare', 'ussKb'), settledPss: med('bare', 'settledPssKb'), settledUss: med('bare', 'settledUssKb'),
+};
 const pad = (text, width) => String(text).padEnd(width);
 const num = (v, width) => String(v).padStart(width);
-console.log(`runs: ${runs} (alternating), orv_alive calls per run: ${calls}, PSS after ${settleMs} ms at the till page`);
+const mb = (kb) => (kb / 1024).toFixed(1);
+console.log(`runs: ${runs} (alternating), orv_alive calls per run: ${calls}, ` +
+  `memory ${settleMs} ms and ${settledMs} ms after the till page`);
+const memoryHeads = [`PSS ${settleMs / 1000}s`, `USS ${settleMs / 1000}s`, `PSS ${settledMs / 1000}s`, `USS ${settledMs / 1000}s`];
 console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}` +
-  `${num('CPU ms', 9)}${num('Δ', 7)}${num('PSS MB', 9)}${num('Δ MB', 8)}${num('USS MB', 9)}${num('Δ MB', 8)}`);
+  `${num('CPU ms', 9)}${num('Δ', 7)}${memoryHeads.map((head) => `${num(`${head} MB`, 12)}${num('Δ', 7)}`).join('')}`);
 for (const name of names) {
   const probe = med(name, 'probeMs');
   const page = med(name, 'tillMs');
-  const pss = med(name, 'pssKb');
+  const memory = [['pssKb', 'pss'], ['ussKb', 'uss'], ['settledPssKb', 'settledPss'], ['settledUssKb', 'settledUss']]
+    .map(([key, baseKey]) => `${num(mb(med(name, key)), 12)}${num(mb(med(name, key) - base[baseKey]), 7)}`);
   console.log(`${pad(programs[name].label, 28)}${num(probe.toFixed(0), 10)}${num((probe - base.probe).toFixed(0), 7)}` +
     `${num(page.toFixed(0), 12)}${num((page - base.till).toFixed(0), 7)}` +
-    `${num(med(name, 'cpuMs').toFixed(0), 9)}${num((med(name, 'cpuMs') - base.cpu).toFixed(0), 7)}` +
-    `${num((pss / 1024).toFixed(1), 9)}${num(((pss - base.pss) / 1024).toFixed(1), 8)}` +
-    `${num((med(name, 'ussKb') / 1024).toFixed(1), 9)}${num(((med(name, 'ussKb') - base.uss) / 1024).toFixed(1), 8)}`);
+    `${num(med(name, 'cpuMs').toFixed(0), 9)}${num((med(name, 'cpuMs') - base.cpu).toFixed(0), 7)}${memory.join('')}`);
 }
 const alive = { bare: median(results.echo.map((r) => r.alive)), till: median(results.till.map((r) => r.alive)) };
 const aliveCpu = { bare: median(results.echo.map((r) => r.aliveCpuUs)), till: median(results.till.map((r) => r.aliveCpuUs)) };
@@ -164,23 +178,27 @@ console.log(`ratio start -> /device:   ${(med('till', 'tillMs') / base.till).toF
 console.log(`ratio round trip:         ${(alive.till / alive.bare).toFixed(2)}`);
 console.log(`ratio CPU per call:       ${(aliveCpu.till / aliveCpu.bare).toFixed(2)}`);
 console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / base.cpu).toFixed(2)}`);
-console.log(`PSS over the bare window: ${((med('till', 'pssKb') - base.pss) / 1024).toFixed(1)} MB`);
-console.log(`USS over the bare window: ${((med('till', 'ussKb') - base.uss) / 1024).toFixed(1)} MB ` +
-  '(PSS drops while other web engine programs run; USS does not)');
+for (const [key, when] of [['', settleMs], ['settled', settledMs]]) {
+  const over = (kind) => mb(med('till', key ? `${key}${kind}Kb` : `${kind.toLowerCase()}Kb`) - base[key ? `${key}${kind}` : kind.toLowerCase()]);
+  console.log(`PSS over the bare window ${when / 1000} s after the till page: ${over('Pss')} MB; USS ${over('Uss')} MB`);
+}
+console.log('(PSS drops while other web engine programs run; USS does not)');
 if (showMappings) {
   // Rows where the till differs from the bare window; a column for each
   // program run, each the difference to the bare window.
-  const last = (key) => results[key].at(-1).mappings;
-  const others = Object.keys(results).filter((key) => key !== 'bare' && results[key].length);
-  const bareMaps = last('bare');
-  const tillMaps = last('till');
-  const names = [...new Set([...bareMaps.keys(), ...tillMaps.keys()])]
-    .filter((name) => Math.abs((tillMaps.get(name) || 0) - (bareMaps.get(name) || 0)) > 100)
-    .sort((x, y) => ((tillMaps.get(y) || 0) - (bareMaps.get(y) || 0)) - ((tillMaps.get(x) || 0) - (bareMaps.get(x) || 0)));
-  console.log('PSS by mapping, last round, kB over the bare window:');
-  console.log(`${'bare'.padStart(8)}${others.map((key) => key.slice(0, 9).padStart(10)).join('')}  mapping`);
-  for (const name of names) {
-    const b = bareMaps.get(name) || 0;
-    console.log(`${String(b).padStart(8)}${others.map((key) => String((last(key).get(name) || 0) - b).padStart(10)).join('')}  ${name}`);
+  for (const [key, when] of [['mappings', settleMs], ['settledMappings', settledMs]]) {
+    const last = (program) => results[program].at(-1)[key];
+    const others = Object.keys(results).filter((program) => program !== 'bare' && results[program].length);
+    const bareMaps = last('bare');
+    const tillMaps = last('till');
+    const rows = [...new Set([...bareMaps.keys(), ...tillMaps.keys()])]
+      .filter((name) => Math.abs((tillMaps.get(name) || 0) - (bareMaps.get(name) || 0)) > 100)
+      .sort((x, y) => ((tillMaps.get(y) || 0) - (bareMaps.get(y) || 0)) - ((tillMaps.get(x) || 0) - (bareMaps.get(x) || 0)));
+    console.log(`PSS by mapping ${when / 1000} s after the till page, last round, kB over the bare window:`);
+    console.log(`${'bare'.padStart(8)}${others.map((program) => program.slice(0, 9).padStart(10)).join('')}  mapping`);
+    for (const name of rows) {
+      const b = bareMaps.get(name) || 0;
+      console.log(`${String(b).padStart(8)}${others.map((program) => String((last(program).get(name) || 0) - b).padStart(10)).join('')}  ${name}`);
+    }
   }
 }
