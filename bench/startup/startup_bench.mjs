@@ -20,6 +20,10 @@
 // piece costs; "every piece" adds them all, and what remains between it and
 // orvane-till is the program's own start-up work. Prints medians and the
 // ratios to the bare window. Run inside a network namespace (CMakeLists.txt).
+// Each run starts in a new home folder, as on a till's first day; with
+// ORV_BENCH_STARTS=later each program keeps one home folder, started once
+// unmeasured, so the runs are the starts of every other day (the disk
+// profile's databases and cache exist already).
 // ORV_BENCH_RUNS, ORV_BENCH_CALLS, ORV_BENCH_SETTLE_MS and
 // ORV_BENCH_SETTLED_MS change the rounds, the orv_alive calls and the two
 // waits before memory is read; ORV_BENCH_ONLY and ORV_BENCH_COMPARE are below.
@@ -39,6 +43,11 @@ const settledMs = Math.max(settleMs, Number(process.env.ORV_BENCH_SETTLED_MS || 
 // PSS differs from the bare window's by more than 100 kB, by mapping, at
 // both reads.
 const showMappings = Boolean(process.env.ORV_BENCH_MAPPINGS);
+const laterStarts = process.env.ORV_BENCH_STARTS === 'later';
+if (!['first', 'later', undefined].includes(process.env.ORV_BENCH_STARTS)) {
+  console.error('ORV_BENCH_STARTS is first or later');
+  process.exit(2);
+}
 if (!bare || !till) {
   console.error('usage: ORV_E2E_BINARY=<orvane-till> node startup_bench.mjs <bench_bare_webengine>');
   process.exit(2);
@@ -87,8 +96,7 @@ if (process.env.ORV_BENCH_ONLY) {
 
 // Starts one program, waits for the probe and the till page, lets it settle,
 // samples memory, optionally runs the orv_alive loop, then ends it.
-async function measure(site, program) {
-  const home = makeHome();
+async function measure(site, program, home) {
   const reportsFrom = site.reports.length;
   const requestsFrom = site.requests.length;
   const started = performance.now();
@@ -115,7 +123,18 @@ async function measure(site, program) {
     return result;
   } finally {
     await app.stop();
-    fs.rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// A start in `home` that is not measured: it leaves the profile behind.
+async function startOnce(site, program, home) {
+  const reportsFrom = site.reports.length;
+  const app = new TillApp(home, { command: program.command, args: program.args }).start();
+  try {
+    await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, reportsFrom);
+    await sleep(settleMs);
+  } finally {
+    await app.stop();
   }
 }
 
@@ -132,16 +151,24 @@ if (!process.env.ORV_BENCH_TEXTLESS) {
 await site.start();
 const names = Object.keys(programs);
 const results = Object.fromEntries(names.map((name) => [name, []]));
+const homes = laterStarts ? Object.fromEntries(names.map((name) => [name, makeHome()])) : {};
 try {
+  for (const name of Object.keys(homes)) await startOnce(site, programs[name], homes[name]);
   for (let i = 0; i < runs; i++) {
     // Each round starts with another program, so none always runs first.
     for (let k = 0; k < names.length; k++) {
       const name = names[(i + k) % names.length];
-      results[name].push(await measure(site, programs[name]));
+      const home = homes[name] || makeHome();
+      try {
+        results[name].push(await measure(site, programs[name], home));
+      } finally {
+        if (!homes[name]) fs.rmSync(home, { recursive: true, force: true });
+      }
     }
   }
 } finally {
   await site.stop();
+  for (const home of Object.values(homes)) fs.rmSync(home, { recursive: true, force: true });
 }
 
 const med = (name, key) => median(results[name].map((r) => r[key]));
@@ -152,7 +179,8 @@ const base = {
 const pad = (text, width) => String(text).padEnd(width);
 const num = (v, width) => String(v).padStart(width);
 const mb = (kb) => (kb / 1024).toFixed(1);
-console.log(`runs: ${runs} (alternating), orv_alive calls per run: ${calls}, ` +
+console.log(`runs: ${runs} (alternating, ${laterStarts ? 'later starts in one home each' : 'first starts in new homes'}), ` +
+  `orv_alive calls per run: ${calls}, ` +
   `memory ${settleMs} ms and ${settledMs} ms after the till page`);
 const memoryHeads = [`PSS ${settleMs / 1000}s`, `USS ${settleMs / 1000}s`, `PSS ${settledMs / 1000}s`, `USS ${settledMs / 1000}s`];
 console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}` +
