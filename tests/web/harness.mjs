@@ -7,6 +7,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before } from 'node:test';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -444,6 +445,26 @@ export const isDisabled = (page, selector) =>
 export function shot(page, name) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   return page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
+}
+
+// The colour the window shows at (x, y), as "rgb(r, g, b)": what the person
+// at the till sees there, whichever element painted it.
+export async function pixelAt(page, x, y) {
+  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  // An 8-bit RGB or RGBA image, one pixel: its only row is a filter byte and
+  // the pixel, and every filter of a first row leaves one pixel unchanged.
+  const colorType = png[25];
+  if (png[24] !== 8 || (colorType !== 2 && colorType !== 6)) {
+    throw new Error(`screenshot of depth ${png[24]} and colour type ${colorType}`);
+  }
+  const data = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    if (png.toString('latin1', at + 4, at + 8) === 'IDAT') data.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const row = zlib.inflateSync(Buffer.concat(data));
+  return `rgb(${row[1]}, ${row[2]}, ${row[3]})`;
 }
 
 // A page hook the till site would register: answers come from a queue the

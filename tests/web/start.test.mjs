@@ -282,7 +282,6 @@ describe('start page files and looks', { skip }, () => {
         const got = await t.page.evaluate(() => {
           const cs = (sel) => getComputedStyle(document.querySelector(sel));
           return {
-            ground: cs('body').backgroundColor,
             ink: cs('body').color,
             ink2: [cs('#detail').color, cs('.hint').color],
             line: cs('kbd').borderTopColor,
@@ -291,8 +290,10 @@ describe('start page files and looks', { skip }, () => {
             icon: cs('.mark').backgroundImage.endsWith('/icon.png")'),
           };
         });
-        assert.deepEqual(got, { ground: c.ground, ink: c.ink, ink2: [c.ink2, c.ink2], line: c.line, accent: c.accent,
-          retry: [c.ink, c.ground, c.ink], icon: true });
+        // The ground fills the window, from its corner to the text's side.
+        got.ground = [await h.pixelAt(t.page, 1, 1), await h.pixelAt(t.page, 20, 300)];
+        assert.deepEqual(got, { ground: [c.ground, c.ground], ink: c.ink, ink2: [c.ink2, c.ink2], line: c.line,
+          accent: c.accent, retry: [c.ink, c.ground, c.ink], icon: true });
         await h.shot(t.page, `start-${scheme}`);
         assert.deepEqual(t.errors, []);
       } finally {
