@@ -39,6 +39,8 @@ const runs = Number(process.env.ORV_BENCH_RUNS || 5);
 const calls = Number(process.env.ORV_BENCH_CALLS || 2000);
 const settleMs = Number(process.env.ORV_BENCH_SETTLE_MS || 2000);
 const settledMs = Math.max(settleMs, Number(process.env.ORV_BENCH_SETTLED_MS || 10000));
+// When memory is read, in ms after the till page.
+const memoryReads = [settleMs, settledMs];
 // ORV_BENCH_MAPPINGS=1 also prints, from the last round, where the till's
 // PSS differs from the bare window's by more than 100 kB, by mapping, at
 // both reads.
@@ -94,8 +96,13 @@ if (process.env.ORV_BENCH_ONLY) {
   for (const name of Object.keys(programs)) if (!keep.has(name)) delete programs[name];
 }
 
-// Starts one program, waits for the probe and the till page, lets it settle,
-// samples memory, optionally runs the orv_alive loop, then ends it.
+// Resolves when a till page (/device) reports in after the `from`th report.
+function tillPageShown(site, from) {
+  return site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, from);
+}
+
+// Starts one program, waits for the probe and the till page, samples memory
+// at each of memoryReads, optionally runs the orv_alive loop, then ends it.
 async function measure(site, program, home) {
   const reportsFrom = site.reports.length;
   const requestsFrom = site.requests.length;
@@ -104,16 +111,18 @@ async function measure(site, program, home) {
   try {
     const probe = site.waitForRequest((r) => r.which === 'site' && r.path === '/build.json', 60000, requestsFrom)
       .then(() => performance.now() - started);
-    await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, reportsFrom);
-    const result = { probeMs: await probe, tillMs: performance.now() - started, cpuMs: treeCpuMs(app.pid) };
-    await sleep(settleMs);
-    result.pssKb = treePssKb(app.pid);
-    result.ussKb = treeUssKb(app.pid);
-    if (showMappings) result.mappings = treePssByMapping(app.pid);
-    await sleep(settledMs - settleMs);
-    result.settledPssKb = treePssKb(app.pid);
-    result.settledUssKb = treeUssKb(app.pid);
-    if (showMappings) result.settledMappings = treePssByMapping(app.pid);
+    await tillPageShown(site, reportsFrom);
+    const result = { probeMs: await probe, tillMs: performance.now() - started, cpuMs: treeCpuMs(app.pid), memory: [] };
+    let waited = 0;
+    for (const afterMs of memoryReads) {
+      await sleep(afterMs - waited);
+      waited = afterMs;
+      result.memory.push({
+        pssKb: treePssKb(app.pid),
+        ussKb: treeUssKb(app.pid),
+        mappings: showMappings ? treePssByMapping(app.pid) : null,
+      });
+    }
     if (program.alive) {
       const cpuBefore = treeCpuMs(app.pid);
       result.alive = await site.runInPage(ALIVE_LOOP, 120000);
@@ -131,7 +140,7 @@ async function startOnce(site, program, home) {
   const reportsFrom = site.reports.length;
   const app = new TillApp(home, { command: program.command, args: program.args }).start();
   try {
-    await site.waitForReport((r) => r.server === 'site' && r.top && r.href === `${SITE_ORIGIN}/device`, 60000, reportsFrom);
+    await tillPageShown(site, reportsFrom);
     await sleep(settleMs);
   } finally {
     await app.stop();
@@ -171,28 +180,27 @@ try {
   for (const home of Object.values(homes)) fs.rmSync(home, { recursive: true, force: true });
 }
 
-const med = (name, key) => median(results[name].map((r) => r[key]));
-const base = {
-  probe: med('bare', 'probeMs'), till: med('bare', 'tillMs'), cpu: med('bare', 'cpuMs'),
-  pss: med('bare', 'pssKb'), uss: med('bare', 'ussKb'), settledPss: med('bare', 'settledPssKb'), settledUss: med('bare', 'settledUssKb'),
-};
+const medOf = (name, pick) => median(results[name].map(pick));
+const med = (name, key) => medOf(name, (r) => r[key]);
+// The median of a memory read's `key` for `name`, and its difference to the bare window's.
+const memoryMedian = (name, i, key) => medOf(name, (r) => r.memory[i][key]);
+const memoryOver = (name, i, key) => memoryMedian(name, i, key) - memoryMedian('bare', i, key);
 const pad = (text, width) => String(text).padEnd(width);
 const num = (v, width) => String(v).padStart(width);
 const mb = (kb) => (kb / 1024).toFixed(1);
+const seconds = (ms) => `${ms / 1000}s`;
 console.log(`runs: ${runs} (alternating, ${laterStarts ? 'later starts in one home each' : 'first starts in new homes'}), ` +
   `orv_alive calls per run: ${calls}, ` +
-  `memory ${settleMs} ms and ${settledMs} ms after the till page`);
-const memoryHeads = [`PSS ${settleMs / 1000}s`, `USS ${settleMs / 1000}s`, `PSS ${settledMs / 1000}s`, `USS ${settledMs / 1000}s`];
+  `memory ${memoryReads.map((ms) => `${ms} ms`).join(' and ')} after the till page`);
+const memoryColumns = memoryReads.flatMap((ms, i) => [['PSS', i, 'pssKb', ms], ['USS', i, 'ussKb', ms]]);
 console.log(`${pad('program', 28)}${num('probe ms', 10)}${num('Δ', 7)}${num('/device ms', 12)}${num('Δ', 7)}` +
-  `${num('CPU ms', 9)}${num('Δ', 7)}${memoryHeads.map((head) => `${num(`${head} MB`, 12)}${num('Δ', 7)}`).join('')}`);
+  `${num('CPU ms', 9)}${num('Δ', 7)}${memoryColumns.map(([head, , , ms]) => `${num(`${head} ${seconds(ms)} MB`, 12)}${num('Δ', 7)}`).join('')}`);
 for (const name of names) {
-  const probe = med(name, 'probeMs');
-  const page = med(name, 'tillMs');
-  const memory = [['pssKb', 'pss'], ['ussKb', 'uss'], ['settledPssKb', 'settledPss'], ['settledUssKb', 'settledUss']]
-    .map(([key, baseKey]) => `${num(mb(med(name, key)), 12)}${num(mb(med(name, key) - base[baseKey]), 7)}`);
-  console.log(`${pad(programs[name].label, 28)}${num(probe.toFixed(0), 10)}${num((probe - base.probe).toFixed(0), 7)}` +
-    `${num(page.toFixed(0), 12)}${num((page - base.till).toFixed(0), 7)}` +
-    `${num(med(name, 'cpuMs').toFixed(0), 9)}${num((med(name, 'cpuMs') - base.cpu).toFixed(0), 7)}${memory.join('')}`);
+  const times = [['probeMs', 10], ['tillMs', 12], ['cpuMs', 9]]
+    .map(([key, width]) => `${num(med(name, key).toFixed(0), width)}${num((med(name, key) - med('bare', key)).toFixed(0), 7)}`);
+  const memory = memoryColumns
+    .map(([, i, key]) => `${num(mb(memoryMedian(name, i, key)), 12)}${num(mb(memoryOver(name, i, key)), 7)}`);
+  console.log(`${pad(programs[name].label, 28)}${times.join('')}${memory.join('')}`);
 }
 const alive = { bare: median(results.echo.map((r) => r.alive)), till: median(results.till.map((r) => r.alive)) };
 const aliveCpu = { bare: median(results.echo.map((r) => r.aliveCpuUs)), till: median(results.till.map((r) => r.aliveCpuUs)) };
@@ -201,32 +209,32 @@ console.log(`round trip: bare echo ${us(alive.bare)}, orv_alive ${us(alive.till)
   (programs.other ? `, compared orvane-till ${us(median(results.other.map((r) => r.alive)))}` : ''));
 console.log(`CPU per call (all processes): bare echo ${aliveCpu.bare.toFixed(0)} µs, orv_alive ${aliveCpu.till.toFixed(0)} µs` +
   (programs.other ? `, compared orvane-till ${median(results.other.map((r) => r.aliveCpuUs)).toFixed(0)} µs` : ''));
-console.log(`ratio start -> probe:     ${(med('till', 'probeMs') / base.probe).toFixed(2)}`);
-console.log(`ratio start -> /device:   ${(med('till', 'tillMs') / base.till).toFixed(2)}`);
+console.log(`ratio start -> probe:     ${(med('till', 'probeMs') / med('bare', 'probeMs')).toFixed(2)}`);
+console.log(`ratio start -> /device:   ${(med('till', 'tillMs') / med('bare', 'tillMs')).toFixed(2)}`);
 console.log(`ratio round trip:         ${(alive.till / alive.bare).toFixed(2)}`);
 console.log(`ratio CPU per call:       ${(aliveCpu.till / aliveCpu.bare).toFixed(2)}`);
-console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / base.cpu).toFixed(2)}`);
-for (const [key, when] of [['', settleMs], ['settled', settledMs]]) {
-  const over = (kind) => mb(med('till', key ? `${key}${kind}Kb` : `${kind.toLowerCase()}Kb`) - base[key ? `${key}${kind}` : kind.toLowerCase()]);
-  console.log(`PSS over the bare window ${when / 1000} s after the till page: ${over('Pss')} MB; USS ${over('Uss')} MB`);
-}
+console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / med('bare', 'cpuMs')).toFixed(2)}`);
+memoryReads.forEach((ms, i) => {
+  console.log(`PSS over the bare window ${ms / 1000} s after the till page: ${mb(memoryOver('till', i, 'pssKb'))} MB; ` +
+    `USS ${mb(memoryOver('till', i, 'ussKb'))} MB`);
+});
 console.log('(PSS drops while other web engine programs run; USS does not)');
 if (showMappings) {
   // Rows where the till differs from the bare window; a column for each
   // program run, each the difference to the bare window.
-  for (const [key, when] of [['mappings', settleMs], ['settledMappings', settledMs]]) {
-    const last = (program) => results[program].at(-1)[key];
+  memoryReads.forEach((ms, i) => {
+    const last = (program) => results[program].at(-1).memory[i].mappings;
     const others = Object.keys(results).filter((program) => program !== 'bare' && results[program].length);
     const bareMaps = last('bare');
     const tillMaps = last('till');
     const rows = [...new Set([...bareMaps.keys(), ...tillMaps.keys()])]
       .filter((name) => Math.abs((tillMaps.get(name) || 0) - (bareMaps.get(name) || 0)) > 100)
       .sort((x, y) => ((tillMaps.get(y) || 0) - (bareMaps.get(y) || 0)) - ((tillMaps.get(x) || 0) - (bareMaps.get(x) || 0)));
-    console.log(`PSS by mapping ${when / 1000} s after the till page, last round, kB over the bare window:`);
+    console.log(`PSS by mapping ${ms / 1000} s after the till page, last round, kB over the bare window:`);
     console.log(`${'bare'.padStart(8)}${others.map((program) => program.slice(0, 9).padStart(10)).join('')}  mapping`);
     for (const name of rows) {
       const b = bareMaps.get(name) || 0;
       console.log(`${String(b).padStart(8)}${others.map((program) => String((last(program).get(name) || 0) - b).padStart(10)).join('')}  ${name}`);
     }
-  }
+  });
 }
