@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/posix/util/error_text.hpp"
 #include "platform/printing/socket.hpp"
 
 namespace orv::platform {
@@ -179,10 +180,7 @@ class PosixSockets final : public SocketLayer {
   }
 
   std::string message(OsError code) const override {
-    char buffer[256] = {};
-    // GNU strerror_r returns the text (possibly a static one), not an int.
-    const char* text = ::strerror_r(code, buffer, sizeof buffer);
-    std::string out = text ? text : "";
+    std::string out = posix_error_text(code);
     while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || out.back() == '\n' ||
                             out.back() == '\r')) {
       out.pop_back();

@@ -3,7 +3,6 @@
 // folder after it, so a power cut leaves the old or the new file whole.
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -12,16 +11,14 @@
 
 #include "orv_build_settings.hpp"
 #include "platform/posix/settings/xdg_folders.hpp"
+#include "platform/posix/util/error_text.hpp"
 #include "platform/settings/settings_files.hpp"
 
 namespace orv::platform {
 namespace {
 
 std::string error_text(int code) {
-  char buffer[256] = {};
-  // The GNU strerror_r returns the text, which may not be the buffer.
-  const char* text = strerror_r(code, buffer, sizeof buffer);
-  return std::string(text) + " (error " + std::to_string(code) + ")";
+  return posix_error_text(code) + " (error " + std::to_string(code) + ")";
 }
 
 core::Status fail_with_errno() { return core::fail(error_text(errno)); }

@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <string>
 
 #include "core/util/unique_handle.hpp"
+#include "platform/posix/util/error_text.hpp"
 #include "platform/updates/update_transport.hpp"
 
 extern char** environ;
@@ -31,10 +31,6 @@ struct CloseDescriptor {
   int operator()(int fd) const { return close(fd); }
 };
 using Descriptor = core::UniqueHandle<int, CloseDescriptor>;
-
-std::string system_text(int code) {
-  return std::strerror(code);
-}
 
 // How a child that gave no usable answer ended.
 std::string how_it_ended(int status) {
@@ -79,7 +75,7 @@ Result<pid_t> spawn_helper(const std::string& path, int child_end) {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
-    return fail("could not start the download helper " + path + ": " + system_text(error));
+    return fail("could not start the download helper " + path + ": " + posix_error_text(error));
   }
   return pid;
 }
@@ -101,7 +97,7 @@ Result<FetchAnswer> HelperHttpClient::run(const FetchRequest& request, std::uint
                                           std::chrono::seconds time_limit) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    return fail("could not start the download helper: " + system_text(errno));
+    return fail("could not start the download helper: " + posix_error_text(errno));
   }
   Descriptor ours(ends[0], CloseDescriptor{});
   Descriptor theirs(ends[1], CloseDescriptor{});
@@ -138,7 +134,7 @@ Result<FetchAnswer> HelperHttpClient::run(const FetchRequest& request, std::uint
     const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0)
-      return fail(give_up("could not read the download helper's answer: " + system_text(errno)));
+      return fail(give_up("could not read the download helper's answer: " + posix_error_text(errno)));
     if (ready == 0) continue;
     const ssize_t n = recv(ours.get(), buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
@@ -146,7 +142,7 @@ Result<FetchAnswer> HelperHttpClient::run(const FetchRequest& request, std::uint
     // connection once everything it wrote has been read: its end.
     if (n < 0 && errno == ECONNRESET) break;
     if (n < 0)
-      return fail(give_up("could not read the download helper's answer: " + system_text(errno)));
+      return fail(give_up("could not read the download helper's answer: " + posix_error_text(errno)));
     if (n == 0) break;
     if (output.size() + static_cast<std::uint64_t>(n) > most) {
       return fail(give_up("the download helper sent more than the transfer may hold"));
