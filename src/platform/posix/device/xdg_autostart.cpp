@@ -1,7 +1,6 @@
 // Start with the desktop session on Linux: an XDG autostart entry named after
 // the application identifier in the user's configuration folder.
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "platform/device/os_autostart.hpp"
 #include "platform/posix/device/desktop_entry.hpp"
 #include "platform/posix/settings/xdg_folders.hpp"
+#include "platform/posix/util/error_text.hpp"
 #include "platform/settings/settings_files.hpp"
 
 namespace orv::platform {
@@ -44,7 +44,7 @@ class XdgAutostart final : public Autostart {
     auto path = autostart_entry_path();
     if (!path) return core::fail(std::move(path).error());
     if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
-      return core::fail(std::string(std::strerror(errno)) + " (error " + std::to_string(errno) + ")");
+      return core::fail(posix_error_text(errno) + " (error " + std::to_string(errno) + ")");
     }
     return core::success();
   }
@@ -66,7 +66,7 @@ class XdgAutostart final : public Autostart {
 core::Result<std::string> current_executable_path() {
   std::string buffer(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length < 0) return core::fail(std::string(std::strerror(errno)));
+  if (length < 0) return core::fail(posix_error_text(errno));
   if (static_cast<std::size_t>(length) >= buffer.size()) {
     return core::fail(std::string("the program's path is too long"));
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/posix/printing/cups_library.hpp"
+#include "platform/posix/util/error_text.hpp"
 
 namespace orv::platform {
 namespace {
@@ -59,7 +60,7 @@ QueueError error(QueueError::Kind kind, std::string message) {
 // connection's own error. `server` names the server for a lost connection.
 QueueError request_error(http_t* http, const std::string& server) {
   const int io_error = http ? cups().httpError(http) : 0;
-  if (io_error == ETIMEDOUT) return error(QueueError::Kind::TimedOut, std::strerror(io_error));
+  if (io_error == ETIMEDOUT) return error(QueueError::Kind::TimedOut, posix_error_text(io_error));
   switch (cups().cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND:
       return error(QueueError::Kind::NotFound, cups().cupsLastErrorString());

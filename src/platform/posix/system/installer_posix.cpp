@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/posix/util/error_text.hpp"
 #include "platform/system/installer.hpp"
 
 extern char** environ;
@@ -26,7 +26,7 @@ core::Result<std::string> create_private_download_dir() {
   // mkdtemp creates the folder with mode 0700 under a name nobody can guess.
   if (!mkdtemp(buffer.data())) {
     return core::fail("could not create a folder for the download in " + base + ": " +
-                      std::strerror(errno));
+                      posix_error_text(errno));
   }
   return std::string(buffer.data());
 }
@@ -40,7 +40,7 @@ core::Status start_installer(const std::string& path, std::string_view /*install
   // mode only matters to the Windows installer.
   if (chmod(path.c_str(), S_IRWXU) != 0) {
     return core::fail("could not make the installer executable: " +
-                      std::string(std::strerror(errno)));
+                      posix_error_text(errno));
   }
   std::vector<char> program(path.begin(), path.end());
   program.push_back('\0');
@@ -50,7 +50,7 @@ core::Status start_installer(const std::string& path, std::string_view /*install
   // successful exec; a failed one writes its errno first.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    return core::fail("could not start the installer: " + std::string(std::strerror(errno)));
+    return core::fail("could not start the installer: " + posix_error_text(errno));
   }
   // Two forks: the middle process ends at once, so the installer belongs to
   // no one here (no zombie, not in this program's session) and lives on
@@ -74,7 +74,7 @@ core::Status start_installer(const std::string& path, std::string_view /*install
   close(report[1]);
   if (middle < 0) {
     close(report[0]);
-    return core::fail("could not start the installer: " + std::string(std::strerror(fork_error)));
+    return core::fail("could not start the installer: " + posix_error_text(fork_error));
   }
   // The middle process ends right after its fork: this wait is short.
   while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
@@ -86,7 +86,7 @@ core::Status start_installer(const std::string& path, std::string_view /*install
   } while (got < 0 && errno == EINTR);
   close(report[0]);
   if (got == static_cast<ssize_t>(sizeof exec_error)) {
-    return core::fail("could not start the installer: " + std::string(std::strerror(exec_error)));
+    return core::fail("could not start the installer: " + posix_error_text(exec_error));
   }
   return core::success();
 }
