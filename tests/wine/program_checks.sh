@@ -70,7 +70,13 @@ start_helper() {  # mode seconds
     kill -0 "$helper_pid" 2>/dev/null || break
     sleep 0.1
   done
-  fail "the stand-in never became the running instance: $(cat "$prefix/helper.out")"
+  # Whether it ended or is still starting tells a crash from a slow Wine.
+  if kill -0 "$helper_pid" 2>/dev/null; then
+    fail "the stand-in did not become the running instance within 60 s: $(cat "$prefix/helper.out")"
+  else
+    wait "$helper_pid"
+    fail "the stand-in ended with status $? before it became the running instance: $(cat "$prefix/helper.out")"
+  fi
   return 1
 }
 
