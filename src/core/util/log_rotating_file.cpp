@@ -1,6 +1,8 @@
 #include "core/util/log_rotating_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -30,6 +32,19 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
   return result;
 }
 
+// The C library's text for the error of the call that just failed.
+std::string errno_reason() {
+  const int code = errno;
+  if (code == 0) return "no reason given";
+  return std::generic_category().message(code);
+}
+
+void warn_on_standard_error(const WallClock& now, std::string_view message) {
+  const std::string line = format_line(now(), Level::Warn, kLib, message);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 std::string dated_file_name(std::chrono::system_clock::time_point when) {
@@ -46,6 +61,11 @@ bool is_dated_file_name(std::string_view name) {
 RotatingFile::RotatingFile(RotatingFileOptions options) : options_(std::move(options)) {
   if (!options_.now) options_.now = [] { return std::chrono::system_clock::now(); };
   if (options_.keep == 0) options_.keep = 1;  // the file just rotated always stays
+  if (!options_.report_problem) {
+    options_.report_problem = [now = options_.now](std::string_view message) {
+      warn_on_standard_error(now, message);
+    };
+  }
   path_ = options_.dir / from_utf8(kLogFileName);
 }
 
@@ -84,18 +104,47 @@ bool RotatingFile::open_current() noexcept {
 void RotatingFile::append(std::string_view bytes) noexcept {
   try {
     if (bytes.empty()) return;
-    if (!out_.is_open() && !open_current()) return;
-    if (size_ > 0 && size_ + bytes.size() > options_.max_bytes && !rotate()) return;
-    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out_.flush();
-    if (out_) {
-      size_ += bytes.size();
+    if (write_record(bytes)) {
+      reported_ = false;
     } else {
-      // The bytes may be partly on disk: learn the real size again.
-      open_current();
+      report_once();
     }
   } catch (...) {
     // The log never throws; the record still reached the other destinations.
+  }
+}
+
+bool RotatingFile::write_record(std::string_view bytes) {
+  errno = 0;
+  if (!out_.is_open() && !open_current()) return note_problem(errno_reason());
+  if (size_ > 0 && size_ + bytes.size() > options_.max_bytes && !rotate()) return false;
+  errno = 0;
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out_.flush();
+  if (out_) {
+    size_ += bytes.size();
+    return true;
+  }
+  const std::string reason = errno_reason();
+  // The bytes may be partly on disk: the next write opens the file afresh
+  // and learns its real size.
+  out_.close();
+  return note_problem(reason);
+}
+
+bool RotatingFile::note_problem(std::string reason) {
+  problem_ = std::move(reason);
+  return false;
+}
+
+void RotatingFile::report_once() noexcept {
+  if (reported_) return;
+  reported_ = true;
+  try {
+    options_.report_problem("cannot write to till.log (" + problem_ +
+                            "); records go to standard output only until the file can be "
+                            "written again");
+  } catch (...) {
   }
 }
 
@@ -110,19 +159,21 @@ bool RotatingFile::rotate() noexcept {
         // Renaming till.log now would overwrite that file: keep everything
         // as it is and try again on the next write.
         open_current();
-        return false;
+        return note_problem("cannot rotate it: " + ec.message());
       }
     }
     fs::rename(path_, dated, ec);
     if (ec) {
       open_current();
-      return false;
+      return note_problem("cannot rotate it: " + ec.message());
     }
     delete_oldest_dated(dated);
-    return open_current();
+    errno = 0;
+    if (!open_current()) return note_problem(errno_reason());
+    return true;
   } catch (...) {
     open_current();
-    return false;
+    return note_problem("cannot rotate it");
   }
 }
 
