@@ -65,13 +65,16 @@ Result<Json> save_receipt_printer_command(const std::optional<ReceiptPrinter>& r
     if (!tidy) return fail(std::move(tidy).error());
     cleaned = std::move(*tidy);
   }
-  // Logged before the lock is taken, so the record is there even when the
-  // save then fails.
-  log::info(log::kBridge, "receipt printer set to " + receipt_target_log_text(cleaned));
   auto written = update_settings(folder, [&cleaned](LocalSettings& settings) {
     settings.receipt = cleaned;
   });
-  if (!written) return fail(std::move(written).error());
+  // The log says what the till will print to only once it is stored.
+  const std::string target = receipt_target_log_text(cleaned);
+  if (!written) {
+    log::warn(log::kBridge, "receipt printer not set to " + target + ": " + written.error());
+    return fail(std::move(written).error());
+  }
+  log::info(log::kBridge, "receipt printer set to " + target);
   return local_settings_to_json(*written);
 }
 

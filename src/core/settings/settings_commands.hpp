@@ -24,7 +24,9 @@ std::string receipt_target_log_text(const std::optional<ReceiptPrinter>& printer
 Result<Json> get_settings_command(const SettingsFolder& folder);
 
 // orv_save_receipt_printer: tidies and stores the printer (or removes it for
-// none) and replies with the settings as written.
+// none) and replies with the settings as written. "receipt printer set to
+// {target}" is logged once the save succeeded; a failed save is logged as a
+// warning with its error instead.
 Result<Json> save_receipt_printer_command(const std::optional<ReceiptPrinter>& receipt,
                                           const SettingsFolder& folder);
 

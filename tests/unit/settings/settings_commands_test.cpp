@@ -89,13 +89,35 @@ TEST_F(SettingsCommands, APrinterThatFailsItsCheckIsRefusedWithoutLogOrWrite) {
   EXPECT_TRUE(log.records().empty());
 }
 
-TEST_F(SettingsCommands, AFailedSaveIsLoggedFirstAndReportedWithTheSettingsText) {
-  testing::LogCapture log;
-  const SettingsFolder unknown = fail(std::string("roaming folder unavailable"));
-  auto reply = save_receipt_printer_command(std::nullopt, unknown);
-  ASSERT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error(), "No settings folder: roaming folder unavailable");
-  EXPECT_EQ(info_lines(log), std::vector<std::string>{"receipt printer set to None"});
+TEST_F(SettingsCommands, AFailedSaveIsAWarningWithItsTextAndNeverLogsThePrinterAsSet) {
+  // A file where the settings folder should be fails with the OS's error.
+  testing::write_bytes(folder, "not a folder");
+  const ReceiptPrinter printer{NetworkTarget{"192.168.1.50", 9100}, "Bar", 48, DrawerPin::None};
+  const struct {
+    const char* name;
+    SettingsFolder where;
+    std::optional<ReceiptPrinter> receipt;
+    std::string target;
+    std::string reply_start;
+  } cases[] = {
+      {"unknown folder", fail(std::string("roaming folder unavailable")), std::nullopt, "None",
+       "No settings folder: roaming folder unavailable"},
+      {"unwritable folder", folder, printer, "Some(Network { host: \"192.168.1.50\", port: 9100 })",
+       "Couldn't save the settings: "},
+  };
+  for (const auto& c : cases) {
+    testing::LogCapture log;
+    auto reply = save_receipt_printer_command(c.receipt, c.where);
+    ASSERT_FALSE(reply.ok()) << c.name;
+    EXPECT_EQ(reply.error().rfind(c.reply_start, 0), 0u) << reply.error();
+    EXPECT_TRUE(info_lines(log).empty()) << c.name;
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 1u) << c.name;
+    EXPECT_EQ(records[0].level, log::Level::Warn) << c.name;
+    EXPECT_EQ(records[0].target, "orv_till_lib::bridge") << c.name;
+    EXPECT_EQ(records[0].message, "receipt printer not set to " + c.target + ": " + reply.error()) << c.name;
+  }
+  EXPECT_EQ(read_bytes(folder), "not a folder");
 }
 
 TEST(ReceiptArgument, NullAndMissingMeanRemoveAndObjectsDecodeStrictly) {
