@@ -19,20 +19,31 @@ Result<std::string> settings_path(const SettingsFolder& folder) {
   return platform::join_path(*folder, kSettingsFileName);
 }
 
+namespace {
+
+// A damaged settings file: said once, kept as till-settings.json.bad for a
+// person to look at (the entry itself, so a link moves and what it points to
+// stays untouched), and the defaults used; the next save starts afresh.
+LocalSettings set_aside(const std::string& path, const std::string& why) {
+  log::warn(log::kSettings, "settings file unreadable (" + why + "); starting from defaults");
+  (void)platform::move_aside(path, path + std::string(kSettingsBadSuffix));
+  return LocalSettings{};
+}
+
+}  // namespace
+
 LocalSettings load_settings(const std::string& path) {
-  auto bytes = platform::read_file(path);
-  // A missing or unreadable file, or one that is not UTF-8 text, is not ours
-  // to judge: start from the defaults and leave it where it is.
-  if (!bytes || !is_valid_utf8(*bytes)) return LocalSettings{};
+  auto bytes = platform::read_regular_file(path, kMaxSettingsFileBytes);
+  if (!bytes) {
+    // A missing file, or one the OS will not let us open or read, is not ours
+    // to judge: start from the defaults and leave it where it is.
+    if (bytes.error().kind == platform::ReadFailureKind::CannotRead) return LocalSettings{};
+    return set_aside(path, bytes.error().text);
+  }
+  if (!is_valid_utf8(*bytes)) return set_aside(path, "not UTF-8 text");
 
   auto parsed = parse_settings_file_text(*bytes);
-  if (!parsed) {
-    log::warn(log::kSettings,
-              "settings file unreadable (" + parsed.error() + "); starting from defaults");
-    // Keep the damaged file for a person to look at; the next save starts afresh.
-    (void)platform::replace_file(path, path + std::string(kSettingsBadSuffix));
-    return LocalSettings{};
-  }
+  if (!parsed) return set_aside(path, parsed.error());
 
   LocalSettings settings = std::move(*parsed);
   if (settings.receipt) {

@@ -7,6 +7,7 @@
 // not known), so tests and the application pass what they have.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ inline constexpr std::string_view kSettingsFileName = "till-settings.json";
 inline constexpr std::string_view kSettingsTempSuffix = ".tmp";
 inline constexpr std::string_view kSettingsBadSuffix = ".bad";
 
+// The file is a few hundred bytes; anything past this is not a settings file.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;
+
 // Where the settings folder is, or why it is not known.
 using SettingsFolder = Result<std::string>;
 
@@ -29,14 +33,17 @@ std::mutex& settings_lock();
 // The full path of till-settings.json, or "No settings folder: {error}".
 Result<std::string> settings_path(const SettingsFolder& folder);
 
-// Never fails: an unreadable or non-UTF-8 file gives the defaults silently; an
-// unparsable one is logged, moved to till-settings.json.bad and gives the
-// defaults; a stored printer that fails its check reads as none. The version
-// always reads as 1.
+// Never fails: a missing file or one that cannot be opened or read gives the
+// defaults silently. Anything else that is not a settings record (not a
+// regular file, larger than kMaxSettingsFileBytes, not UTF-8, not parsable)
+// is logged once, moved to till-settings.json.bad and gives the defaults. A
+// stored printer that fails its check reads as none. The version always
+// reads as 1.
 LocalSettings load_settings(const std::string& path);
 
-// Creates the folder, writes till-settings.json.tmp, flushes it and renames it
-// onto the settings file. Fails with the OS's error; the old file then stays.
+// Creates the folder, creates till-settings.json.tmp new (removing one left
+// behind, never writing through a link), flushes it and renames it onto the
+// settings file. Fails with the OS's error; the old file then stays.
 Status save_settings(const std::string& path, const LocalSettings& settings);
 
 // load_settings under the lock; defaults when the folder is not known.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,28 +84,63 @@ TEST_F(SettingsStore, UnparsableFilesAreMovedAsideWithOneWarning) {
   }
 }
 
-TEST_F(SettingsStore, TextThatIsNotUtf8ReadsAsDefaultsQuietlyAndIsReplacedByTheNextSave) {
-  const std::string invalid = "{\"version\":1,\"receipt\":null,\"autostart\":false,\"x\":\"\xC3\x28\"}";
-  put(invalid);
-  testing::LogCapture log;
-  EXPECT_EQ(read_settings(where()), LocalSettings{});
-  EXPECT_TRUE(log.records().empty());
-  EXPECT_EQ(read_bytes(file), invalid);
-  EXPECT_FALSE(exists(bad));
+TEST_F(SettingsStore, WhatIsNotASettingsRecordIsSetAsideWithOneWarningAndTheNextSaveStartsAfresh) {
+  // Valid settings padded past the size limit: read whole, they would parse.
+  std::string oversized = R"({"version":1,"receipt":null,"autostart":false})";
+  oversized.resize(kMaxSettingsFileBytes + 1, ' ');
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string why;
+  } cases[] = {
+      {"binary garbage", [&] { put(std::string("\x7f" "ELF\x02\x01\x00\x00\xff\xfe\x80", 11)); },
+       "not UTF-8 text"},
+      {"text that is not UTF-8",
+       [&] { put("{\"version\":1,\"receipt\":null,\"autostart\":false,\"x\":\"\xC3\x28\"}"); },
+       "not UTF-8 text"},
+      {"a folder in place of the file",
+       [&] { ASSERT_TRUE(platform::create_folders(platform::join_path(file, "inside")).ok()); },
+       "a folder, not a regular file"},
+      {"a file past the size limit", [&] { put(oversized); }, "larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(std::filesystem::path(bad));
+    std::filesystem::remove_all(std::filesystem::path(file));
+    c.make();
+    const bool was_folder = std::filesystem::is_directory(std::filesystem::path(file));
+    const std::string before = was_folder ? "" : read_bytes(file);
+    write_bytes(bad, "an older damaged file");  // replaced by the newer one
+    {
+      testing::LogCapture log;
+      EXPECT_EQ(read_settings(where()), LocalSettings{}) << c.name;
+      EXPECT_EQ(read_settings(where()), LocalSettings{}) << c.name;
+      EXPECT_EQ(log.messages(), std::vector<std::string>{"settings file unreadable (" + c.why +
+                                                         "); starting from defaults"})
+          << c.name;
+      EXPECT_EQ(warnings(log).size(), 1u) << c.name;
+    }
+    EXPECT_FALSE(exists(file)) << c.name;
+    if (was_folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(bad) / "inside")) << c.name;
+    } else {
+      EXPECT_EQ(read_bytes(bad), before) << c.name;
+    }
 
-  auto written = update_settings(where(), [](LocalSettings& s) { s.autostart = false; });
-  ASSERT_TRUE(written.ok()) << written.error();
-  EXPECT_EQ(read_bytes(file), "{\n  \"version\": 1,\n  \"receipt\": null,\n  \"autostart\": false\n}");
+    auto written = update_settings(where(), [](LocalSettings& s) { s.autostart = false; });
+    ASSERT_TRUE(written.ok()) << c.name << ": " << written.error();
+    EXPECT_EQ(read_bytes(file), "{\n  \"version\": 1,\n  \"receipt\": null,\n  \"autostart\": false\n}")
+        << c.name;
+  }
 }
 
-TEST_F(SettingsStore, ASettingsFileThatCannotBeReadGivesTheDefaultsQuietly) {
-  // A folder in place of the file cannot be read as one.
-  ASSERT_TRUE(platform::create_folders(file).ok());
+TEST_F(SettingsStore, ASettingsFileThatCannotBeOpenedGivesTheDefaultsQuietly) {
+  // A file where the settings folder should be: the settings file cannot be
+  // opened, and nothing there is moved.
+  write_bytes(folder, "not a folder");
   testing::LogCapture log;
   EXPECT_EQ(read_settings(where()), LocalSettings{});
   EXPECT_TRUE(log.records().empty());
-  EXPECT_FALSE(exists(bad));
-  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(file)));
+  EXPECT_EQ(read_bytes(folder), "not a folder");
 }
 
 TEST_F(SettingsStore, OtherVersionsReadAsOneAndTheNextSaveWritesOne) {

@@ -83,6 +83,66 @@ TEST_F(WindowsSettingsFiles, AFileHeldOpenByAnotherProgramFailsTheSaveAndStaysAs
   EXPECT_EQ(read_file(file).value_or(""), before);
 }
 
+TEST_F(WindowsSettingsFiles, OnlyARegularFileOnADiskIsRead) {
+  ASSERT_TRUE(create_folders(folder).ok());
+  // A pipe whose server never writes: reading it would wait for ever.
+  const std::wstring pipe_name = L"\\\\.\\pipe\\orv-settings-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE pipe = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096,
+                                 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(write_file_flushed(file, std::string(2048, ' ')).ok());
+  const struct {
+    const char* name;
+    std::string path;
+    ReadFailureKind kind;
+    std::string text;
+  } cases[] = {
+      {"a named pipe", to_utf8(pipe_name), ReadFailureKind::NotAFile, "a device or a pipe, not a regular file"},
+      {"a device", "NUL", ReadFailureKind::NotAFile, "a device or a pipe, not a regular file"},
+      {"a folder", folder, ReadFailureKind::NotAFile, "a folder, not a regular file"},
+      {"a file over the limit", file, ReadFailureKind::TooLarge, "larger than 2047 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_regular_file(c.path, 2047);
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.error().kind, c.kind) << c.name;
+    EXPECT_EQ(read.error().text, c.text) << c.name;
+  }
+  CloseHandle(pipe);
+  EXPECT_EQ(read_regular_file(file, 2048).value_or(""), std::string(2048, ' '));
+}
+
+TEST_F(WindowsSettingsFiles, ASaveNeverWritesIntoAnotherFileThroughTheTemporaryName) {
+  // A hard link at the temporary name shares its bytes with another file:
+  // emptied and written in place, that file would change too. (Wine shows
+  // no symbolic links to Windows programs; hard links it has.)
+  ASSERT_TRUE(create_folders(folder).ok());
+  const std::string victim = join_path(temp.str(), "victim.txt");
+  ASSERT_TRUE(write_file_flushed(victim, "someone else's file").ok());
+  ASSERT_TRUE(CreateHardLinkW(to_wide(file + ".tmp").c_str(), to_wide(victim).c_str(), nullptr))
+      << "error " << GetLastError();
+  core::LocalSettings settings;
+  settings.autostart = false;
+  const auto saved = core::save_settings(file, settings);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(read_file(file).value_or(""), core::settings_file_text(settings));
+  EXPECT_EQ(read_file(victim).value_or(""), "someone else's file");
+  EXPECT_EQ(GetFileAttributesW(to_wide(file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(WindowsSettingsFiles, AFolderInPlaceOfTheSettingsFileIsSetAsideOntoAnOlderBadFile) {
+  ASSERT_TRUE(create_folders(join_path(file, "inside")).ok());
+  ASSERT_TRUE(write_file_flushed(file + ".bad", "older").ok());
+  EXPECT_EQ(core::load_settings(file), core::LocalSettings{});
+  EXPECT_EQ(GetFileAttributesW(to_wide(file).c_str()), INVALID_FILE_ATTRIBUTES);
+  const DWORD bad = GetFileAttributesW(to_wide(join_path(file + ".bad", "inside")).c_str());
+  ASSERT_NE(bad, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(bad & FILE_ATTRIBUTE_DIRECTORY);
+  core::LocalSettings settings;
+  ASSERT_TRUE(core::save_settings(file, settings).ok());
+  EXPECT_EQ(read_file(file).value_or(""), core::settings_file_text(settings));
+}
+
 TEST_F(WindowsSettingsFiles, MissingFilesAreErrorsWithTheSystemText) {
   auto missing = read_file(join_path(temp.str(), "absent.json"));
   ASSERT_FALSE(missing.ok());

@@ -1,7 +1,11 @@
 // Settings files on Linux: the XDG configuration folder, plain POSIX file
 // calls with EINTR retried, fsync of the file before the rename and of the
-// folder after it, so a power cut leaves the old or the new file whole.
+// folder after it, so a power cut leaves the old or the new file whole. The
+// settings file is only read once the opened descriptor shows a regular file
+// of a sane size; the temporary file is always created new and never
+// followed through a link.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/util/unique_handle.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/posix/settings/xdg_folders.hpp"
 #include "platform/posix/util/error_text.hpp"
@@ -35,6 +40,35 @@ void close_quietly(int fd) {
   const int saved = errno;
   ::close(fd);
   errno = saved;
+}
+
+struct CloseQuietly {
+  void operator()(int fd) const { close_quietly(fd); }
+};
+using Descriptor = core::UniqueHandle<int, CloseQuietly>;
+
+core::Failure<ReadFailure> read_failure(ReadFailureKind kind, std::string text) {
+  return core::fail(ReadFailure{kind, std::move(text)});
+}
+
+// What a file that is not a regular one is, for the reader of a log.
+std::string what_is_there(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "something else";
+}
+
+std::string too_large_text(std::uint64_t max_bytes) {
+  return "larger than " + std::to_string(max_bytes) + " bytes";
+}
+
+// Removes the entry at `path` itself; unlink never follows a link.
+core::Status remove_entry(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail_with_errno();
+  return core::success();
 }
 
 }  // namespace
@@ -75,6 +109,40 @@ core::Result<std::string> read_file(const std::string& path) {
   return content;
 }
 
+core::Result<std::string, ReadFailure> read_regular_file(const std::string& path,
+                                                         std::uint64_t max_bytes) {
+  // O_NONBLOCK: opening a named pipe does not wait for a writer. O_NOCTTY: a
+  // link to a terminal does not become the program's controlling terminal.
+  const int fd = open_retrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return read_failure(ReadFailureKind::CannotRead, error_text(errno));
+  const Descriptor owner(fd, CloseQuietly{});
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return read_failure(ReadFailureKind::CannotRead, error_text(errno));
+  if (!S_ISREG(info.st_mode)) {
+    return read_failure(ReadFailureKind::NotAFile, what_is_there(info.st_mode) + ", not a regular file");
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+    return read_failure(ReadFailureKind::TooLarge, too_large_text(max_bytes));
+  }
+  // The file may grow while it is read: one byte past the limit is enough to
+  // know it is too large.
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    const std::uint64_t room = max_bytes + 1 - content.size();
+    const std::size_t want = room < sizeof buffer ? static_cast<std::size_t>(room) : sizeof buffer;
+    const ssize_t got = ::read(fd, buffer, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return read_failure(ReadFailureKind::CannotRead, error_text(errno));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > max_bytes) return read_failure(ReadFailureKind::TooLarge, too_large_text(max_bytes));
+  }
+  return content;
+}
+
 core::Status create_folders(const std::string& folder) {
   if (folder.empty()) return core::success();
   struct stat info {};
@@ -91,7 +159,8 @@ core::Status create_folders(const std::string& folder) {
 }
 
 core::Status write_file_flushed(const std::string& path, std::string_view bytes) {
-  const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (auto removed = remove_entry(path); !removed) return removed;
+  const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (fd < 0) return fail_with_errno();
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -122,6 +191,16 @@ core::Status replace_file(const std::string& from, const std::string& to) {
     ::fsync(dir);
     ::close(dir);
   }
+  return core::success();
+}
+
+core::Status move_aside(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return core::success();
+  // rename replaces a file with a file and an empty folder with a folder;
+  // a folder and a file of the other kind first makes room.
+  if (errno != ENOTDIR && errno != EISDIR) return fail_with_errno();
+  if (auto removed = remove_entry(to); !removed) return removed;
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail_with_errno();
   return core::success();
 }
 
