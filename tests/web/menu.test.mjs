@@ -360,6 +360,77 @@ describe('PIN pad', { skip }, () => {
   });
 });
 
+describe('a PIN check that does not answer', { skip }, () => {
+  const typePin = async (t) => { for (const k of ['1', '2', '3', '4']) await t.page.keyboard.press(k); };
+  const checking = async (t) => (await message(t)) === 'Checking\u2026';
+  // The page's clock is stopped: a short real wait lets a late answer land.
+  const settle = () => new Promise((r) => setTimeout(r, 150));
+
+  test('after 10 seconds it counts as a check that could not be made, and its late answer is ignored', async () => {
+    const t = await openPin({ clock: true });
+    try {
+      await answers(t, ['hold']);
+      await typePin(t);
+      await h.waitFor('the check', () => checking(t));
+      await t.page.clock.runFor(9999);
+      assert.equal(await checking(t), true);
+      assert.match(await keysDisabled(t), /^(\S+:off ?)+$/);
+      await t.page.clock.runFor(1);
+      await h.waitFor('the time limit', async () => (await message(t)) === NETWORK);
+      assert.equal(await dots(t), 0);
+      assert.match(await keysDisabled(t), /^1:on/);
+      // The page's answer comes in the end: it unlocks nothing.
+      await t.page.evaluate(() => window.releaseHook({ ok: true, name: 'Ann' }));
+      await settle();
+      assert.equal(await message(t), NETWORK);
+      assert.match(await h.panelText(t.page), /A manager PIN is needed/);
+      // The pad takes the next PIN.
+      await answers(t, [{ ok: true, name: 'Bo' }]);
+      await typePin(t);
+      await h.waitText(t.page, 'Unlocked by Bo');
+    } finally {
+      await t.close();
+    }
+  });
+
+  const closings = [
+    ['Escape', (t) => t.page.keyboard.press('Escape')],
+    ['the close button', (t) => h.act(t.page, 'close')],
+    ['the idle close', (t) => t.page.clock.runFor(120000)],
+  ];
+  for (const [name, close] of closings) {
+    test(`${name} ends it: the next opening takes a PIN at once and its late refusal counts for nothing`, async () => {
+      const t = await openPin({ clock: true });
+      try {
+        // Three refusals: two more would freeze the pad.
+        for (let i = 0; i < 3; i++) {
+          await answers(t, [{ ok: false }]);
+          await typePin(t);
+          await h.waitFor('a refusal', async () => (await message(t)) === WRONG);
+        }
+        await answers(t, ['hold']);
+        await typePin(t);
+        await h.waitFor('the check', () => checking(t));
+        await close(t);
+        assert.equal(await h.menuOpen(t.page), 0);
+        await reopen(t);
+        assert.equal(await message(t), '');
+        assert.match(await keysDisabled(t), /^1:on/);
+        await t.page.evaluate(() => window.releaseHook({ ok: false }));
+        await settle();
+        assert.equal(await message(t), '');
+        assert.match(await keysDisabled(t), /^1:on/);
+        // Still three refusals: the next one is refused, not frozen.
+        await answers(t, [{ ok: false }]);
+        await typePin(t);
+        await h.waitFor('a refusal', async () => (await message(t)) === WRONG);
+      } finally {
+        await t.close();
+      }
+    });
+  }
+});
+
 describe('keys, idle close and focus', { skip }, () => {
   const screens = [
     ['loading', async (t) => { await t.page.goto(env.site + '/bills'); await t.page.evaluate(() => window.orvBridge.openAdmin()); }, false],

@@ -33,10 +33,6 @@ var admin = {
   idleTimer: null
 };
 
-// Counts openings, so that a PIN answer that arrives after the menu was
-// closed cannot unlock a later opening.
-var openings = 0;
-
 // The text of menu.css, put in as a string when the script is built.
 var STYLE = __ORV_MENU_CSS__;
 
@@ -137,7 +133,6 @@ function openAdmin() {
   admin.host = host;
   admin.root = root;
   admin.panel = panel;
-  openings += 1;
   (document.body || document.documentElement).appendChild(host);
   touch();
   admin.screen = 'loading';
@@ -159,6 +154,7 @@ function openAdmin() {
 function closeAdmin() {
   clearTimeout(admin.idleTimer);
   admin.idleTimer = null;
+  endPinCheck();
   var host = admin.host;
   if (host && host.parentNode) host.parentNode.removeChild(host);
   admin.host = null;
