@@ -79,6 +79,8 @@ const PAGE_SCRIPT = `
 window.pageLog = [];
 window.addEventListener('keydown', function (e) { pageLog.push('window-capture:' + e.key); }, true);
 document.addEventListener('keydown', function (e) { pageLog.push('document:' + e.key); });
+document.addEventListener('keypress', function (e) { pageLog.push('document-keypress:' + e.key); });
+document.addEventListener('keyup', function (e) { pageLog.push('document-keyup:' + e.key); });
 window.addEventListener('pointerdown', function (e) { pageLog.push('pointerdown:' + e.clientX + ',' + e.clientY); });
 `;
 

@@ -461,8 +461,9 @@ describe('keys, idle close and focus', { skip }, () => {
         } else {
           assert.equal(await h.menuOpen(t.page), 0);
         }
-        // The page's own capture listener runs first; nothing bubbles out to it.
-        assert.deepEqual(await t.page.evaluate(() => window.pageLog.filter((l) => !l.startsWith('window-capture:'))), []);
+        // Neither the key nor its release reaches the page, not even its
+        // own capture listener on window; also not when the key closed the menu.
+        assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
       } finally {
         await t.close();
       }
@@ -571,6 +572,89 @@ describe('keys, idle close and focus', { skip }, () => {
       await t.close();
     }
   });
+});
+
+describe('the page never gets the menu\'s keys', { skip }, () => {
+  test('focus that the page pulls out of the menu comes back with the next key, which the page never gets', async () => {
+    const t = await openMenuRead();
+    try {
+      await t.page.evaluate(() => { document.getElementById('page-input').focus(); window.pageLog.length = 0; });
+      await t.page.keyboard.type('ab');
+      assert.equal(await t.page.evaluate(() => document.getElementById('page-input').value), '');
+      assert.equal(await focused(t), '.panel');
+      await t.page.keyboard.press('Tab');
+      assert.equal(await focused(t), 'close:');
+      await t.page.evaluate(() => document.getElementById('page-input').focus());
+      await t.page.keyboard.press('Escape');
+      assert.equal(await h.menuOpen(t.page), 0);
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('no key reaches the page while the menu is open, and keys reach it again once it is closed', async () => {
+    const t = await openPin();
+    try {
+      await t.page.keyboard.press('Escape');
+      await t.page.evaluate(() => { window.pageLog.length = 0; });
+      await t.page.keyboard.press('Control+Shift+Alt+KeyH');
+      await h.waitText(t.page, 'A manager PIN is needed');
+      // The chord's own key, down and up, stays with the menu.
+      assert.deepEqual((await t.page.evaluate(() => window.pageLog)).filter((l) => /:h$/i.test(l)), []);
+      await t.page.evaluate(() => { window.pageLog.length = 0; });
+      await answers(t, [{ ok: false }]);
+      for (const k of ['1', '2', 'Backspace', '3', 'a', 'Shift', 'Tab', 'Enter']) await t.page.keyboard.press(k);
+      await h.waitFor('the refusal', async () => (await message(t)) === WRONG);
+      assert.deepEqual(await pins(t), ['13']);
+      await t.page.keyboard.down('x');
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+      await t.page.keyboard.press('Escape');
+      assert.equal(await h.menuOpen(t.page), 0);
+      // A key held while the menu closed comes up unseen by the page, too.
+      await t.page.keyboard.up('x');
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+      await t.page.keyboard.press('k');
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog),
+        ['window-capture:k', 'document:k', 'document-keypress:k', 'document-keyup:k']);
+    } finally {
+      await t.close();
+    }
+  });
+
+  const ways = [
+    ['Ctrl+Shift+Alt+H', (t) => t.page.keyboard.press('Control+Shift+Alt+KeyH')],
+    ['the corner hold', async (t) => {
+      await t.page.mouse.move(5, 5);
+      await t.page.mouse.down();
+      await t.page.clock.runFor(3000);
+      await t.page.mouse.up();
+    }],
+    ['orvBridge.openAdmin()', (t) => t.page.evaluate(() => window.orvBridge.openAdmin())],
+  ];
+  for (const [name, open] of ways) {
+    test(`after the page swapped its body, ${name} opens the menu again at once`, async () => {
+      const t = await openMenu({ clock: true });
+      try {
+        await t.page.evaluate(() => {
+          document.documentElement.replaceChild(document.createElement('body'), document.body);
+          window.pageLog.length = 0;
+        });
+        assert.equal(await h.menuOpen(t.page), 0);
+        // The menu that went with the old body holds no keys back.
+        await t.page.keyboard.press('k');
+        assert.deepEqual(await t.page.evaluate(() => window.pageLog),
+          ['window-capture:k', 'document:k', 'document-keypress:k', 'document-keyup:k']);
+        await open(t);
+        await h.waitText(t.page, NO_PIN);
+        assert.equal(await h.menuOpen(t.page), 1);
+        await t.page.keyboard.press('Escape');
+        assert.equal(await h.menuOpen(t.page), 0);
+      } finally {
+        await t.close();
+      }
+    });
+  }
 });
 
 describe('menu screens and their failures', { skip }, () => {

@@ -77,6 +77,13 @@ function problem(msg) {
 
 // ------------------------------------------------------------ open / close
 
+// A page that replaces its body takes the menu's element with it: the menu
+// then counts as closed, so it can be opened again at once.
+function isOpen() {
+  if (admin.host && !admin.host.isConnected) closeAdmin();
+  return !!admin.host;
+}
+
 function touch() {
   if (!admin.host) return;
   clearTimeout(admin.idleTimer);
@@ -99,7 +106,7 @@ function adoptStyle(root) {
 }
 
 function openAdmin() {
-  if (admin.host) return;
+  if (isOpen()) return;
   var host = document.createElement('orv-till-admin');
   // Set through the style object, never as a style attribute: a page
   // policy without inline styles (the start page has one) refuses the
@@ -127,7 +134,8 @@ function openAdmin() {
   root.addEventListener('click', onClick);
   root.addEventListener('change', onChange);
   root.addEventListener('input', onInput);
-  host.addEventListener('keydown', onKey);
+  // Keys come through the window's own listener (triggers.js), which keeps
+  // them from the page while the menu is open.
   host.addEventListener('pointerdown', touch, true);
 
   admin.host = host;

@@ -1,9 +1,18 @@
 // Keys, clicks and field input inside the menu.
 
+// Every key pressed while the menu is open, wherever the focus is (the
+// window's listener in triggers.js hands them all here).
 function onKey(e) {
   e.stopPropagation();
   touch();
   var key = e.key;
+  // The menu is modal: a key meant for the page behind it (the page moved
+  // the focus there) does nothing there, and the focus comes back.
+  var inside = !!admin.root.activeElement;
+  if (!inside) {
+    e.preventDefault();
+    admin.panel.focus({ preventScroll: true });
+  }
   if (key === 'Escape') {
     e.preventDefault();
     var s = admin.screen;
