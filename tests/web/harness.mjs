@@ -119,7 +119,13 @@ function tillSite(state) {
       res.end(PAGE_SCRIPT);
       return;
     }
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    // ?policy=trusted-types: a till page that takes no HTML strings from
+    // script (innerHTML and the like throw), as a site may require.
+    const headers = { 'content-type': 'text/html; charset=utf-8' };
+    if (url.searchParams.get('policy') === 'trusted-types') {
+      headers['content-security-policy'] = "require-trusted-types-for 'script'";
+    }
+    res.writeHead(200, headers);
     res.end(SITE_PAGE(url.pathname));
   };
 }

@@ -214,6 +214,47 @@ describe('menu frame', { skip }, () => {
       await t.close();
     }
   });
+
+  test('on a till page that takes no HTML strings from script every screen draws, with no policy violations', async () => {
+    const violations = `window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => {
+        window.__violations.push([e.violatedDirective, e.blockedURI, e.sample].join(' '));
+      });`;
+    const t = await pages.open({ url: env.site + '/bills?policy=trusted-types', before: violations });
+    try {
+      // The page's policy is in force: markup from a string is refused.
+      assert.equal(await t.page.evaluate(() => {
+        try { document.createElement('div').innerHTML = '<b>x</b>'; return 'taken'; } catch (e) { return e.name; }
+      }), 'TypeError');
+      await t.page.evaluate(() => { window.__violations.length = 0; });
+      t.ipc.set('orv_update_check', { current: '0.1.0', available: '0.2.0', notes: 'Faster receipts' });
+      t.ipc.set('orv_list_printers', [{ id: 'Bar', name: 'Bar <b>1</b>', kind: 'windows', port: 'USB001', default: true }]);
+      t.ipc.set('orv_get_settings', { version: 1, receipt: { target: { kind: 'windows', name: 'Bar <b>1</b>' },
+        label: 'Bar <b>1</b>', width: 48, drawer: 'pin2' }, autostart: true });
+      await t.page.evaluate(h.HOOK);
+      await t.page.evaluate(() => window.installHook());
+      await answers(t, [{ ok: true, name: 'Ann' }]);
+      await t.page.keyboard.press('Control+Shift+Alt+KeyH');
+      await h.waitText(t.page, 'A manager PIN is needed');
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('[data-act=key]').length), 12);
+      for (const k of ['1', '2', '3', '4']) await t.page.keyboard.press(k);
+      await h.waitText(t.page, 'Unlocked by Ann');
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('.card').length), 6);
+      for (const [name, arg, shows] of [['printers', undefined, 'Receipts print to Bar <b>1</b>'],
+        ['update', undefined, 'Faster receipts'], ['confirm', 'exit', 'Exit to Windows?'],
+        ['confirm', 'repair', 'Pair this till again?']]) {
+        await h.act(t.page, name, arg);
+        await h.waitText(t.page, shows);
+        await h.act(t.page, 'back');
+        await h.waitText(t.page, 'Unlocked by Ann');
+      }
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('b b').length), 0);
+      assert.deepEqual(await t.page.evaluate(() => window.__violations), []);
+      assert.deepEqual(t.errors, []);
+    } finally {
+      await t.close();
+    }
+  });
 });
 
 describe('PIN pad', { skip }, () => {

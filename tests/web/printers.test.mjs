@@ -14,8 +14,8 @@ const entry = (name, extra = {}) => ({ id: name, name, kind: 'windows', port: 'U
 const settings = (receipt) => ({ version: 1, receipt, autostart: true });
 
 // Opens the printers screen with the given installed list and saved printer.
-async function openPrinters({ list = [], saved = null, ipc, cfg } = {}) {
-  const t = await pages.open({ url: env.site + '/device', ipc, cfg });
+async function openPrinters({ list = [], saved = null, ipc, cfg, viewport } = {}) {
+  const t = await pages.open({ url: env.site + '/device', ipc, cfg, viewport });
   t.ipc.set('orv_list_printers', list);
   t.ipc.set('orv_get_settings', settings(saved));
   await t.page.evaluate(() => window.orvBridge.openAdmin());
@@ -573,4 +573,48 @@ describe('tests, save and remove', { skip }, () => {
       await t.close();
     }
   });
+});
+
+describe('the printers screen on a 768-pixel-high screen', { skip }, () => {
+  // Whether the user sees the element: inside the window, and what the
+  // screen shows at its middle is the element itself, not something over it
+  // or nothing because a scrolling box cut it off.
+  const seen = (t, selector) => h.inMenu(t.page, (root, sel) => {
+    const el = root.querySelector(sel);
+    const r = el.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    const hit = y >= 0 && y < innerHeight && x >= 0 && x < innerWidth ? root.elementFromPoint(x, y) : null;
+    return !!hit && el.contains(hit) && r.bottom <= innerHeight;
+  }, selector);
+  const actions = ['[data-act=back]', '[data-act=forget]', '[data-act=save]', '[role=status]'];
+  const list = ['Kitchen', 'Bar', 'Office', 'Terrace'].map((name, i) => entry(name, { default: i === 1 }));
+  const saved = { target: { kind: 'network', host: '192.168.1.80', port: 9100 }, label: '', width: 48, drawer: 'pin2' };
+
+  for (const [width, height] of [[1366, 768], [1024, 768]]) {
+    test(`at ${width}\u00d7${height} Back, Remove, Save and the message stay in view while the rest scrolls`, async () => {
+      const t = await openPrinters({ list, saved, viewport: { width, height } });
+      try {
+        t.ipc.set('orv_test_print', { ok: true });
+        await h.act(t.page, 'test', 'win:Kitchen');
+        await h.waitFor('the test', async () => /Test page sent/.test(await message(t)));
+        for (const sel of actions) assert.equal(await seen(t, sel), true, `${sel} is out of view`);
+        if (width === 1024) await h.shot(t.page, 'menu-printers-1024x768');
+        // The drawer choices further down are reached by scrolling the
+        // screen's body; choosing one redraws it where it was.
+        const pin5 = 'input[name=drawer][value=pin5]';
+        assert.equal(await seen(t, pin5), false);
+        await h.inMenu(t.page, (root, sel) => root.querySelector(sel).scrollIntoView({ block: 'end' }), pin5);
+        const before = await (await h.menuElement(t.page, pin5)).boundingBox();
+        await t.page.mouse.click(before.x + before.width / 2, before.y + before.height / 2);
+        await h.waitFor('pin 5', async () => (await state(t)).drawer === 'pin5');
+        const after = await (await h.menuElement(t.page, pin5)).boundingBox();
+        assert.ok(Math.abs(after.y - before.y) < 1, `the chip moved from ${before.y} to ${after.y}`);
+        assert.equal(await seen(t, pin5), true);
+        for (const sel of actions.slice(0, 3)) assert.equal(await seen(t, sel), true, `${sel} is out of view`);
+      } finally {
+        await t.close();
+      }
+    });
+  }
 });
