@@ -57,7 +57,7 @@ const focused = (t) => h.inMenu(t.page, (root) => {
   const a = root.activeElement;
   if (!a) return null;
   return a.getAttribute('data-act') ? `${a.getAttribute('data-act')}:${a.getAttribute('data-arg') || ''}`
-    : a.id ? '#' + a.id : '.' + a.className;
+    : a.id ? '#' + a.id : a.type === 'radio' ? `radio:${a.name}:${a.value}` : '.' + a.className;
 });
 
 describe('menu frame', { skip }, () => {
@@ -566,7 +566,7 @@ describe('keys, idle close and focus', { skip }, () => {
     }
   });
 
-  test('focus goes to each new screen; a redraw of the same screen leaves it on the panel', async () => {
+  test('focus goes to each new screen; a redraw of the same screen keeps it on the same control', async () => {
     const t = await openMenuRead();
     try {
       await h.act(t.page, 'confirm', 'repair');
@@ -577,12 +577,12 @@ describe('keys, idle close and focus', { skip }, () => {
       assert.equal(await focused(t), 'printers:');
       await t.page.keyboard.press('Tab');
       assert.equal(await focused(t), 'reload:');
-      // The start-with-Windows reply replaces the pressed card: the panel
-      // takes the focus, and the menu still hears Escape.
+      // The start-with-Windows reply replaces the pressed card: its new
+      // copy takes the focus, and the menu still hears Escape.
       t.ipc.fail('orv_autostart', 'Settings are locked');
       await h.act(t.page, 'autostart');
       await h.waitFor('the error', async () => (await message(t)) === 'Settings are locked');
-      assert.equal(await focused(t), '.panel');
+      assert.equal(await focused(t), 'autostart:');
       await t.page.keyboard.press('Escape');
       assert.equal(await h.menuOpen(t.page), 0);
     } finally {
@@ -590,7 +590,7 @@ describe('keys, idle close and focus', { skip }, () => {
     }
   });
 
-  test('Space on "Start with Windows" toggles it once', async () => {
+  test('each Space on "Start with Windows" toggles it once, and the card keeps the focus', async () => {
     const t = await openMenuRead();
     try {
       const shown = [];
@@ -602,20 +602,100 @@ describe('keys, idle close and focus', { skip }, () => {
       assert.equal(await focused(t), 'autostart:');
       await t.page.keyboard.press('Space');
       await h.waitFor('Off', async () => /starts\s+Off/.test(await h.panelText(t.page)));
-      // The redraw put the focus on the panel, not on the new card, so the
-      // key cannot reach the toggle a second time.
-      assert.equal(await focused(t), '.panel');
-      await t.page.keyboard.press('Space');
+      // The redraw gave the focus to the new card; the key that toggled the
+      // old one does not act on it a second time.
+      assert.equal(await focused(t), 'autostart:');
       await t.page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
       assert.deepEqual(shown, [false]);
       assert.match(await h.panelText(t.page), /starts\s+Off/);
+      await t.page.keyboard.press('Space');
+      await h.waitFor('On', async () => /starts\s+On/.test(await h.panelText(t.page)));
+      await t.page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+      assert.deepEqual(shown, [false, true]);
+      assert.equal(await focused(t), 'autostart:');
     } finally {
       await t.close();
     }
   });
 });
 
-describe('the page never gets the menu\'s keys', { skip }, () => {
+describe('a modal menu: the keyboard stays in it', { skip }, () => {
+  // Where the focus is: a menu control, or what the page holds when it left.
+  const where = async (t) => (await focused(t)) ||
+    `page:${await t.page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName))}`;
+
+  test('right after opening the first card has the focus: Enter opens it, Tab goes on to the next', async () => {
+    const t = await openMenuRead();
+    try {
+      assert.equal(await focused(t), 'printers:');
+      await t.page.keyboard.press('Tab');
+      assert.equal(await focused(t), 'reload:');
+      await t.page.keyboard.press('Shift+Tab');
+      await t.page.keyboard.press('Enter');
+      await h.waitText(t.page, 'Look again');
+    } finally {
+      await t.close();
+    }
+  });
+
+  // Where the focus is on arrival on each screen, then where each Tab takes
+  // it: round the screen's controls (a radio group is one stop), from the
+  // last back to the first. Shift+Tab walks the same way backwards.
+  const rounds = [
+    ['menu', async () => openMenuRead(), 'printers:',
+      ['reload:', 'update:', 'autostart:', 'confirm:repair', 'confirm:exit', 'close:', 'printers:', 'reload:']],
+    ['PIN', async () => { const t = await openPin(); await t.page.keyboard.press('1'); await t.page.keyboard.press('2'); return t; },
+      '.pinbox', ['key:1', 'key:2', 'key:3', 'key:4', 'key:5', 'key:6', 'key:7', 'key:8', 'key:9', 'key:del', 'key:0', 'key:ok',
+        'close:', 'key:1']],
+    ['exit confirmation', async () => {
+      const t = await openMenuRead();
+      await h.act(t.page, 'confirm', 'exit');
+      await h.waitText(t.page, 'Exit to Windows?');
+      return t;
+    }, 'back:', ['do-exit:', 'close:', 'back:', 'do-exit:']],
+    ['updates', async () => {
+      const t = await openMenuRead();
+      t.ipc.set('orv_update_check', { current: '0.1.0', available: '0.2.0', notes: null });
+      await h.act(t.page, 'update');
+      await h.waitText(t.page, 'Install now');
+      return t;
+    }, '.panel', ['close:', 'install:', 'back:', 'close:']],
+    ['printers', async () => {
+      const t = await openMenuRead();
+      await t.page.keyboard.press('Enter');
+      await h.waitText(t.page, 'Look again');
+      return t;
+    }, '.panel', ['close:', 'radio:printer:network', '#net-host', '#net-port', 'test:network', 'refresh-printers:',
+      'radio:width:48', 'radio:drawer:pin2', 'test-drawer:', 'back:', 'save:', 'close:']],
+  ];
+  for (const [name, reach, arrival, order] of rounds) {
+    test(`on the ${name} screen Tab goes round inside the menu, and Shift+Tab the other way`, async () => {
+      const t = await reach();
+      try {
+        await t.page.evaluate(() => { window.pageLog.length = 0; });
+        assert.equal(await where(t), arrival);
+        const forward = [];
+        for (let i = 0; i < order.length; i++) {
+          await t.page.keyboard.press('Tab');
+          forward.push(await where(t));
+        }
+        assert.deepEqual(forward, order);
+        const backward = [await where(t)];
+        for (let i = 1; i < order.length; i++) {
+          await t.page.keyboard.press('Shift+Tab');
+          backward.push(await where(t));
+        }
+        assert.deepEqual(backward, [...order].reverse());
+        // Typing now still goes to the menu, never to the page's field.
+        await t.page.keyboard.press('Escape');
+        assert.equal(await t.page.evaluate(() => document.getElementById('page-input').value), '');
+        assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+      } finally {
+        await t.close();
+      }
+    });
+  }
+
   test('focus that the page pulls out of the menu comes back with the next key, which the page never gets', async () => {
     const t = await openMenuRead();
     try {
@@ -689,6 +769,7 @@ describe('the page never gets the menu\'s keys', { skip }, () => {
         await open(t);
         await h.waitText(t.page, NO_PIN);
         assert.equal(await h.menuOpen(t.page), 1);
+        assert.equal(await focused(t), 'printers:');
         await t.page.keyboard.press('Escape');
         assert.equal(await h.menuOpen(t.page), 0);
       } finally {
@@ -720,8 +801,8 @@ describe('menu screens and their failures', { skip }, () => {
       (await held.next()).resolve(false);
       await h.waitFor('Off', async () => /starts\s+Off/.test(await h.panelText(t.page)));
       await h.waitText(t.page, 'Till settings\n\nTILL-1 \u00b7 App 0.1.0 \u00b7 ' + NO_PIN);
-      // The redraw replaced the focused card: the panel holds the focus.
-      assert.equal(await focused(t), '.panel');
+      // The redraw replaced the focused card: its new copy has the focus.
+      assert.equal(await focused(t), 'printers:');
       await h.shot(t.page, 'menu-main');
     } finally {
       await t.close();

@@ -268,13 +268,53 @@ function screenContent() {
   }
 }
 
-// Redraws the panel in full. Focus moves only when the screen changes, so
-// typing in a field is never interrupted; a redraw of the same screen keeps
-// the body scrolled as it was. A redraw that replaced the focused control
-// leaves the focus on the panel: keys keep coming to the menu.
+// ------------------------------------------------------------------ focus
+
+// What names a control across redraws: its action, its field, its radio
+// choice. The panel itself has no name.
+function controlKey(el) {
+  if (!el || el === admin.panel || !el.getAttribute) return null;
+  var act = el.getAttribute('data-act');
+  if (act !== null) return 'act:' + act + ':' + (el.getAttribute('data-arg') || '');
+  if (el.id) return '#' + el.id;
+  if (el.type === 'radio') return 'radio:' + el.name + ':' + el.value;
+  return el.className ? '.' + el.className : null;
+}
+
+function findControl(key) {
+  var all = admin.panel.querySelectorAll('button, input, [tabindex]');
+  for (var i = 0; i < all.length; i++) {
+    if (controlKey(all[i]) === key) return all[i];
+  }
+  return null;
+}
+
+// Focuses el without scrolling; false when it cannot take the focus (it is
+// disabled now, or gone).
+function focusOn(el) {
+  if (!el) return false;
+  el.focus({ preventScroll: true });
+  return admin.root.activeElement === el;
+}
+
+// The caret and selection of a text field, to give back to its new copy.
+function caretOf(el) {
+  if (!el || el.tagName !== 'INPUT' || el.type !== 'text') return null;
+  return [el.selectionStart, el.selectionEnd, el.selectionDirection];
+}
+
+// Redraws the panel in full. On a new screen the focus goes to its first
+// control marked autofocus, else to the panel. On a redraw of the same
+// screen it goes back to the control that had it (its new copy), with the
+// caret where it was and the body scrolled as it was; a control that is
+// disabled for now (a test running) gets it back on a later redraw, and
+// meanwhile the panel holds it, so keys keep coming to the menu.
 function render() {
   if (!admin.host) return;
   var panel = admin.panel;
+  var had = admin.root.activeElement;
+  var keep = controlKey(had);
+  var caret = caretOf(had);
   var oldBody = panel.querySelector('.body');
   var scrolled = oldBody ? oldBody.scrollTop : 0;
   while (panel.firstChild) panel.removeChild(panel.firstChild);
@@ -282,11 +322,23 @@ function render() {
   var key = admin.screen + ':' + (admin.screen === 'confirm' && admin.confirm ? admin.confirm : '');
   if (key !== admin.shown) {
     admin.shown = key;
-    var first = panel.querySelector('[autofocus]');
-    (first || panel).focus({ preventScroll: true });
+    admin.lostFocus = null;
+    if (!focusOn(panel.querySelector('[autofocus]'))) focusOn(panel);
     return;
   }
   var body = panel.querySelector('.body');
   if (body) body.scrollTop = scrolled;
-  if (!admin.root.activeElement) panel.focus({ preventScroll: true });
+  if (!keep && had === panel && admin.lostFocus) keep = admin.lostFocus;
+  if (!keep) {
+    if (!admin.root.activeElement) focusOn(panel);
+    return;
+  }
+  var again = findControl(keep);
+  if (focusOn(again)) {
+    admin.lostFocus = null;
+    if (caret) again.setSelectionRange(caret[0], caret[1], caret[2]);
+  } else {
+    admin.lostFocus = keep;
+    focusOn(panel);
+  }
 }

@@ -30,7 +30,10 @@ var admin = {
   update: null,
   confirm: null,
   busy: '',
-  idleTimer: null
+  idleTimer: null,
+  // The control a redraw could not give the focus back to (disabled while
+  // a test runs), to give it back to on a later redraw.
+  lostFocus: null
 };
 
 // The text of menu.css, put in as a string when the script is built.
@@ -169,6 +172,7 @@ function closeAdmin() {
   admin.root = null;
   admin.panel = null;
   admin.shown = null;
+  admin.lostFocus = null;
   admin.screen = 'pin';
   admin.pin = '';
   admin.who = null;
