@@ -90,10 +90,11 @@ test('with the keyboard alone: Tab goes round the menu, Enter opens the focused 
       `Tab ${i + 1} took the focus out of the menu`);
   }
   await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
-  await waitForText('Look again');
+  // The printers screen, whether or not the printer list is read yet.
+  await waitForText('Open the drawer');
   await page.press({ key: 'Escape', code: 'Escape', keyCode: 27 });
   const back = await waitForText('Unlocked by Sam');
-  assert.ok(!back.includes('Look again'), back);
+  assert.ok(!back.includes('Open the drawer'), back);
   assert.deepEqual((await page.evaluate('window.keysSeenByPage')).slice(seen), []);
 });
 
