@@ -31,6 +31,7 @@ const till = useTill({
     site.addPage('/till', 'till', `<p>Table 4</p><script>
       window.keysSeenByPage = [];
       window.addEventListener('keydown', function (e) { window.keysSeenByPage.push(e.key); });
+      window.addEventListener('keyup', function (e) { window.keysSeenByPage.push('up:' + e.key); });
       window.__orvAdmin = {
         verifyManagerPin: function (pin) {
           fetch('/report', { method: 'POST', body: JSON.stringify({ pinAsked: pin }) });
@@ -77,6 +78,24 @@ test('a wrong PIN is refused and the right one opens the menu', async () => {
   assert.ok(!shown.includes('Windows'), `the menu names Windows: ${shown}`);
   // The digits went to the menu, not to the page.
   assert.deepEqual((await page.evaluate('window.keysSeenByPage')).filter((k) => /^\d$/.test(k)), []);
+});
+
+test('with the keyboard alone: Tab goes round the menu, Enter opens the focused card, and no key reaches the page', async () => {
+  const TAB = { key: 'Tab', code: 'Tab', keyCode: 9 };
+  const seen = await page.evaluate('window.keysSeenByPage.length');
+  // The close button and the six cards, then the first card again.
+  for (let i = 0; i < 7; i++) {
+    await page.press(TAB);
+    assert.equal(await page.evaluate("document.activeElement && document.activeElement.tagName"), 'ORV-TILL-ADMIN',
+      `Tab ${i + 1} took the focus out of the menu`);
+  }
+  await page.press({ key: 'Enter', code: 'Enter', keyCode: 13, text: '\r' });
+  // The printers screen, whether or not the printer list is read yet.
+  await waitForText('Open the drawer');
+  await page.press({ key: 'Escape', code: 'Escape', keyCode: 27 });
+  const back = await waitForText('Unlocked by Sam');
+  assert.ok(!back.includes('Open the drawer'), back);
+  assert.deepEqual((await page.evaluate('window.keysSeenByPage')).slice(seen), []);
 });
 
 test('Escape closes the menu', async () => {

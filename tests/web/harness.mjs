@@ -79,6 +79,8 @@ const PAGE_SCRIPT = `
 window.pageLog = [];
 window.addEventListener('keydown', function (e) { pageLog.push('window-capture:' + e.key); }, true);
 document.addEventListener('keydown', function (e) { pageLog.push('document:' + e.key); });
+document.addEventListener('keypress', function (e) { pageLog.push('document-keypress:' + e.key); });
+document.addEventListener('keyup', function (e) { pageLog.push('document-keyup:' + e.key); });
 window.addEventListener('pointerdown', function (e) { pageLog.push('pointerdown:' + e.clientX + ',' + e.clientY); });
 `;
 
@@ -117,7 +119,13 @@ function tillSite(state) {
       res.end(PAGE_SCRIPT);
       return;
     }
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    // ?policy=trusted-types: a till page that takes no HTML strings from
+    // script (innerHTML and the like throw), as a site may require.
+    const headers = { 'content-type': 'text/html; charset=utf-8' };
+    if (url.searchParams.get('policy') === 'trusted-types') {
+      headers['content-security-policy'] = "require-trusted-types-for 'script'";
+    }
+    res.writeHead(200, headers);
     res.end(SITE_PAGE(url.pathname));
   };
 }

@@ -57,7 +57,7 @@ const focused = (t) => h.inMenu(t.page, (root) => {
   const a = root.activeElement;
   if (!a) return null;
   return a.getAttribute('data-act') ? `${a.getAttribute('data-act')}:${a.getAttribute('data-arg') || ''}`
-    : a.id ? '#' + a.id : '.' + a.className;
+    : a.id ? '#' + a.id : a.type === 'radio' ? `radio:${a.name}:${a.value}` : '.' + a.className;
 });
 
 describe('menu frame', { skip }, () => {
@@ -214,6 +214,47 @@ describe('menu frame', { skip }, () => {
       await t.close();
     }
   });
+
+  test('on a till page that takes no HTML strings from script every screen draws, with no policy violations', async () => {
+    const violations = `window.__violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => {
+        window.__violations.push([e.violatedDirective, e.blockedURI, e.sample].join(' '));
+      });`;
+    const t = await pages.open({ url: env.site + '/bills?policy=trusted-types', before: violations });
+    try {
+      // The page's policy is in force: markup from a string is refused.
+      assert.equal(await t.page.evaluate(() => {
+        try { document.createElement('div').innerHTML = '<b>x</b>'; return 'taken'; } catch (e) { return e.name; }
+      }), 'TypeError');
+      await t.page.evaluate(() => { window.__violations.length = 0; });
+      t.ipc.set('orv_update_check', { current: '0.1.0', available: '0.2.0', notes: 'Faster receipts' });
+      t.ipc.set('orv_list_printers', [{ id: 'Bar', name: 'Bar <b>1</b>', kind: 'windows', port: 'USB001', default: true }]);
+      t.ipc.set('orv_get_settings', { version: 1, receipt: { target: { kind: 'windows', name: 'Bar <b>1</b>' },
+        label: 'Bar <b>1</b>', width: 48, drawer: 'pin2' }, autostart: true });
+      await t.page.evaluate(h.HOOK);
+      await t.page.evaluate(() => window.installHook());
+      await answers(t, [{ ok: true, name: 'Ann' }]);
+      await t.page.keyboard.press('Control+Shift+Alt+KeyH');
+      await h.waitText(t.page, 'A manager PIN is needed');
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('[data-act=key]').length), 12);
+      for (const k of ['1', '2', '3', '4']) await t.page.keyboard.press(k);
+      await h.waitText(t.page, 'Unlocked by Ann');
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('.card').length), 6);
+      for (const [name, arg, shows] of [['printers', undefined, 'Receipts print to Bar <b>1</b>'],
+        ['update', undefined, 'Faster receipts'], ['confirm', 'exit', 'Exit to Windows?'],
+        ['confirm', 'repair', 'Pair this till again?']]) {
+        await h.act(t.page, name, arg);
+        await h.waitText(t.page, shows);
+        await h.act(t.page, 'back');
+        await h.waitText(t.page, 'Unlocked by Ann');
+      }
+      assert.equal(await h.inMenu(t.page, (root) => root.querySelectorAll('b b').length), 0);
+      assert.deepEqual(await t.page.evaluate(() => window.__violations), []);
+      assert.deepEqual(t.errors, []);
+    } finally {
+      await t.close();
+    }
+  });
 });
 
 describe('PIN pad', { skip }, () => {
@@ -360,6 +401,77 @@ describe('PIN pad', { skip }, () => {
   });
 });
 
+describe('a PIN check that does not answer', { skip }, () => {
+  const typePin = async (t) => { for (const k of ['1', '2', '3', '4']) await t.page.keyboard.press(k); };
+  const checking = async (t) => (await message(t)) === 'Checking\u2026';
+  // The page's clock is stopped: a short real wait lets a late answer land.
+  const settle = () => new Promise((r) => setTimeout(r, 150));
+
+  test('after 10 seconds it counts as a check that could not be made, and its late answer is ignored', async () => {
+    const t = await openPin({ clock: true });
+    try {
+      await answers(t, ['hold']);
+      await typePin(t);
+      await h.waitFor('the check', () => checking(t));
+      await t.page.clock.runFor(9999);
+      assert.equal(await checking(t), true);
+      assert.match(await keysDisabled(t), /^(\S+:off ?)+$/);
+      await t.page.clock.runFor(1);
+      await h.waitFor('the time limit', async () => (await message(t)) === NETWORK);
+      assert.equal(await dots(t), 0);
+      assert.match(await keysDisabled(t), /^1:on/);
+      // The page's answer comes in the end: it unlocks nothing.
+      await t.page.evaluate(() => window.releaseHook({ ok: true, name: 'Ann' }));
+      await settle();
+      assert.equal(await message(t), NETWORK);
+      assert.match(await h.panelText(t.page), /A manager PIN is needed/);
+      // The pad takes the next PIN.
+      await answers(t, [{ ok: true, name: 'Bo' }]);
+      await typePin(t);
+      await h.waitText(t.page, 'Unlocked by Bo');
+    } finally {
+      await t.close();
+    }
+  });
+
+  const closings = [
+    ['Escape', (t) => t.page.keyboard.press('Escape')],
+    ['the close button', (t) => h.act(t.page, 'close')],
+    ['the idle close', (t) => t.page.clock.runFor(120000)],
+  ];
+  for (const [name, close] of closings) {
+    test(`${name} ends it: the next opening takes a PIN at once and its late refusal counts for nothing`, async () => {
+      const t = await openPin({ clock: true });
+      try {
+        // Three refusals: two more would freeze the pad.
+        for (let i = 0; i < 3; i++) {
+          await answers(t, [{ ok: false }]);
+          await typePin(t);
+          await h.waitFor('a refusal', async () => (await message(t)) === WRONG);
+        }
+        await answers(t, ['hold']);
+        await typePin(t);
+        await h.waitFor('the check', () => checking(t));
+        await close(t);
+        assert.equal(await h.menuOpen(t.page), 0);
+        await reopen(t);
+        assert.equal(await message(t), '');
+        assert.match(await keysDisabled(t), /^1:on/);
+        await t.page.evaluate(() => window.releaseHook({ ok: false }));
+        await settle();
+        assert.equal(await message(t), '');
+        assert.match(await keysDisabled(t), /^1:on/);
+        // Still three refusals: the next one is refused, not frozen.
+        await answers(t, [{ ok: false }]);
+        await typePin(t);
+        await h.waitFor('a refusal', async () => (await message(t)) === WRONG);
+      } finally {
+        await t.close();
+      }
+    });
+  }
+});
+
 describe('keys, idle close and focus', { skip }, () => {
   const screens = [
     ['loading', async (t) => { await t.page.goto(env.site + '/bills'); await t.page.evaluate(() => window.orvBridge.openAdmin()); }, false],
@@ -390,8 +502,9 @@ describe('keys, idle close and focus', { skip }, () => {
         } else {
           assert.equal(await h.menuOpen(t.page), 0);
         }
-        // The page's own capture listener runs first; nothing bubbles out to it.
-        assert.deepEqual(await t.page.evaluate(() => window.pageLog.filter((l) => !l.startsWith('window-capture:'))), []);
+        // Neither the key nor its release reaches the page, not even its
+        // own capture listener on window; also not when the key closed the menu.
+        assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
       } finally {
         await t.close();
       }
@@ -453,7 +566,7 @@ describe('keys, idle close and focus', { skip }, () => {
     }
   });
 
-  test('focus goes to each new screen; a redraw of the same screen leaves it on the panel', async () => {
+  test('focus goes to each new screen; a redraw of the same screen keeps it on the same control', async () => {
     const t = await openMenuRead();
     try {
       await h.act(t.page, 'confirm', 'repair');
@@ -464,12 +577,12 @@ describe('keys, idle close and focus', { skip }, () => {
       assert.equal(await focused(t), 'printers:');
       await t.page.keyboard.press('Tab');
       assert.equal(await focused(t), 'reload:');
-      // The start-with-Windows reply replaces the pressed card: the panel
-      // takes the focus, and the menu still hears Escape.
+      // The start-with-Windows reply replaces the pressed card: its new
+      // copy takes the focus, and the menu still hears Escape.
       t.ipc.fail('orv_autostart', 'Settings are locked');
       await h.act(t.page, 'autostart');
       await h.waitFor('the error', async () => (await message(t)) === 'Settings are locked');
-      assert.equal(await focused(t), '.panel');
+      assert.equal(await focused(t), 'autostart:');
       await t.page.keyboard.press('Escape');
       assert.equal(await h.menuOpen(t.page), 0);
     } finally {
@@ -477,7 +590,7 @@ describe('keys, idle close and focus', { skip }, () => {
     }
   });
 
-  test('Space on "Start with Windows" toggles it once', async () => {
+  test('each Space on "Start with Windows" toggles it once, and the card keeps the focus', async () => {
     const t = await openMenuRead();
     try {
       const shown = [];
@@ -489,17 +602,181 @@ describe('keys, idle close and focus', { skip }, () => {
       assert.equal(await focused(t), 'autostart:');
       await t.page.keyboard.press('Space');
       await h.waitFor('Off', async () => /starts\s+Off/.test(await h.panelText(t.page)));
-      // The redraw put the focus on the panel, not on the new card, so the
-      // key cannot reach the toggle a second time.
-      assert.equal(await focused(t), '.panel');
-      await t.page.keyboard.press('Space');
+      // The redraw gave the focus to the new card; the key that toggled the
+      // old one does not act on it a second time.
+      assert.equal(await focused(t), 'autostart:');
       await t.page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
       assert.deepEqual(shown, [false]);
       assert.match(await h.panelText(t.page), /starts\s+Off/);
+      await t.page.keyboard.press('Space');
+      await h.waitFor('On', async () => /starts\s+On/.test(await h.panelText(t.page)));
+      await t.page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+      assert.deepEqual(shown, [false, true]);
+      assert.equal(await focused(t), 'autostart:');
     } finally {
       await t.close();
     }
   });
+});
+
+describe('a modal menu: the keyboard stays in it', { skip }, () => {
+  // Where the focus is: a menu control, or what the page holds when it left.
+  const where = async (t) => (await focused(t)) ||
+    `page:${await t.page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName))}`;
+
+  test('right after opening the first card has the focus: Enter opens it, Tab goes on to the next', async () => {
+    const t = await openMenuRead();
+    try {
+      assert.equal(await focused(t), 'printers:');
+      await t.page.keyboard.press('Tab');
+      assert.equal(await focused(t), 'reload:');
+      await t.page.keyboard.press('Shift+Tab');
+      await t.page.keyboard.press('Enter');
+      await h.waitText(t.page, 'Look again');
+    } finally {
+      await t.close();
+    }
+  });
+
+  // Where the focus is on arrival on each screen, then where each Tab takes
+  // it: round the screen's controls (a radio group is one stop), from the
+  // last back to the first. Shift+Tab walks the same way backwards.
+  const rounds = [
+    ['menu', async () => openMenuRead(), 'printers:',
+      ['reload:', 'update:', 'autostart:', 'confirm:repair', 'confirm:exit', 'close:', 'printers:', 'reload:']],
+    ['PIN', async () => { const t = await openPin(); await t.page.keyboard.press('1'); await t.page.keyboard.press('2'); return t; },
+      '.pinbox', ['key:1', 'key:2', 'key:3', 'key:4', 'key:5', 'key:6', 'key:7', 'key:8', 'key:9', 'key:del', 'key:0', 'key:ok',
+        'close:', 'key:1']],
+    ['exit confirmation', async () => {
+      const t = await openMenuRead();
+      await h.act(t.page, 'confirm', 'exit');
+      await h.waitText(t.page, 'Exit to Windows?');
+      return t;
+    }, 'back:', ['do-exit:', 'close:', 'back:', 'do-exit:']],
+    ['updates', async () => {
+      const t = await openMenuRead();
+      t.ipc.set('orv_update_check', { current: '0.1.0', available: '0.2.0', notes: null });
+      await h.act(t.page, 'update');
+      await h.waitText(t.page, 'Install now');
+      return t;
+    }, '.panel', ['close:', 'install:', 'back:', 'close:']],
+    ['printers', async () => {
+      const t = await openMenuRead();
+      await t.page.keyboard.press('Enter');
+      await h.waitText(t.page, 'Look again');
+      return t;
+    }, '.panel', ['close:', 'radio:printer:network', '#net-host', '#net-port', 'test:network', 'refresh-printers:',
+      'radio:width:48', 'radio:drawer:pin2', 'test-drawer:', 'back:', 'save:', 'close:']],
+  ];
+  for (const [name, reach, arrival, order] of rounds) {
+    test(`on the ${name} screen Tab goes round inside the menu, and Shift+Tab the other way`, async () => {
+      const t = await reach();
+      try {
+        await t.page.evaluate(() => { window.pageLog.length = 0; });
+        assert.equal(await where(t), arrival);
+        const forward = [];
+        for (let i = 0; i < order.length; i++) {
+          await t.page.keyboard.press('Tab');
+          forward.push(await where(t));
+        }
+        assert.deepEqual(forward, order);
+        const backward = [await where(t)];
+        for (let i = 1; i < order.length; i++) {
+          await t.page.keyboard.press('Shift+Tab');
+          backward.push(await where(t));
+        }
+        assert.deepEqual(backward, [...order].reverse());
+        // Typing now still goes to the menu, never to the page's field.
+        await t.page.keyboard.press('Escape');
+        assert.equal(await t.page.evaluate(() => document.getElementById('page-input').value), '');
+        assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+      } finally {
+        await t.close();
+      }
+    });
+  }
+
+  test('focus that the page pulls out of the menu comes back with the next key, which the page never gets', async () => {
+    const t = await openMenuRead();
+    try {
+      await t.page.evaluate(() => { document.getElementById('page-input').focus(); window.pageLog.length = 0; });
+      await t.page.keyboard.type('ab');
+      assert.equal(await t.page.evaluate(() => document.getElementById('page-input').value), '');
+      assert.equal(await focused(t), '.panel');
+      await t.page.keyboard.press('Tab');
+      assert.equal(await focused(t), 'close:');
+      await t.page.evaluate(() => document.getElementById('page-input').focus());
+      await t.page.keyboard.press('Escape');
+      assert.equal(await h.menuOpen(t.page), 0);
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('no key reaches the page while the menu is open, and keys reach it again once it is closed', async () => {
+    const t = await openPin();
+    try {
+      await t.page.keyboard.press('Escape');
+      await t.page.evaluate(() => { window.pageLog.length = 0; });
+      await t.page.keyboard.press('Control+Shift+Alt+KeyH');
+      await h.waitText(t.page, 'A manager PIN is needed');
+      // The chord's own key, down and up, stays with the menu.
+      assert.deepEqual((await t.page.evaluate(() => window.pageLog)).filter((l) => /:h$/i.test(l)), []);
+      await t.page.evaluate(() => { window.pageLog.length = 0; });
+      await answers(t, [{ ok: false }]);
+      for (const k of ['1', '2', 'Backspace', '3', 'a', 'Shift', 'Tab', 'Enter']) await t.page.keyboard.press(k);
+      await h.waitFor('the refusal', async () => (await message(t)) === WRONG);
+      assert.deepEqual(await pins(t), ['13']);
+      await t.page.keyboard.down('x');
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+      await t.page.keyboard.press('Escape');
+      assert.equal(await h.menuOpen(t.page), 0);
+      // A key held while the menu closed comes up unseen by the page, too.
+      await t.page.keyboard.up('x');
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog), []);
+      await t.page.keyboard.press('k');
+      assert.deepEqual(await t.page.evaluate(() => window.pageLog),
+        ['window-capture:k', 'document:k', 'document-keypress:k', 'document-keyup:k']);
+    } finally {
+      await t.close();
+    }
+  });
+
+  const ways = [
+    ['Ctrl+Shift+Alt+H', (t) => t.page.keyboard.press('Control+Shift+Alt+KeyH')],
+    ['the corner hold', async (t) => {
+      await t.page.mouse.move(5, 5);
+      await t.page.mouse.down();
+      await t.page.clock.runFor(3000);
+      await t.page.mouse.up();
+    }],
+    ['orvBridge.openAdmin()', (t) => t.page.evaluate(() => window.orvBridge.openAdmin())],
+  ];
+  for (const [name, open] of ways) {
+    test(`after the page swapped its body, ${name} opens the menu again at once`, async () => {
+      const t = await openMenu({ clock: true });
+      try {
+        await t.page.evaluate(() => {
+          document.documentElement.replaceChild(document.createElement('body'), document.body);
+          window.pageLog.length = 0;
+        });
+        assert.equal(await h.menuOpen(t.page), 0);
+        // The menu that went with the old body holds no keys back.
+        await t.page.keyboard.press('k');
+        assert.deepEqual(await t.page.evaluate(() => window.pageLog),
+          ['window-capture:k', 'document:k', 'document-keypress:k', 'document-keyup:k']);
+        await open(t);
+        await h.waitText(t.page, NO_PIN);
+        assert.equal(await h.menuOpen(t.page), 1);
+        assert.equal(await focused(t), 'printers:');
+        await t.page.keyboard.press('Escape');
+        assert.equal(await h.menuOpen(t.page), 0);
+      } finally {
+        await t.close();
+      }
+    });
+  }
 });
 
 describe('menu screens and their failures', { skip }, () => {
@@ -524,8 +801,8 @@ describe('menu screens and their failures', { skip }, () => {
       (await held.next()).resolve(false);
       await h.waitFor('Off', async () => /starts\s+Off/.test(await h.panelText(t.page)));
       await h.waitText(t.page, 'Till settings\n\nTILL-1 \u00b7 App 0.1.0 \u00b7 ' + NO_PIN);
-      // The redraw replaced the focused card: the panel holds the focus.
-      assert.equal(await focused(t), '.panel');
+      // The redraw replaced the focused card: its new copy has the focus.
+      assert.equal(await focused(t), 'printers:');
       await h.shot(t.page, 'menu-main');
     } finally {
       await t.close();

@@ -14,8 +14,8 @@ const entry = (name, extra = {}) => ({ id: name, name, kind: 'windows', port: 'U
 const settings = (receipt) => ({ version: 1, receipt, autostart: true });
 
 // Opens the printers screen with the given installed list and saved printer.
-async function openPrinters({ list = [], saved = null, ipc, cfg } = {}) {
-  const t = await pages.open({ url: env.site + '/device', ipc, cfg });
+async function openPrinters({ list = [], saved = null, ipc, cfg, viewport } = {}) {
+  const t = await pages.open({ url: env.site + '/device', ipc, cfg, viewport });
   t.ipc.set('orv_list_printers', list);
   t.ipc.set('orv_get_settings', settings(saved));
   await t.page.evaluate(() => window.orvBridge.openAdmin());
@@ -573,4 +573,136 @@ describe('tests, save and remove', { skip }, () => {
       await t.close();
     }
   });
+});
+
+// The control that has the focus in the menu, named as a user would find it.
+const focused = (t) => h.inMenu(t.page, (root) => {
+  const a = root.activeElement;
+  if (!a) return null;
+  if (a.getAttribute('data-act')) return `${a.getAttribute('data-act')}:${a.getAttribute('data-arg') || ''}`;
+  return a.id ? '#' + a.id : a.type === 'radio' ? `radio:${a.name}:${a.value}` : '.' + a.className;
+});
+
+async function tabTo(t, name) {
+  for (let i = 0; i < 30 && (await focused(t)) !== name; i++) await t.page.keyboard.press('Tab');
+  assert.equal(await focused(t), name);
+}
+
+describe('the printers screen from the keyboard', { skip }, () => {
+  test('arrow keys move the choice through the rows, the paper and the drawer, and the focus stays on the choice', async () => {
+    const t = await openPrinters({ list: [entry('Kitchen'), entry('Bar', { default: true }), entry('Office')] });
+    try {
+      await tabTo(t, 'radio:printer:win:Bar');
+      const steps = [
+        ['ArrowDown', 'radio:printer:win:Office', ['win:Kitchen', 'win:Bar', 'win:Office*(x)', 'network']],
+        ['ArrowDown', 'radio:printer:network', ['win:Kitchen', 'win:Bar', 'win:Office', 'network*(x)']],
+        ['ArrowUp', 'radio:printer:win:Office', ['win:Kitchen', 'win:Bar', 'win:Office*(x)', 'network']],
+      ];
+      for (const [key, to, rows] of steps) {
+        await t.page.keyboard.press(key);
+        await h.waitFor(to, async () => (await state(t)).rows.join() === rows.join());
+        assert.equal(await focused(t), to);
+      }
+      await tabTo(t, 'radio:width:48');
+      for (const [key, width] of [['ArrowRight', '42'], ['ArrowRight', '32'], ['ArrowLeft', '42']]) {
+        await t.page.keyboard.press(key);
+        await h.waitFor(width, async () => (await state(t)).width === width);
+        assert.equal(await focused(t), `radio:width:${width}`);
+      }
+      await t.page.keyboard.press('Tab');
+      assert.equal(await focused(t), 'radio:drawer:pin2');
+      await t.page.keyboard.press('ArrowRight');
+      await h.waitFor('pin 5', async () => (await state(t)).drawer === 'pin5');
+      assert.equal(await focused(t), 'radio:drawer:pin5');
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('a test started from the keyboard gives the focus back to its button when it ends', async () => {
+    const t = await openPrinters({ list: [entry('Kitchen'), entry('Bar', { default: true })] });
+    try {
+      const held = t.ipc.hold('orv_test_print');
+      await tabTo(t, 'test:win:Bar');
+      await t.page.keyboard.press('Enter');
+      await h.waitFor('busy', async () => /Printing a test page/.test(await message(t)));
+      // The button is disabled while the test runs; the menu keeps the keys.
+      assert.equal(await focused(t), '.panel');
+      (await held.next()).resolve({ ok: true });
+      await h.waitFor('done', async () => /Test page sent/.test(await message(t)));
+      assert.equal(await focused(t), 'test:win:Bar');
+      await t.page.keyboard.press('Enter');
+      (await held.next()).resolve({ ok: false, error: 'offline' });
+      await h.waitFor('the failure', async () => (await message(t)) === "problem: The printer isn't answering");
+      assert.equal(await focused(t), 'test:win:Bar');
+      assert.deepEqual(t.ipc.of('orv_test_print').map((c) => c.args.target.name), ['Bar', 'Bar']);
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('a redraw while an address is typed keeps the field, the text and the caret', async () => {
+    const t = await openPrinters({ list: [entry('Kitchen')] });
+    try {
+      const held = t.ipc.hold('orv_test_print');
+      await h.act(t.page, 'test', 'win:Kitchen');
+      await (await h.menuElement(t.page, '#net-host')).click();
+      await t.page.keyboard.type('192.168.1.9');
+      await t.page.keyboard.press('ArrowLeft');
+      await t.page.keyboard.press('ArrowLeft');
+      (await held.next()).resolve({ ok: true });
+      await h.waitFor('done', async () => /Test page sent/.test(await message(t)));
+      const caret = () => h.inMenu(t.page, (root) => [root.activeElement && root.activeElement.id,
+        root.activeElement && root.activeElement.value, root.activeElement && root.activeElement.selectionStart]);
+      assert.deepEqual(await caret(), ['net-host', '192.168.1.9', 9]);
+      await t.page.keyboard.type('0');
+      assert.deepEqual(await caret(), ['net-host', '192.168.10.9', 10]);
+    } finally {
+      await t.close();
+    }
+  });
+});
+
+describe('the printers screen on a 768-pixel-high screen', { skip }, () => {
+  // Whether the user sees the element: inside the window, and what the
+  // screen shows at its middle is the element itself, not something over it
+  // or nothing because a scrolling box cut it off.
+  const seen = (t, selector) => h.inMenu(t.page, (root, sel) => {
+    const el = root.querySelector(sel);
+    const r = el.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    const hit = y >= 0 && y < innerHeight && x >= 0 && x < innerWidth ? root.elementFromPoint(x, y) : null;
+    return !!hit && el.contains(hit) && r.bottom <= innerHeight;
+  }, selector);
+  const actions = ['[data-act=back]', '[data-act=forget]', '[data-act=save]', '[role=status]'];
+  const list = ['Kitchen', 'Bar', 'Office', 'Terrace'].map((name, i) => entry(name, { default: i === 1 }));
+  const saved = { target: { kind: 'network', host: '192.168.1.80', port: 9100 }, label: '', width: 48, drawer: 'pin2' };
+
+  for (const [width, height] of [[1366, 768], [1024, 768]]) {
+    test(`at ${width}\u00d7${height} Back, Remove, Save and the message stay in view while the rest scrolls`, async () => {
+      const t = await openPrinters({ list, saved, viewport: { width, height } });
+      try {
+        t.ipc.set('orv_test_print', { ok: true });
+        await h.act(t.page, 'test', 'win:Kitchen');
+        await h.waitFor('the test', async () => /Test page sent/.test(await message(t)));
+        for (const sel of actions) assert.equal(await seen(t, sel), true, `${sel} is out of view`);
+        if (width === 1024) await h.shot(t.page, 'menu-printers-1024x768');
+        // The drawer choices further down are reached by scrolling the
+        // screen's body; choosing one redraws it where it was.
+        const pin5 = 'input[name=drawer][value=pin5]';
+        assert.equal(await seen(t, pin5), false);
+        await h.inMenu(t.page, (root, sel) => root.querySelector(sel).scrollIntoView({ block: 'end' }), pin5);
+        const before = await (await h.menuElement(t.page, pin5)).boundingBox();
+        await t.page.mouse.click(before.x + before.width / 2, before.y + before.height / 2);
+        await h.waitFor('pin 5', async () => (await state(t)).drawer === 'pin5');
+        const after = await (await h.menuElement(t.page, pin5)).boundingBox();
+        assert.ok(Math.abs(after.y - before.y) < 1, `the chip moved from ${before.y} to ${after.y}`);
+        assert.equal(await seen(t, pin5), true);
+        for (const sel of actions.slice(0, 3)) assert.equal(await seen(t, sel), true, `${sel} is out of view`);
+      } finally {
+        await t.close();
+      }
+    });
+  }
 });

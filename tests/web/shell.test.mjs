@@ -23,8 +23,8 @@ async function windowListeners(page) {
 
 // The till site test pages' own: a keydown capture and a pointerdown listener.
 const PAGE_LISTENERS = ['keydown:capture', 'pointerdown:bubble'];
-const OWN_LISTENERS = ['keydown:capture', 'pointercancel:capture', 'pointerdown:capture',
-  'pointermove:capture', 'pointerup:capture'];
+const OWN_LISTENERS = ['keydown:capture', 'keypress:capture', 'keyup:capture', 'pointercancel:capture',
+  'pointerdown:capture', 'pointermove:capture', 'pointerup:capture'];
 const SHELL_LISTENERS = [...PAGE_LISTENERS, ...OWN_LISTENERS].sort();
 
 describe('shell facts and bridge', { skip }, () => {

@@ -1,59 +1,100 @@
-// Drawing the menu's screens as HTML; every text from outside goes through
-// esc().
+// Drawing the menu's screens. Every screen is built element by element,
+// never parsed from markup: a till page may refuse HTML strings from script
+// (a Trusted Types policy) and the menu must still draw there, and every
+// text from outside (device name, versions, names, release notes, errors,
+// typed values, printer names and ports) can only ever be text.
 
 // ----------------------------------------------------------------- helpers
 
-var ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-
-function esc(v) {
-  return text(v == null ? '' : v).replace(/[&<>"']/g, function (c) {
-    return ESCAPES[c];
-  });
+// node('button', { 'class': 'btn', 'data-act': 'back' }, 'Back'). Attribute
+// values true and '' give an empty attribute; null, undefined and false
+// leave it out. The content is put in as put() does.
+function node(tag, attrs, content) {
+  var el = document.createElement(tag);
+  for (var name in attrs) {
+    if (!Object.prototype.hasOwnProperty.call(attrs, name)) continue;
+    var value = attrs[name];
+    if (value === null || value === undefined || value === false) continue;
+    el.setAttribute(name, value === true ? '' : text(value));
+  }
+  put(el, content);
+  return el;
 }
 
-function head(title, subHtml) {
-  return '<div class="head"><div><h1>' + esc(title) + '</h1>' +
-    (subHtml ? '<p class="sub">' + subHtml + '</p>' : '') + '</div>' +
-    '<button type="button" class="x" data-act="close" aria-label="Close">\u00d7</button></div>';
+// Appends content to el: a node, a text (as a text node), or a list of
+// them; null, undefined, false and '' add nothing.
+function put(el, content) {
+  if (content === null || content === undefined || content === false || content === '') return;
+  if (Array.isArray(content)) {
+    for (var i = 0; i < content.length; i++) put(el, content[i]);
+    return;
+  }
+  el.appendChild(typeof content === 'object' && content.nodeType ? content : document.createTextNode(text(content)));
+}
+
+function head(title, sub) {
+  return node('div', { 'class': 'head' }, [
+    node('div', null, [node('h1', null, title), sub ? node('p', { 'class': 'sub' }, sub) : null]),
+    node('button', { type: 'button', 'class': 'x', 'data-act': 'close', 'aria-label': 'Close' }, '\u00d7')
+  ]);
 }
 
 function note() {
-  if (!admin.message) return '';
-  return '<p class="note' + (admin.messageOk ? ' ok' : '') + '" role="status">' + esc(admin.message) + '</p>';
+  if (!admin.message) return null;
+  return node('p', { 'class': admin.messageOk ? 'note ok' : 'note', role: 'status' }, admin.message);
 }
 
-function button(label, act, cls, extra) {
-  return '<button type="button" class="btn' + (cls ? ' ' + cls : '') + '" data-act="' + act + '"' +
-    (extra || '') + '>' + esc(label) + '</button>';
+function button(label, act, cls, attrs) {
+  var all = { type: 'button', 'class': 'btn' + (cls ? ' ' + cls : ''), 'data-act': act };
+  for (var name in attrs) {
+    if (Object.prototype.hasOwnProperty.call(attrs, name)) all[name] = attrs[name];
+  }
+  return node('button', all, label);
 }
+
+// A screen is its header, a body that scrolls when the window is too low
+// for it, and a foot that always stays in view: the screen's actions and,
+// where they are, the message line, so that Save or Back never end up
+// below the fold and the answer to a press is seen.
+function screen(top, body, foot) {
+  return [top, node('div', { 'class': 'body' }, body), foot ? node('div', { 'class': 'foot' }, foot) : null];
+}
+
+// ----------------------------------------------------------------- screens
 
 function pinScreen() {
   var off = admin.checking || frozen();
-  var dots = '';
-  for (var i = 0; i < 4; i++) dots += '<span class="dot' + (i < admin.pin.length ? ' on' : '') + '"></span>';
+  var dots = [];
+  for (var i = 0; i < 4; i++) dots.push(node('span', { 'class': i < admin.pin.length ? 'dot on' : 'dot' }));
   var keys = ['1', '2', '3', '4', '5', '6', '7', '8', '9', 'del', '0', 'ok'];
-  var pad = '';
+  var pad = [];
   for (var k = 0; k < keys.length; k++) {
     var key = keys[k];
-    var dis = off || (key === 'ok' && admin.pin.length !== 2 && admin.pin.length !== 4);
-    var label = key === 'del' ? '\u232b' : key === 'ok' ? 'OK' : key;
-    pad += '<button type="button" class="key' + (key === 'del' || key === 'ok' ? ' fn' : '') + '"' +
-      ' data-act="key" data-arg="' + key + '"' +
-      (key === 'del' ? ' aria-label="Delete"' : '') + (dis ? ' disabled' : '') + '>' + label + '</button>';
+    var fn = key === 'del' || key === 'ok';
+    pad.push(node('button', {
+      type: 'button',
+      'class': fn ? 'key fn' : 'key',
+      'data-act': 'key',
+      'data-arg': key,
+      'aria-label': key === 'del' ? 'Delete' : null,
+      disabled: off || (key === 'ok' && admin.pin.length !== 2 && admin.pin.length !== 4)
+    }, key === 'del' ? '\u232b' : key === 'ok' ? 'OK' : key));
   }
-  return head('Till settings', 'A manager PIN is needed') +
-    '<div class="pinbox" tabindex="-1" autofocus>' +
-    '<div class="dots" aria-label="' + admin.pin.length + ' of 4 digits">' + dots + '</div>' +
-    note() + '<div class="pad">' + pad + '</div></div>';
+  return screen(head('Till settings', 'A manager PIN is needed'),
+    node('div', { 'class': 'pinbox', tabindex: '-1', autofocus: true }, [
+      node('div', { 'class': 'dots', 'aria-label': admin.pin.length + ' of 4 digits' }, dots),
+      note(),
+      node('div', { 'class': 'pad' }, pad)
+    ]));
 }
 
 function menuScreen() {
   var info = admin.info || {};
   var parts = [];
-  if (info.deviceName) parts.push(esc(info.deviceName));
-  if (info.appVersion) parts.push('App ' + esc(info.appVersion));
+  if (info.deviceName) parts.push(text(info.deviceName));
+  if (info.appVersion) parts.push('App ' + text(info.appVersion));
   parts.push(admin.hook
-    ? 'Unlocked by ' + esc(admin.who || 'a manager')
+    ? 'Unlocked by ' + text(admin.who || 'a manager')
     : 'This screen is not a paired till, so no PIN is needed');
   var state = admin.autostart === true ? 'On' : admin.autostart === false ? 'Off' : '\u2026';
   var cards = [
@@ -64,70 +105,88 @@ function menuScreen() {
     ['Pair again', 'Connect this till with a new pairing code', 'confirm', 'repair', ''],
     [SYSTEM.exit, 'Closes the till app', 'confirm', 'exit', '']
   ];
-  var html = '';
+  var list = [];
   for (var i = 0; i < cards.length; i++) {
     var c = cards[i];
-    html += '<button type="button" class="card' + (c[3] === 'exit' ? ' warn' : '') + '" data-act="' + c[2] + '"' +
-      (c[3] ? ' data-arg="' + c[3] + '"' : '') + (i === 0 ? ' autofocus' : '') + '>' +
-      '<span class="card-text"><span class="card-title">' + esc(c[0]) + '</span>' +
-      '<span class="card-desc">' + esc(c[1]) + '</span></span>' +
-      (c[4] ? '<span class="state">' + esc(c[4]) + '</span>' : '') + '</button>';
+    list.push(node('button', {
+      type: 'button',
+      'class': c[3] === 'exit' ? 'card warn' : 'card',
+      'data-act': c[2],
+      'data-arg': c[3] || null,
+      autofocus: i === 0
+    }, [
+      node('span', { 'class': 'card-text' }, [
+        node('span', { 'class': 'card-title' }, c[0]),
+        node('span', { 'class': 'card-desc' }, c[1])
+      ]),
+      c[4] ? node('span', { 'class': 'state' }, c[4]) : null
+    ]));
   }
-  return head('Till settings', parts.join(' \u00b7 ')) + '<div class="cards">' + html + '</div>' + note();
+  return screen(head('Till settings', parts.join(' \u00b7 ')), [node('div', { 'class': 'cards' }, list), note()]);
 }
 
 function confirmScreen() {
   if (admin.confirm === 'exit') {
-    return head(SYSTEM.exitQuestion) +
-      '<p class="lead">The till closes until the app is opened again, or the PC restarts.</p>' +
-      '<div class="btns end">' + button('Cancel', 'back', '', ' autofocus') +
-      button(SYSTEM.exit, 'do-exit', 'primary danger') + '</div>' + note();
+    return screen(head(SYSTEM.exitQuestion),
+      node('p', { 'class': 'lead' }, 'The till closes until the app is opened again, or the PC restarts.'),
+      [node('div', { 'class': 'btns end' }, [button('Cancel', 'back', '', { autofocus: true }),
+        button(SYSTEM.exit, 'do-exit', 'primary danger')]), note()]);
   }
-  return head('Pair this till again?') +
-    '<p class="lead">The next screen asks for a new pairing code from Settings \u2192 Devices. ' +
-    'Until a code is entered, this till keeps its current pairing, and reloading brings it back.</p>' +
-    '<div class="btns end">' + button('Cancel', 'back', '', ' autofocus') +
-    button('Pair again', 'do-repair', 'primary') + '</div>' + note();
+  return screen(head('Pair this till again?'),
+    node('p', { 'class': 'lead' }, 'The next screen asks for a new pairing code from Settings \u2192 Devices. ' +
+      'Until a code is entered, this till keeps its current pairing, and reloading brings it back.'),
+    [node('div', { 'class': 'btns end' }, [button('Cancel', 'back', '', { autofocus: true }),
+      button('Pair again', 'do-repair', 'primary')]), note()]);
 }
 
 function updateScreen() {
   var u = admin.update || { state: 'checking' };
   var body;
+  var install = null;
   if (u.state === 'current') {
-    body = '<p class="lead">This till is up to date (version ' + esc(u.current) + ').</p>';
+    body = node('p', { 'class': 'lead' }, 'This till is up to date (version ' + text(u.current) + ').');
   } else if (u.state === 'ready') {
-    body = '<p class="lead">Version ' + esc(u.available) + ' is ready (this till has ' + esc(u.current) + ').</p>' +
-      (u.notes ? '<p class="muted notes">' + esc(u.notes) + '</p>' : '') +
-      '<p class="muted">Installing closes the till for about a minute, then it opens again by itself. ' +
-      'Bills are kept.</p>' +
-      '<div class="btns end">' + button('Install now', 'install', 'primary') + '</div>';
+    body = [
+      node('p', { 'class': 'lead' }, 'Version ' + text(u.available) + ' is ready (this till has ' + text(u.current) + ').'),
+      u.notes ? node('p', { 'class': 'muted notes' }, text(u.notes)) : null,
+      node('p', { 'class': 'muted' }, 'Installing closes the till for about a minute, then it opens again by itself. ' +
+        'Bills are kept.')
+    ];
+    install = node('div', { 'class': 'btns end' }, button('Install now', 'install', 'primary'));
   } else if (u.state === 'installing') {
-    body = '<p class="lead">Installing. The till will restart by itself\u2026</p>';
+    body = node('p', { 'class': 'lead' }, 'Installing. The till will restart by itself\u2026');
   } else if (u.state === 'error') {
-    body = '<p class="lead">Couldn\'t check for updates.</p><p class="muted">' + esc(u.error) + '</p>';
+    body = [node('p', { 'class': 'lead' }, 'Couldn\'t check for updates.'), node('p', { 'class': 'muted' }, text(u.error))];
   } else {
-    body = '<p class="lead">Checking for updates\u2026</p>';
+    body = node('p', { 'class': 'lead' }, 'Checking for updates\u2026');
   }
-  return head('Updates') + body + '<div class="btns">' + button('Back', 'back') + '</div>';
+  return screen(head('Updates'), body, [install, node('div', { 'class': 'btns' }, button('Back', 'back'))]);
 }
 
 function printerRow(value, name, detail, extra) {
   var sel = admin.choice === value;
   var printing = admin.busy === 'test:' + value;
-  return '<div class="row' + (sel ? ' sel' : '') + '" data-row="' + esc(value) + '">' +
-    '<label class="pick"><input type="radio" name="printer" value="' + esc(value) + '"' + (sel ? ' checked' : '') + '>' +
-    '<span class="pick-text"><span class="name">' + esc(name) + '</span>' +
-    (detail ? '<span class="detail">' + esc(detail) + '</span>' : '') + '</span></label>' +
-    (extra || '') +
-    '<button type="button" class="btn small" data-act="test" data-arg="' + esc(value) + '"' +
-    (admin.busy ? ' disabled' : '') + '>' + (printing ? 'Printing\u2026' : 'Test') + '</button></div>';
+  return node('div', { 'class': sel ? 'row sel' : 'row', 'data-row': value }, [
+    node('label', { 'class': 'pick' }, [
+      node('input', { type: 'radio', name: 'printer', value: value, checked: sel }),
+      node('span', { 'class': 'pick-text' }, [
+        node('span', { 'class': 'name' }, name),
+        detail ? node('span', { 'class': 'detail' }, detail) : null
+      ])
+    ]),
+    extra || null,
+    node('button', { type: 'button', 'class': 'btn small', 'data-act': 'test', 'data-arg': value, disabled: !!admin.busy },
+      printing ? 'Printing\u2026' : 'Test')
+  ]);
 }
 
 function radio(group, value, current, label, small) {
   var sel = value === current;
-  return '<label class="chip' + (sel ? ' sel' : '') + '"><input type="radio" name="' + group + '" value="' +
-    esc(value) + '"' + (sel ? ' checked' : '') + '>' + esc(label) +
-    (small ? '<small>' + esc(small) + '</small>' : '') + '</label>';
+  return node('label', { 'class': sel ? 'chip sel' : 'chip' }, [
+    node('input', { type: 'radio', name: group, value: value, checked: sel }),
+    label,
+    small ? node('small', null, small) : null
+  ]);
 }
 
 function listed(name) {
@@ -137,85 +196,149 @@ function listed(name) {
   return false;
 }
 
+function networkFields() {
+  return node('div', { 'class': 'fields' }, [
+    node('label', { 'class': 'field' }, ['Printer IP address', node('input', {
+      id: 'net-host', type: 'text', inputmode: 'decimal', autocomplete: 'off', spellcheck: 'false',
+      placeholder: '192.168.1.100', value: admin.net.host
+    })]),
+    node('label', { 'class': 'field' }, ['Port', node('input', {
+      id: 'net-port', type: 'text', inputmode: 'numeric', autocomplete: 'off', value: admin.net.port
+    })])
+  ]);
+}
+
 function printersScreen() {
   var saved = admin.saved;
   var sub = saved
-    ? 'Receipts print to <b>' + esc(saved.label || (saved.target ? labelFor(saved.target) : '')) + '</b>'
+    ? ['Receipts print to ', node('b', null, saved.label || (saved.target ? labelFor(saved.target) : ''))]
     : 'No receipt printer chosen on this till yet';
-  var html = head('Printers', sub) + '<h2>Receipt printer</h2>';
+  var body = [node('h2', null, 'Receipt printer')];
   if (admin.printers === null) {
-    html += '<p class="muted">Looking for printers\u2026</p>';
+    body.push(node('p', { 'class': 'muted' }, 'Looking for printers\u2026'));
   } else {
-    html += '<div class="rows">';
+    var rows = [];
     for (var i = 0; i < admin.printers.length; i++) {
       var p = admin.printers[i] || {};
       var bits = [];
       if (p.port) bits.push(text(p.port));
       if (p['default']) bits.push(SYSTEM.defaultPrinter);
       if (p.shared) bits.push('on another PC');
-      html += printerRow('win:' + text(p.name), text(p.name), bits.join(' \u00b7 '));
+      rows.push(printerRow('win:' + text(p.name), text(p.name), bits.join(' \u00b7 ')));
     }
-    if (!admin.printers.length) {
-      html += '<p class="muted">' + esc(admin.printersError || SYSTEM.noPrinters) + '</p>';
-    }
+    if (!admin.printers.length) rows.push(node('p', { 'class': 'muted' }, admin.printersError || SYSTEM.noPrinters));
     // A chosen printer the list does not hold (the list failed, or the
     // printer was removed from Windows) still gets its row, so the choice
     // stays visible and can be tested.
     var chosen = admin.choice && admin.choice.indexOf('win:') === 0 ? admin.choice.slice(4) : null;
-    if (chosen !== null && !listed(chosen)) html += printerRow(admin.choice, chosen, '');
-    html += printerRow('network', 'Network printer', 'By IP address, port 9100',
-      '<div class="fields">' +
-      '<label class="field">Printer IP address<input id="net-host" type="text" inputmode="decimal"' +
-      ' autocomplete="off" spellcheck="false" placeholder="192.168.1.100" value="' + esc(admin.net.host) + '"></label>' +
-      '<label class="field">Port<input id="net-port" type="text" inputmode="numeric" autocomplete="off"' +
-      ' value="' + esc(admin.net.port) + '"></label></div>');
-    html += '</div><button type="button" class="link" data-act="refresh-printers">Look again</button>';
+    if (chosen !== null && !listed(chosen)) rows.push(printerRow(admin.choice, chosen, ''));
+    rows.push(printerRow('network', 'Network printer', 'By IP address, port 9100', networkFields()));
+    body.push(node('div', { 'class': 'rows' }, rows));
+    body.push(node('button', { type: 'button', 'class': 'link', 'data-act': 'refresh-printers' }, 'Look again'));
   }
-  html += '<h2>Paper</h2><div class="chips">';
+  var widths = [];
   for (var w = 0; w < WIDTHS.length; w++) {
-    html += radio('width', String(WIDTHS[w].w), String(admin.width), WIDTHS[w].label, WIDTHS[w].w + ' characters');
+    widths.push(radio('width', String(WIDTHS[w].w), String(admin.width), WIDTHS[w].label, WIDTHS[w].w + ' characters'));
   }
-  html += '</div><h2>Cash drawer</h2><div class="chips">';
-  for (var d = 0; d < DRAWERS.length; d++) {
-    html += radio('drawer', DRAWERS[d].value, admin.drawer, DRAWERS[d].label);
-  }
+  var drawers = [];
+  for (var d = 0; d < DRAWERS.length; d++) drawers.push(radio('drawer', DRAWERS[d].value, admin.drawer, DRAWERS[d].label));
   var target = targetFor();
-  html += '</div><div class="btns">' +
-    button('Open the drawer', 'test-drawer', '', !target || admin.busy || admin.drawer === 'none' ? ' disabled' : '') +
-    '</div>' + note() +
-    '<div class="btns spread">' + button('Back', 'back') + '<div class="group">' +
-    (saved ? button('Remove', 'forget') : '') +
-    button('Save', 'save', 'primary', !target || admin.busy ? ' disabled' : '') + '</div></div>';
-  return html;
+  body.push(node('h2', null, 'Paper'), node('div', { 'class': 'chips' }, widths),
+    node('h2', null, 'Cash drawer'), node('div', { 'class': 'chips' }, drawers),
+    node('div', { 'class': 'btns' },
+      button('Open the drawer', 'test-drawer', '', { disabled: !target || !!admin.busy || admin.drawer === 'none' })));
+  return screen(head('Printers', sub), body, [note(), node('div', { 'class': 'btns spread' }, [
+    button('Back', 'back'),
+    node('div', { 'class': 'group' }, [
+      saved ? button('Remove', 'forget') : null,
+      button('Save', 'save', 'primary', { disabled: !target || !!admin.busy })
+    ])
+  ])]);
 }
 
-function screenHtml() {
+function screenContent() {
   switch (admin.screen) {
-    case 'loading': return '<p class="muted">Opening till settings\u2026</p>';
+    case 'loading': return screen(null, node('p', { 'class': 'muted' }, 'Opening till settings\u2026'));
     case 'pin': return pinScreen();
     case 'menu': return menuScreen();
     case 'confirm': return confirmScreen();
     case 'update': return updateScreen();
     case 'printers': return printersScreen();
-    default: return '';
+    default: return null;
   }
 }
 
-// Redraws the panel in full. Focus moves only when the screen changes, so
-// typing in a field is never interrupted. A redraw of the same screen that
-// replaced the focused control leaves the focus on the panel: keys keep
-// coming to the menu, and a key still arriving for the old control (a
-// Space that toggled "Start with Windows") cannot act on its new copy.
+// ------------------------------------------------------------------ focus
+
+// What names a control across redraws: its action, its field, its radio
+// choice. The panel itself has no name.
+function controlKey(el) {
+  if (!el || el === admin.panel || !el.getAttribute) return null;
+  var act = el.getAttribute('data-act');
+  if (act !== null) return 'act:' + act + ':' + (el.getAttribute('data-arg') || '');
+  if (el.id) return '#' + el.id;
+  if (el.type === 'radio') return 'radio:' + el.name + ':' + el.value;
+  return el.className ? '.' + el.className : null;
+}
+
+function findControl(key) {
+  var all = admin.panel.querySelectorAll('button, input, [tabindex]');
+  for (var i = 0; i < all.length; i++) {
+    if (controlKey(all[i]) === key) return all[i];
+  }
+  return null;
+}
+
+// Focuses el without scrolling; false when it cannot take the focus (it is
+// disabled now, or gone).
+function focusOn(el) {
+  if (!el) return false;
+  el.focus({ preventScroll: true });
+  return admin.root.activeElement === el;
+}
+
+// The caret and selection of a text field, to give back to its new copy.
+function caretOf(el) {
+  if (!el || el.tagName !== 'INPUT' || el.type !== 'text') return null;
+  return [el.selectionStart, el.selectionEnd, el.selectionDirection];
+}
+
+// Redraws the panel in full. On a new screen the focus goes to its first
+// control marked autofocus, else to the panel. On a redraw of the same
+// screen it goes back to the control that had it (its new copy), with the
+// caret where it was and the body scrolled as it was; a control that is
+// disabled for now (a test running) gets it back on a later redraw, and
+// meanwhile the panel holds it, so keys keep coming to the menu.
 function render() {
   if (!admin.host) return;
   var panel = admin.panel;
-  panel.innerHTML = screenHtml();
+  var had = admin.root.activeElement;
+  var keep = controlKey(had);
+  var caret = caretOf(had);
+  var oldBody = panel.querySelector('.body');
+  var scrolled = oldBody ? oldBody.scrollTop : 0;
+  while (panel.firstChild) panel.removeChild(panel.firstChild);
+  put(panel, screenContent());
   var key = admin.screen + ':' + (admin.screen === 'confirm' && admin.confirm ? admin.confirm : '');
   if (key !== admin.shown) {
     admin.shown = key;
-    var first = panel.querySelector('[autofocus]');
-    (first || panel).focus({ preventScroll: true });
-  } else if (!admin.root.activeElement) {
-    panel.focus({ preventScroll: true });
+    admin.lostFocus = null;
+    if (!focusOn(panel.querySelector('[autofocus]'))) focusOn(panel);
+    return;
+  }
+  var body = panel.querySelector('.body');
+  if (body) body.scrollTop = scrolled;
+  if (!keep && had === panel && admin.lostFocus) keep = admin.lostFocus;
+  if (!keep) {
+    if (!admin.root.activeElement) focusOn(panel);
+    return;
+  }
+  var again = findControl(keep);
+  if (focusOn(again)) {
+    admin.lostFocus = null;
+    if (caret) again.setSelectionRange(caret[0], caret[1], caret[2]);
+  } else {
+    admin.lostFocus = keep;
+    focusOn(panel);
   }
 }

@@ -30,12 +30,11 @@ var admin = {
   update: null,
   confirm: null,
   busy: '',
-  idleTimer: null
+  idleTimer: null,
+  // The control a redraw could not give the focus back to (disabled while
+  // a test runs), to give it back to on a later redraw.
+  lostFocus: null
 };
-
-// Counts openings, so that a PIN answer that arrives after the menu was
-// closed cannot unlock a later opening.
-var openings = 0;
 
 // The text of menu.css, put in as a string when the script is built.
 var STYLE = __ORV_MENU_CSS__;
@@ -81,6 +80,13 @@ function problem(msg) {
 
 // ------------------------------------------------------------ open / close
 
+// A page that replaces its body takes the menu's element with it: the menu
+// then counts as closed, so it can be opened again at once.
+function isOpen() {
+  if (admin.host && !admin.host.isConnected) closeAdmin();
+  return !!admin.host;
+}
+
 function touch() {
   if (!admin.host) return;
   clearTimeout(admin.idleTimer);
@@ -103,7 +109,7 @@ function adoptStyle(root) {
 }
 
 function openAdmin() {
-  if (admin.host) return;
+  if (isOpen()) return;
   var host = document.createElement('orv-till-admin');
   // Set through the style object, never as a style attribute: a page
   // policy without inline styles (the start page has one) refuses the
@@ -131,13 +137,13 @@ function openAdmin() {
   root.addEventListener('click', onClick);
   root.addEventListener('change', onChange);
   root.addEventListener('input', onInput);
-  host.addEventListener('keydown', onKey);
+  // Keys come through the window's own listener (triggers.js), which keeps
+  // them from the page while the menu is open.
   host.addEventListener('pointerdown', touch, true);
 
   admin.host = host;
   admin.root = root;
   admin.panel = panel;
-  openings += 1;
   (document.body || document.documentElement).appendChild(host);
   touch();
   admin.screen = 'loading';
@@ -159,12 +165,14 @@ function openAdmin() {
 function closeAdmin() {
   clearTimeout(admin.idleTimer);
   admin.idleTimer = null;
+  endPinCheck();
   var host = admin.host;
   if (host && host.parentNode) host.parentNode.removeChild(host);
   admin.host = null;
   admin.root = null;
   admin.panel = null;
   admin.shown = null;
+  admin.lostFocus = null;
   admin.screen = 'pin';
   admin.pin = '';
   admin.who = null;

@@ -1,9 +1,18 @@
 // Keys, clicks and field input inside the menu.
 
+// Every key pressed while the menu is open, wherever the focus is (the
+// window's listener in triggers.js hands them all here).
 function onKey(e) {
   e.stopPropagation();
   touch();
   var key = e.key;
+  // The menu is modal: a key meant for the page behind it (the page moved
+  // the focus there) does nothing there, and the focus comes back.
+  var inside = !!admin.root.activeElement;
+  if (!inside) {
+    e.preventDefault();
+    admin.panel.focus({ preventScroll: true });
+  }
   if (key === 'Escape') {
     e.preventDefault();
     var s = admin.screen;
@@ -14,6 +23,10 @@ function onKey(e) {
       admin.confirm = null;
       render();
     }
+    return;
+  }
+  if (key === 'Tab') {
+    keepTabInside(e, inside);
     return;
   }
   if (admin.screen !== 'pin') return;
@@ -27,6 +40,47 @@ function onKey(e) {
     e.preventDefault();
     pressKey('ok');
   }
+}
+
+// The controls Tab stops at, in order: enabled, shown, and of a radio
+// group only the ticked one (the browser moves inside a group by arrows).
+function tabStops() {
+  var all = admin.panel.querySelectorAll('button, input, [tabindex]');
+  var stops = [];
+  for (var i = 0; i < all.length; i++) {
+    var el = all[i];
+    if (el.disabled || el.tabIndex < 0 || !el.getClientRects().length) continue;
+    if (el.type === 'radio' && !el.checked && el.name && tickedIn(el.name)) continue;
+    stops.push(el);
+  }
+  return stops;
+}
+
+function tickedIn(group) {
+  var radios = admin.panel.querySelectorAll('input[type=radio]');
+  for (var i = 0; i < radios.length; i++) {
+    if (radios[i].name === group && radios[i].checked) return true;
+  }
+  return false;
+}
+
+// Tab and Shift+Tab go round inside the menu: from its last control to its
+// first and back, never out to the page. Between the two ends the browser
+// moves the focus as usual.
+function keepTabInside(e, inside) {
+  var stops = tabStops();
+  var active = admin.root.activeElement;
+  var to = null;
+  if (!stops.length) {
+    to = admin.panel;
+  } else if (e.shiftKey) {
+    if (!inside || active === stops[0] || active === admin.panel) to = stops[stops.length - 1];
+  } else if (!inside || active === stops[stops.length - 1]) {
+    to = stops[0];
+  }
+  if (!to) return;
+  e.preventDefault();
+  to.focus();
 }
 
 function onClick(e) {

@@ -55,30 +55,52 @@ function pressKey(k) {
   if (admin.pin.length === 4) verify();
 }
 
+// A PIN check the page never answers must not hold the pad: after this
+// long it counts as a check that could not be made.
+var PIN_CHECK_MS = 10000;
+var CANNOT_CHECK = { ok: false, reason: 'network' };
+
+// The check under way: its number, and its time limit. Only the answer of
+// the check with the current number counts; closing the menu or running
+// out of time ends a check, and a late answer to it is ignored.
+var pinCheck = { number: 0, timer: null };
+
+function endPinCheck() {
+  pinCheck.number += 1;
+  clearTimeout(pinCheck.timer);
+  pinCheck.timer = null;
+  admin.checking = false;
+}
+
 function verify() {
   var pin = admin.pin;
   if (admin.checking || (pin.length !== 2 && pin.length !== 4) || frozen()) return;
   var hook = admin.hook;
   if (!hook) return;
-  var opening = openings;
+  endPinCheck();
+  var number = pinCheck.number;
   admin.checking = true;
   good('Checking\u2026');
   render();
-  new Promise(function (resolve) {
+  var answered = new Promise(function (resolve) {
     resolve(hook.verifyManagerPin(pin));
   }).then(null, function () {
-    return { ok: false, reason: 'network' };
-  }).then(function (answer) {
-    admin.checking = false;
+    return CANNOT_CHECK;
+  });
+  var timedOut = new Promise(function (resolve) {
+    pinCheck.timer = setTimeout(function () {
+      resolve(CANNOT_CHECK);
+    }, PIN_CHECK_MS);
+  });
+  Promise.race([answered, timedOut]).then(function (answer) {
+    if (number !== pinCheck.number) return;
+    endPinCheck();
     admin.pin = '';
-    var open = admin.host && opening === openings;
     if (answer && answer.ok === true) {
-      if (open) {
-        admin.who = answer.name ? text(answer.name) : 'a manager';
-        admin.screen = 'menu';
-        admin.message = '';
-        admin.messageOk = false;
-      }
+      admin.who = answer.name ? text(answer.name) : 'a manager';
+      admin.screen = 'menu';
+      admin.message = '';
+      admin.messageOk = false;
     } else if (answer && answer.reason === 'network') {
       problem("Couldn't check the PIN. Check the internet connection and try again.");
     } else {
