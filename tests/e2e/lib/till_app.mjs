@@ -25,16 +25,18 @@ export class TillApp {
   }
 
   // `extraEnv` is added to the program's environment (for example a PATH
-  // with stand-in helpers first).
-  start(extraEnv = {}) {
+  // with stand-in helpers first); `runtimeDir` is its XDG_RUNTIME_DIR, none
+  // at all when null.
+  start(extraEnv = {}, { runtimeDir = this.home } = {}) {
     const env = {
       ...process.env,
       ...extraEnv,
       HOME: this.home,
-      XDG_RUNTIME_DIR: this.home,
+      XDG_RUNTIME_DIR: runtimeDir,
       XDG_DATA_HOME: path.join(this.home, 'data'),
       XDG_CONFIG_HOME: path.join(this.home, 'config'),
     };
+    if (runtimeDir === null) delete env.XDG_RUNTIME_DIR;
     this.child = spawn(this.command, this.args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
     this.exited = new Promise((resolve) => {
       this.child.on('exit', (code, signal) => resolve({ code, signal }));
