@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 
@@ -146,9 +147,24 @@ bool TillPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
   // (redirects included) is the hook's.
   if (!is_main_frame) return true;
   if (!on_navigation_) return true;
+  asked_url_ = url;
   const bool allowed = on_navigation_(url_text(url));
   cancelled_url_ = allowed ? QUrl() : url;
   return allowed;
+}
+
+bool TillPage::refused_without_asking(const QUrl& url) {
+  // The engine starts about: documents without putting them to the
+  // navigation hook (an about: address it does not know it has already
+  // turned into about:blank#blocked). The hook decides on them here; one it
+  // refuses cannot be stopped any more, so once it is in the window the
+  // window goes back to the page it left.
+  const bool asked = url == asked_url_;
+  asked_url_ = QUrl();
+  if (asked || url.scheme() != QLatin1String("about") || !on_navigation_) return false;
+  if (on_navigation_(url_text(url))) return false;
+  refused_url_ = url;
+  return true;
 }
 
 QWebEnginePage* TillPage::createWindow(WebWindowType type) {
@@ -171,6 +187,19 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
   if (!cancelled_url_.isEmpty() && info.url() == cancelled_url_ &&
       info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) {
     if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+      navigation_completed(false, kOperationCanceled);
+    }
+    return;
+  }
+  // An about: document the hook refused after it had started: it never
+  // counts as a page, and its navigation completes as cancelled.
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && refused_without_asking(info.url())) {
+    return;
+  }
+  if (!refused_url_.isEmpty() && info.url() == refused_url_) {
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+      refused_url_ = QUrl();
+      if (history()->canGoBack()) triggerAction(QWebEnginePage::Back);
       navigation_completed(false, kOperationCanceled);
     }
     return;

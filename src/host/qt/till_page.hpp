@@ -63,7 +63,13 @@ class TillPage : public QWebEnginePage {
   std::vector<std::function<void(int)>> process_failed_handlers_;
   std::vector<std::function<void(bool, int)>> navigation_completed_handlers_;
 
+  // Asks the hook about a document the engine started without asking it
+  // first; true when the hook refused it (the window is then taken back).
+  bool refused_without_asking(const QUrl& url);
+
   QUrl cancelled_url_;  // the latest navigation the hook refused
+  QUrl asked_url_;      // the latest main-frame address put to the hook
+  QUrl refused_url_;    // an about: document refused after it had started
   WatchdogTimings watchdog_;
   QTimer watchdog_timer_;
   bool renderer_alive_ = false;  // no document yet
