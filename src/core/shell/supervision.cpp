@@ -148,37 +148,56 @@ void Supervisor::on_process_failed(int kind) {
         restart_till_page("crash");
       });
       break;
-    case kRenderProcessUnresponsive:
-      // One probe at a time: a report while one is under way adds nothing.
+    case kRenderProcessUnresponsive: {
+      // The report is kept while the page does not answer, so that a probe
+      // that ends on an answer from before it still sees a new hang.
+      std::uint64_t none = kNoReport;
+      hang_reported_at_.compare_exchange_strong(none, liveness_now());
+      // One probe at a time: a report while one is under way starts none.
       if (!probe_running_.exchange(true)) {
-        runtime_.start_thread([this] { run_liveness_probe(); });
+        runtime_.start_thread([this] { run_liveness_probe(liveness_now()); });
       }
       break;
+    }
     default:
       // Frames, utilities, the GPU and the like recover by themselves.
       break;
   }
 }
 
-void Supervisor::run_liveness_probe() {
-  const std::uint64_t t0 = liveness_now();
-  if (!wait(timings_.probe_wait_before)) return;
-  if (host_.has_window(kMainWindow)) {
-    // Only when the host's page-side IPC object exists; not awaited.
-    (void)host_.run_script(
-        WebViewRef{main_view_label()},
-        "window.__ORV_IPC__&&window.__ORV_IPC__.invoke('orv_alive',{}).catch(function(){});");
-  }
-  if (!wait(timings_.probe_wait_for_answer)) return;
-  if (last_answer_.load() > t0) {
+void Supervisor::run_liveness_probe(std::uint64_t t0) {
+  for (;;) {
+    const std::uint64_t script_due =
+        t0 + static_cast<std::uint64_t>(timings_.probe_wait_before.count());
+    const std::uint64_t now = liveness_now();
+    if (script_due > now && !wait(std::chrono::milliseconds(script_due - now))) return;
+    if (runtime_.stopping && runtime_.stopping()) return;
+    if (host_.has_window(kMainWindow)) {
+      // Only when the host's page-side IPC object exists; not awaited.
+      (void)host_.run_script(
+          WebViewRef{main_view_label()},
+          "window.__ORV_IPC__&&window.__ORV_IPC__.invoke('orv_alive',{}).catch(function(){});");
+    }
+    if (!wait(timings_.probe_wait_for_answer)) return;
+    if (last_answer_.load() <= t0) {
+      hang_reported_at_ = kNoReport;  // the page is replaced
+      restart_till_page("unresponsive");
+      break;
+    }
     log::info(log::kShell, "the till page was slow but answered");
-  } else {
-    restart_till_page("unresponsive");
+    // Reported unresponsive again after its answer: the page hangs anew, and
+    // that hang is judged from its first report, not left to the next one.
+    const std::uint64_t again = hang_reported_at_.load();
+    if (again == kNoReport) break;
+    t0 = again;
   }
   probe_running_ = false;
 }
 
-void Supervisor::alive() { last_answer_.exchange(liveness_now()); }
+void Supervisor::alive() {
+  last_answer_.exchange(liveness_now());
+  hang_reported_at_ = kNoReport;
+}
 
 std::string Supervisor::choose_next() {
   WebViewRef view{main_view_label()};

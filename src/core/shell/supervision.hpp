@@ -81,7 +81,11 @@ class Supervisor {
 
  private:
   void recover_from_load_failure(int status);
-  void run_liveness_probe();
+  // `t0`: when the hang being judged began; the script goes out 10 s after
+  // it (at once when that is past), the verdict 20 s after the script. A page
+  // that answers but is reported unresponsive again meanwhile is judged
+  // again from that report.
+  void run_liveness_probe(std::uint64_t t0);
   std::string choose_next();
   // Sleeps on the recovery's thread; false when the program is ending.
   bool wait(std::chrono::milliseconds delay);
@@ -94,6 +98,10 @@ class Supervisor {
   std::atomic<std::uint64_t> clock_zero_{0};
   std::atomic<std::uint64_t> last_answer_{0};
   std::atomic<bool> probe_running_{false};
+  // The first unresponsive report since the page last answered orv_alive,
+  // or kNoReport.
+  static constexpr std::uint64_t kNoReport = UINT64_MAX;
+  std::atomic<std::uint64_t> hang_reported_at_{kNoReport};
 };
 
 // The start page URL with `next` and `why` as its query, form-encoded. `next`

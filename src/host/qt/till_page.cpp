@@ -209,7 +209,7 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
       // A new document: a probe to the old one may never be answered.
       renderer_alive_ = true;
       probe_sequence_ = 0;
-      hang_reported_ = false;
+      hang_reported_ms_ = -1;
       if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Started);
       return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -237,7 +237,7 @@ void TillPage::on_render_process_terminated(RenderProcessTerminationStatus statu
   // Nothing answers until the next document: the watchdog rests meanwhile.
   renderer_alive_ = false;
   probe_sequence_ = 0;
-  hang_reported_ = false;
+  hang_reported_ms_ = -1;
   raise_process_failed(1);
 }
 
@@ -247,7 +247,7 @@ auto TillPage::with_dialog_open(Show show) {
   // before it cannot be answered meanwhile: it is dropped, not counted.
   ++open_dialogs_;
   probe_sequence_ = 0;
-  hang_reported_ = false;
+  hang_reported_ms_ = -1;
   // The dialog runs an event loop of its own, in which the window may go.
   QPointer<TillPage> self = this;
   struct Closed {
@@ -280,8 +280,12 @@ void TillPage::probe_renderer() {
   if (!renderer_alive_ || open_dialogs_ > 0) return;
   const qint64 now = monotonic_ms();
   if (probe_sequence_ != 0) {
-    if (!hang_reported_ && now - probe_sent_ms_ >= watchdog_.timeout_ms) {
-      hang_reported_ = true;  // once per hang; an answer re-arms it
+    // Reported again and again while the renderer stays hung, as WebView2
+    // does: a report that came while the program was busy judging an earlier
+    // one is not the last it hears of this hang. An answer ends the hang.
+    const bool due = hang_reported_ms_ < 0 || now - hang_reported_ms_ >= watchdog_.repeat_ms;
+    if (due && now - probe_sent_ms_ >= watchdog_.timeout_ms) {
+      hang_reported_ms_ = now;
       raise_process_failed(2);
     }
     return;
@@ -295,7 +299,7 @@ void TillPage::probe_renderer() {
                 [self, sequence](const QVariant&) {
                   if (!self || self->probe_sequence_ != sequence) return;
                   self->probe_sequence_ = 0;
-                  self->hang_reported_ = false;
+                  self->hang_reported_ms_ = -1;
                   self->last_answer_ms_ = monotonic_ms();
                 });
 }

@@ -20,6 +20,7 @@ namespace orv::host {
 struct WatchdogTimings {
   int interval_ms = 3000;  // how often the renderer is asked for a trivial answer
   int timeout_ms = 5000;   // no answer within this: the renderer hangs
+  int repeat_ms = 5000;    // a renderer that stays hung is reported again this often
 };
 
 // Web error status numbers of a completed navigation, as WebView2 numbers them.
@@ -77,7 +78,7 @@ class TillPage : public QWebEnginePage {
   quint64 probe_sequence_ = 0;  // the probe waiting for an answer, 0 for none
   qint64 probe_sent_ms_ = 0;
   qint64 last_answer_ms_ = 0;
-  bool hang_reported_ = false;
+  qint64 hang_reported_ms_ = -1;  // the latest report of this hang, -1 for none
   // The engine's dialogs open now. While one is up the engine runs nothing
   // else for the window (no load, no script, no answer) until it closes.
   int open_dialogs_ = 0;

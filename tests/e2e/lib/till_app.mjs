@@ -60,9 +60,10 @@ export class TillApp {
 
   running() { return this.child.exitCode === null && this.child.signalCode === null; }
 
-  // Resolves with the first log line containing `text`.
-  waitForLine(text, timeoutMs = 30000) {
-    return waitUntil(this, () => this.lines.find((line) => line.includes(text)), timeoutMs,
+  // Resolves with the first log line containing `text`, from line number
+  // `from` on.
+  waitForLine(text, timeoutMs = 30000, from = 0) {
+    return waitUntil(this, () => this.lines.slice(from).find((line) => line.includes(text)), timeoutMs,
       () => `no log line with "${text}" within ${timeoutMs} ms:\n${this.lines.join('\n')}`);
   }
 

@@ -344,12 +344,16 @@ TEST_F(HostPageTest, AKilledRendererReportsKindOneAndThePageLoadsAgain) {
   EXPECT_TRUE(eval("window.externalRan === true").toBool());
 }
 
-TEST_F(HostPageTest, AHungPageReportsKindTwoOnce) {
-  start_host("orvtill://localhost/loop.html", WatchdogTimings{300, 1500});
+TEST_F(HostPageTest, AHungPageIsReportedAgainWhileItStaysHung) {
+  start_host("orvtill://localhost/loop.html", WatchdogTimings{300, 1500, 1000});
   ASSERT_TRUE(wait_finished("loop.html"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds_.empty(); }, kWaitMs));
-  QTest::qWait(2000);  // the hang goes on: still one report
   EXPECT_EQ(kinds_, std::vector<int>{2});
+  // The hang goes on: reported again about once a second, never faster.
+  QTest::qWait(2500);
+  EXPECT_GE(kinds_.size(), 2u);
+  EXPECT_LE(kinds_.size(), 4u);
+  for (int kind : kinds_) EXPECT_EQ(kind, 2);
 }
 
 // The engine's dialogs run an event loop of their own until they close, so

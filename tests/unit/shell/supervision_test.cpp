@@ -1,5 +1,7 @@
 #include "core/shell/supervision.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/shell/control_commands.hpp"
@@ -15,7 +17,10 @@ using testing::ShellHost;
 
 std::string site(const std::string& rest) { return std::string(testing::kTestSiteUrl) + rest; }
 std::string start_page(const std::string& query) {
-  return std::string(testing::kTestLocalOrigin) + "/index.html?" + query;
+  std::string url(testing::kTestLocalOrigin);
+  url += "/index.html?";
+  url += query;
+  return url;
 }
 
 class SupervisionTest : public ::testing::Test {
@@ -145,6 +150,68 @@ TEST_F(SupervisionTest, OneProbeAtATime) {
   driven.run_threads();
   supervisor.on_process_failed(kRenderProcessUnresponsive);
   EXPECT_EQ(driven.queued.size(), 1u) << "a report after the probe ended starts a new one";
+}
+
+TEST_F(SupervisionTest, APageThatAnswersAndHangsAgainIsJudgedFromItsNewHang) {
+  host.current = site("busy?table=4");
+  // The engine keeps reporting while the renderer stays hung: first from
+  // 0 s to 10 s, when the probe's script is answered, then again from 17 s
+  // on, with the probe still running until 30 s.
+  std::vector<std::uint64_t> reports_at;
+  driven.on_sleep = [&](std::chrono::milliseconds) {
+    const std::uint64_t at = supervisor.liveness_now();
+    if (at == 10'000) supervisor.alive();
+    if (at == 30'000) {
+      for (std::uint64_t t : {17'000u, 22'000u, 27'000u}) {
+        driven.now = 5'000 + t;  // the reports came while the probe slept
+        supervisor.on_process_failed(kRenderProcessUnresponsive);
+        reports_at.push_back(t);
+      }
+      driven.now = 5'000 + 30'000;
+    }
+  };
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  supervisor.on_process_failed(kRenderProcessUnresponsive);  // 5 s later, still hung
+  driven.run_threads();
+  ASSERT_EQ(reports_at.size(), 3u);
+  // The second round sends its script at once (17 s + 10 s is past) and
+  // gives the page its 20 s, so the till goes back 50 s after the first
+  // report, 33 s after the new hang.
+  EXPECT_EQ(driven.sleeps, (std::vector<std::chrono::milliseconds>{10s, 20s, 20s}));
+  EXPECT_EQ(host.scripts.size(), 2u);
+  EXPECT_EQ(host.navigations,
+            std::vector<std::string>{start_page("next=%2Fbusy%3Ftable%3D4&why=unresponsive")});
+  EXPECT_EQ(supervisor.liveness_now(), 50'000u);
+  EXPECT_FALSE(supervisor.probe_running());
+  auto messages = capture.messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "the till page was slow but answered"),
+            messages.end());
+  // A report after the probe ended starts a new one.
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  EXPECT_EQ(driven.queued.size(), 1u);
+}
+
+TEST_F(SupervisionTest, ANewHangIsGivenItsFull10sBeforeTheScript) {
+  host.current = site("till");
+  // Answered at 10 s, reported hung again at 25 s (5 s before the probe
+  // ends): the script goes out 10 s after that report, the verdict 20 s later.
+  driven.on_sleep = [&](std::chrono::milliseconds) {
+    const std::uint64_t at = supervisor.liveness_now();
+    if (at == 10'000) supervisor.alive();
+    if (at == 30'000) {
+      driven.now = 5'000 + 25'000;
+      supervisor.on_process_failed(kRenderProcessUnresponsive);
+      driven.now = 5'000 + 30'000;
+    }
+    if (at == 35'000 + 20'000) supervisor.alive();  // this time it answers
+  };
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  driven.run_threads();
+  EXPECT_EQ(driven.sleeps, (std::vector<std::chrono::milliseconds>{10s, 20s, 5s, 20s}));
+  EXPECT_TRUE(host.navigations.empty());
+  auto messages = capture.messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "the till page was slow but answered"), 2);
+  EXPECT_FALSE(supervisor.probe_running());
 }
 
 TEST_F(SupervisionTest, ShowStartPageKeepsNextOnlyOnTheSite) {
