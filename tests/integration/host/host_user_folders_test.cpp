@@ -29,7 +29,7 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
   const std::string account_home = account->pw_dir;
-  const std::string lock_base = "/tmp/com.orvane.till-" + std::to_string(::getuid()) + "/instance";
+  const std::string own_lock_base = "/tmp/com.orvane.till-" + std::to_string(::getuid()) + "/instance";
   QDir().mkpath(QString::fromStdString(root + "/run"));
 
   const struct {
@@ -41,13 +41,13 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
     std::string lock_base;
   } cases[] = {
       {"a session with every XDG folder", "/home/till", true, root + "/config/com.orvane.till",
-       root + "/data/com.orvane.till/logs", lock_base},
+       root + "/data/com.orvane.till/logs", own_lock_base},
       {"a bare session: the home's folders", "/home/till", false,
        "/home/till/.config/com.orvane.till", "/home/till/.local/share/com.orvane.till/logs",
-       lock_base},
+       own_lock_base},
       {"no HOME: the account's home", nullptr, false,
        account_home + "/.config/com.orvane.till",
-       account_home + "/.local/share/com.orvane.till/logs", lock_base},
+       account_home + "/.local/share/com.orvane.till/logs", own_lock_base},
   };
   QtHost host(default_host_config());
   for (const auto& c : cases) {
