@@ -1,8 +1,10 @@
 #include "core/shell/supervision.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -111,24 +113,60 @@ void Supervisor::hook_step(PlatformWebView& webview) {
 }
 
 void Supervisor::on_navigation_completed(bool is_success, int web_error_status) {
-  if (is_success) return;
+  if (is_success) {
+    // A till page that loaded ends a row of load failures; the start page's
+    // own loads between them do not.
+    if (on_site_page()) {
+      load_failures_in_a_row_ = 0;
+      ++till_pages_loaded_;
+    }
+    return;
+  }
   // A navigation that the navigation hook cancelled, or that another replaced.
   if (web_error_status == kWebErrorOperationCanceled) return;
   runtime_.start_thread([this, web_error_status] { recover_from_load_failure(web_error_status); });
 }
 
+std::optional<Url> Supervisor::current_page() {
+  if (!host_.has_window(kMainWindow)) return std::nullopt;
+  auto current = host_.current_url(WebViewRef{main_view_label()});
+  if (!current) return std::nullopt;
+  auto url = parse_url(*current);
+  if (!url.ok()) return std::nullopt;
+  return *url;
+}
+
+bool Supervisor::on_site_page() {
+  auto page = current_page();
+  return page && is_site_origin(*page, urls_.site);
+}
+
+bool Supervisor::showing_start_page() {
+  auto page = current_page();
+  return page && is_local_origin(*page, urls_.local_origin);
+}
+
 void Supervisor::recover_from_load_failure(int status) {
   if (runtime_.stopping && runtime_.stopping()) return;
-  WebViewRef view{main_view_label()};
-  if (host_.has_window(kMainWindow)) {
-    if (auto current = host_.current_url(view)) {
-      auto url = parse_url(*current);
-      // The start page copes with an unreachable site by itself.
-      if (url.ok() && is_local_origin(*url, urls_.local_origin)) return;
-    }
-  }
+  // The start page copes with an unreachable site by itself.
+  if (showing_start_page()) return;
   log::warn(log::kShell,
             "the till page failed to load (WebView2 status " + std::to_string(status) + ")");
+  const std::uint64_t loaded_before = till_pages_loaded_.load();
+  const std::size_t in_a_row = ++load_failures_in_a_row_;
+  const auto& steps = timings_.load_failure_back_off;
+  const auto delay = steps.empty() ? std::chrono::milliseconds(0)
+                                   : steps[std::min(in_a_row, steps.size()) - 1];
+  if (delay > std::chrono::milliseconds(0)) {
+    const auto seconds = (delay.count() + 999) / 1000;
+    log::info(log::kShell, "the till page failed to load " + std::to_string(in_a_row) +
+                               " times in a row; back to the start page in " +
+                               std::to_string(seconds) + " s");
+    if (!wait(delay)) return;
+    // A till page loaded meanwhile (the engine's own reload button), or the
+    // start page came back another way: nothing is left to recover.
+    if (till_pages_loaded_.load() != loaded_before || showing_start_page()) return;
+  }
   show_start_page(last_location_.get(), "offline");
 }
 
@@ -200,13 +238,8 @@ void Supervisor::alive() {
 }
 
 std::string Supervisor::choose_next() {
-  WebViewRef view{main_view_label()};
-  if (host_.has_window(kMainWindow)) {
-    if (auto current = host_.current_url(view)) {
-      if (auto url = parse_url(*current); url.ok()) {
-        if (auto location = site_location(*url, urls_.site)) return *location;
-      }
-    }
+  if (auto page = current_page()) {
+    if (auto location = site_location(*page, urls_.site)) return *location;
   }
   return last_location_.get();
 }

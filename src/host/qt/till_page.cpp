@@ -47,12 +47,12 @@ std::string url_text(const QUrl& url) { return url.toString(QUrl::FullyEncoded).
 }  // namespace
 
 int web_error_status_for(QWebEngineLoadingInfo::ErrorDomain domain, int error_code) {
-  // An HTTP error status still shows the server's page: WebView2 calls that
-  // a successful navigation, and so does the caller (it never gets here).
+  // An HTTP error status that left the engine's own error page in place (the
+  // server sent no page of its own to show).
   if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
     if (error_code == 401) return kValidAuthenticationCredentialsRequired;
     if (error_code == 407) return kValidProxyAuthenticationRequired;
-    return kUnknown;
+    return kErrorHttpInvalidServerResponse;
   }
   // Chromium's net error numbers are negative.
   const int code = error_code > 0 ? -error_code : error_code;
@@ -222,7 +222,10 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
       return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Finished);
-      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+      // A page the site served with an error status is the site's page and
+      // is shown; a status without a page of its own leaves the engine's
+      // error page, which no till page is: that navigation failed.
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && !info.isErrorPage()) {
         navigation_completed(true, 0);
       } else {
         navigation_completed(false, web_error_status_for(info.errorDomain(), info.errorCode()));

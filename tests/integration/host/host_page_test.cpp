@@ -425,6 +425,9 @@ TEST_F(HostPageTest, AnAnsweringPageIsNotReportedAsHung) {
 TEST_F(HostPageTest, LoadResultsCarryWebErrorStatusNumbers) {
   site_.serve("/missing", page_reply(404, html_page("gone")));
   site_.serve("/broken", page_reply(500, html_page("broken")));
+  // No page of the server's own: the engine shows its error page instead.
+  site_.serve("/bare500", page_reply(500, ""));
+  site_.serve("/bare503", page_reply(503, ""));
   struct Case {
     std::string url;
     bool ok;
@@ -433,6 +436,8 @@ TEST_F(HostPageTest, LoadResultsCarryWebErrorStatusNumbers) {
   const Case cases[] = {
       {site_.url("/missing"), true, 0},  // an error page still shows
       {site_.url("/broken"), true, 0},
+      {site_.url("/bare500"), false, 8},
+      {site_.url("/bare503"), false, 8},
       {"http://127.0.0.1:" + std::to_string(orv::testing::closed_port()) + "/", false, 12},
   };
   start_host("orvtill://localhost/index.html");

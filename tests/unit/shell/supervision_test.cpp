@@ -66,6 +66,75 @@ TEST_F(SupervisionTest, LoadOutcomesThatChangeNothing) {
   }
 }
 
+TEST_F(SupervisionTest, LoadFailuresInARowGoBackLessAndLessOften) {
+  // The site answers the start page's probe but fails its page every time:
+  // between the failures only the start page loads.
+  last.store("/device");
+  const std::vector<std::chrono::milliseconds> waits{0s, 5s, 15s, 30s, 60s, 120s, 120s};
+  for (std::size_t n = 0; n < waits.size(); ++n) {
+    SCOPED_TRACE(n + 1);
+    host.current = start_page("next=%2Fdevice&why=offline");
+    supervisor.on_navigation_completed(true, 0);
+    host.current = site("device");
+    driven.sleeps.clear();
+    host.navigations.clear();
+    LogCapture local;
+    supervisor.on_navigation_completed(false, 8);
+    driven.run_threads();
+    EXPECT_EQ(host.navigations, std::vector<std::string>{start_page("next=%2Fdevice&why=offline")});
+    auto messages = local.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "the till page failed to load (WebView2 status 8)");
+    if (waits[n] == 0s) {
+      EXPECT_TRUE(driven.sleeps.empty());
+      EXPECT_EQ(messages.size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{waits[n]});
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], "the till page failed to load " + std::to_string(n + 1) +
+                               " times in a row; back to the start page in " +
+                               std::to_string(waits[n].count() / 1000) + " s");
+  }
+}
+
+TEST_F(SupervisionTest, ATillPageThatLoadsEndsTheRowOfLoadFailures) {
+  struct Case {
+    const char* name;
+    bool loads_during_the_wait;
+  };
+  for (const Case& c : {Case{"before the next failure", false}, Case{"during the wait", true}}) {
+    SCOPED_TRACE(c.name);
+    host.current = site("till");
+    supervisor.on_navigation_completed(true, 0);
+    for (int n = 0; n < 3; ++n) {
+      supervisor.on_navigation_completed(false, 12);
+      driven.run_threads();
+    }
+    host.navigations.clear();
+    driven.sleeps.clear();
+    if (c.loads_during_the_wait) {
+      // The engine's own reload brings the page back while the fourth waits.
+      driven.on_sleep = [&](std::chrono::milliseconds) { supervisor.on_navigation_completed(true, 0); };
+      supervisor.on_navigation_completed(false, 12);
+      driven.run_threads();
+      driven.on_sleep = nullptr;
+      EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{30s});
+      EXPECT_TRUE(host.navigations.empty()) << "the page that loaded is left alone";
+    } else {
+      supervisor.on_navigation_completed(true, 0);
+    }
+    // The row starts again: the next failure goes back at once.
+    driven.sleeps.clear();
+    supervisor.on_navigation_completed(false, 12);
+    driven.run_threads();
+    EXPECT_TRUE(driven.sleeps.empty());
+    EXPECT_EQ(host.navigations.size(), 1u);
+    host.navigations.clear();
+    supervisor.on_navigation_completed(true, 0);
+  }
+}
+
 TEST_F(SupervisionTest, LoadFailureWithoutAWindowStillWarnsButSendsNothing) {
   host.window = false;
   supervisor.on_navigation_completed(false, 7);
