@@ -155,8 +155,8 @@ void Supervisor::recover_from_load_failure(int status) {
   const std::uint64_t loaded_before = till_pages_loaded_.load();
   const std::size_t in_a_row = ++load_failures_in_a_row_;
   const auto& steps = timings_.load_failure_back_off;
-  const auto delay = steps.empty() ? std::chrono::milliseconds(0)
-                                   : steps[std::min(in_a_row, steps.size()) - 1];
+  const auto delay =
+      steps.empty() ? std::chrono::milliseconds(0) : steps[std::min(in_a_row, steps.size()) - 1];
   if (delay > std::chrono::milliseconds(0)) {
     const auto seconds = (delay.count() + 999) / 1000;
     log::info(log::kShell, "the till page failed to load " + std::to_string(in_a_row) +

@@ -193,7 +193,8 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
   }
   // An about: document the hook refused after it had started: it never
   // counts as a page, and its navigation completes as cancelled.
-  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && refused_without_asking(info.url())) {
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+      refused_without_asking(info.url())) {
     return;
   }
   if (!refused_url_.isEmpty() && info.url() == refused_url_) {
@@ -225,7 +226,8 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
       // A page the site served with an error status is the site's page and
       // is shown; a status without a page of its own leaves the engine's
       // error page, which no till page is: that navigation failed.
-      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain && !info.isErrorPage()) {
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+          !info.isErrorPage()) {
         navigation_completed(true, 0);
       } else {
         navigation_completed(false, web_error_status_for(info.errorDomain(), info.errorCode()));

@@ -29,7 +29,8 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
   const std::string account_home = account->pw_dir;
-  const std::string own_lock_base = "/tmp/com.orvane.till-" + std::to_string(::getuid()) + "/instance";
+  const std::string own_lock_base =
+      "/tmp/com.orvane.till-" + std::to_string(::getuid()) + "/instance";
   QDir().mkpath(QString::fromStdString(root + "/run"));
 
   const struct {
@@ -45,8 +46,7 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
       {"a bare session: the home's folders", "/home/till", false,
        "/home/till/.config/com.orvane.till", "/home/till/.local/share/com.orvane.till/logs",
        own_lock_base},
-      {"no HOME: the account's home", nullptr, false,
-       account_home + "/.config/com.orvane.till",
+      {"no HOME: the account's home", nullptr, false, account_home + "/.config/com.orvane.till",
        account_home + "/.local/share/com.orvane.till/logs", own_lock_base},
   };
   QtHost host(default_host_config());

@@ -108,7 +108,7 @@ TEST(LinuxInstanceFolder, IsAPrivateOneOfTheUsersOwnWhateverTheEnvironmentSays) 
     auto folder = instance_folder("com.orvane.till", temp.str());
     if (c.error) {
       ASSERT_FALSE(folder.ok()) << *folder;
-      EXPECT_EQ(folder.error(), "the folder " + expected + " " + *c.error);
+      EXPECT_EQ(folder.error(), "the single-instance folder " + expected + " " + *c.error);
       continue;
     }
     ASSERT_TRUE(folder.ok()) << folder.error();

@@ -1,8 +1,8 @@
 #include "core/shell/supervision.hpp"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/shell/control_commands.hpp"
 #include "shell_fakes.hpp"
@@ -115,7 +115,9 @@ TEST_F(SupervisionTest, ATillPageThatLoadsEndsTheRowOfLoadFailures) {
     driven.sleeps.clear();
     if (c.loads_during_the_wait) {
       // The engine's own reload brings the page back while the fourth waits.
-      driven.on_sleep = [&](std::chrono::milliseconds) { supervisor.on_navigation_completed(true, 0); };
+      driven.on_sleep = [&](std::chrono::milliseconds) {
+        supervisor.on_navigation_completed(true, 0);
+      };
       supervisor.on_navigation_completed(false, 12);
       driven.run_threads();
       driven.on_sleep = nullptr;

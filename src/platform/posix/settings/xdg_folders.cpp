@@ -46,20 +46,23 @@ std::string os_error(int code) { return std::error_code(code, std::generic_categ
 // one of ours that others could reach into is made private first.
 core::Result<std::string> private_folder(const std::string& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return core::fail("could not make the folder " + folder + ": " + os_error(errno));
+    return core::fail("could not make the single-instance folder " + folder + ": " +
+                      os_error(errno));
   }
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
-    return core::fail("could not read the folder " + folder + ": " + os_error(errno));
+    return core::fail("could not read the single-instance folder " + folder + ": " +
+                      os_error(errno));
   }
   if (!S_ISDIR(info.st_mode)) {
-    return core::fail("the folder " + folder + " is not a folder");
+    return core::fail("the single-instance folder " + folder + " is not a folder");
   }
   if (info.st_uid != ::getuid()) {
-    return core::fail("the folder " + folder + " belongs to another user");
+    return core::fail("the single-instance folder " + folder + " belongs to another user");
   }
   if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    return core::fail("could not make the folder " + folder + " private: " + os_error(errno));
+    return core::fail("could not make the single-instance folder " + folder +
+                      " private: " + os_error(errno));
   }
   return folder;
 }
@@ -79,8 +82,8 @@ core::Result<std::string> xdg_data_dir(std::string_view app_id) {
 }
 
 core::Result<std::string> instance_folder(std::string_view app_id, std::string_view parent) {
-  return private_folder(join_path(std::string(parent),
-                                  std::string(app_id) + "-" + std::to_string(::getuid())));
+  return private_folder(
+      join_path(std::string(parent), std::string(app_id) + "-" + std::to_string(::getuid())));
 }
 
 }  // namespace orv::platform
