@@ -73,12 +73,20 @@ const blocked = [
   ['http on the site host, another port', 'http://127.0.0.1:18125/till'],
   ['a mail address', 'mailto:manager@other.example'],
   ['a phone number', 'tel:+441234567890'],
+  ['about:blank with a query', 'about:blank?q'],
+  ['about:blank with a fragment', 'about:blank#top'],
+  // The engine itself turns an about: address it does not know into this
+  // one before the program sees it.
+  ['an about: address other than about:blank', 'about:foo', 'about:blank#blocked'],
 ];
-for (const [name, url] of blocked) {
+for (const [name, url, logged = url] of blocked) {
   test(`${name} is blocked and the till stays on its page`, async () => {
+    const lines = till.app.lines.length;
     await follow(url);
-    await till.app.waitForLine(`blocked navigation to ${url}`);
+    await till.app.waitForLine(`blocked navigation to ${logged}`, 30000, lines);
     await assertStillOnDevice();
+    const since = till.app.lines.slice(lines);
+    assert.ok(!since.some((line) => line.includes('page loaded: about:')), since.join('\n'));
   });
 }
 

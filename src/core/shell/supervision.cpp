@@ -1,8 +1,10 @@
 #include "core/shell/supervision.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -111,24 +113,60 @@ void Supervisor::hook_step(PlatformWebView& webview) {
 }
 
 void Supervisor::on_navigation_completed(bool is_success, int web_error_status) {
-  if (is_success) return;
+  if (is_success) {
+    // A till page that loaded ends a row of load failures; the start page's
+    // own loads between them do not.
+    if (on_site_page()) {
+      load_failures_in_a_row_ = 0;
+      ++till_pages_loaded_;
+    }
+    return;
+  }
   // A navigation that the navigation hook cancelled, or that another replaced.
   if (web_error_status == kWebErrorOperationCanceled) return;
   runtime_.start_thread([this, web_error_status] { recover_from_load_failure(web_error_status); });
 }
 
+std::optional<Url> Supervisor::current_page() {
+  if (!host_.has_window(kMainWindow)) return std::nullopt;
+  auto current = host_.current_url(WebViewRef{main_view_label()});
+  if (!current) return std::nullopt;
+  auto url = parse_url(*current);
+  if (!url.ok()) return std::nullopt;
+  return *url;
+}
+
+bool Supervisor::on_site_page() {
+  auto page = current_page();
+  return page && is_site_origin(*page, urls_.site);
+}
+
+bool Supervisor::showing_start_page() {
+  auto page = current_page();
+  return page && is_local_origin(*page, urls_.local_origin);
+}
+
 void Supervisor::recover_from_load_failure(int status) {
   if (runtime_.stopping && runtime_.stopping()) return;
-  WebViewRef view{main_view_label()};
-  if (host_.has_window(kMainWindow)) {
-    if (auto current = host_.current_url(view)) {
-      auto url = parse_url(*current);
-      // The start page copes with an unreachable site by itself.
-      if (url.ok() && is_local_origin(*url, urls_.local_origin)) return;
-    }
-  }
+  // The start page copes with an unreachable site by itself.
+  if (showing_start_page()) return;
   log::warn(log::kShell,
             "the till page failed to load (WebView2 status " + std::to_string(status) + ")");
+  const std::uint64_t loaded_before = till_pages_loaded_.load();
+  const std::size_t in_a_row = ++load_failures_in_a_row_;
+  const auto& steps = timings_.load_failure_back_off;
+  const auto delay =
+      steps.empty() ? std::chrono::milliseconds(0) : steps[std::min(in_a_row, steps.size()) - 1];
+  if (delay > std::chrono::milliseconds(0)) {
+    const auto seconds = (delay.count() + 999) / 1000;
+    log::info(log::kShell, "the till page failed to load " + std::to_string(in_a_row) +
+                               " times in a row; back to the start page in " +
+                               std::to_string(seconds) + " s");
+    if (!wait(delay)) return;
+    // A till page loaded meanwhile (the engine's own reload button), or the
+    // start page came back another way: nothing is left to recover.
+    if (till_pages_loaded_.load() != loaded_before || showing_start_page()) return;
+  }
   show_start_page(last_location_.get(), "offline");
 }
 
@@ -148,46 +186,60 @@ void Supervisor::on_process_failed(int kind) {
         restart_till_page("crash");
       });
       break;
-    case kRenderProcessUnresponsive:
-      // One probe at a time: a report while one is under way adds nothing.
+    case kRenderProcessUnresponsive: {
+      // The report is kept while the page does not answer, so that a probe
+      // that ends on an answer from before it still sees a new hang.
+      std::uint64_t none = kNoReport;
+      hang_reported_at_.compare_exchange_strong(none, liveness_now());
+      // One probe at a time: a report while one is under way starts none.
       if (!probe_running_.exchange(true)) {
-        runtime_.start_thread([this] { run_liveness_probe(); });
+        runtime_.start_thread([this] { run_liveness_probe(liveness_now()); });
       }
       break;
+    }
     default:
       // Frames, utilities, the GPU and the like recover by themselves.
       break;
   }
 }
 
-void Supervisor::run_liveness_probe() {
-  const std::uint64_t t0 = liveness_now();
-  if (!wait(timings_.probe_wait_before)) return;
-  if (host_.has_window(kMainWindow)) {
-    // Only when the host's page-side IPC object exists; not awaited.
-    (void)host_.run_script(
-        WebViewRef{main_view_label()},
-        "window.__ORV_IPC__&&window.__ORV_IPC__.invoke('orv_alive',{}).catch(function(){});");
-  }
-  if (!wait(timings_.probe_wait_for_answer)) return;
-  if (last_answer_.load() > t0) {
+void Supervisor::run_liveness_probe(std::uint64_t t0) {
+  for (;;) {
+    const std::uint64_t script_due =
+        t0 + static_cast<std::uint64_t>(timings_.probe_wait_before.count());
+    const std::uint64_t now = liveness_now();
+    if (script_due > now && !wait(std::chrono::milliseconds(script_due - now))) return;
+    if (runtime_.stopping && runtime_.stopping()) return;
+    if (host_.has_window(kMainWindow)) {
+      // Only when the host's page-side IPC object exists; not awaited.
+      (void)host_.run_script(
+          WebViewRef{main_view_label()},
+          "window.__ORV_IPC__&&window.__ORV_IPC__.invoke('orv_alive',{}).catch(function(){});");
+    }
+    if (!wait(timings_.probe_wait_for_answer)) return;
+    if (last_answer_.load() <= t0) {
+      hang_reported_at_ = kNoReport;  // the page is replaced
+      restart_till_page("unresponsive");
+      break;
+    }
     log::info(log::kShell, "the till page was slow but answered");
-  } else {
-    restart_till_page("unresponsive");
+    // Reported unresponsive again after its answer: the page hangs anew, and
+    // that hang is judged from its first report, not left to the next one.
+    const std::uint64_t again = hang_reported_at_.load();
+    if (again == kNoReport) break;
+    t0 = again;
   }
   probe_running_ = false;
 }
 
-void Supervisor::alive() { last_answer_.exchange(liveness_now()); }
+void Supervisor::alive() {
+  last_answer_.exchange(liveness_now());
+  hang_reported_at_ = kNoReport;
+}
 
 std::string Supervisor::choose_next() {
-  WebViewRef view{main_view_label()};
-  if (host_.has_window(kMainWindow)) {
-    if (auto current = host_.current_url(view)) {
-      if (auto url = parse_url(*current); url.ok()) {
-        if (auto location = site_location(*url, urls_.site)) return *location;
-      }
-    }
+  if (auto page = current_page()) {
+    if (auto location = site_location(*page, urls_.site)) return *location;
   }
   return last_location_.get();
 }

@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/host/host.hpp"
 #include "core/shell/navigation_policy.hpp"
 #include "core/url/reference_urls.hpp"
+#include "core/url/url.hpp"
 
 namespace orv::core {
 
@@ -27,6 +30,15 @@ struct SupervisionTimings {
   std::chrono::milliseconds render_exit_wait{300};
   std::chrono::milliseconds probe_wait_before{10'000};
   std::chrono::milliseconds probe_wait_for_answer{20'000};
+  // Waits before a till page that keeps failing to load goes back to the
+  // start page: the first failure goes back at once, each further one in a
+  // row waits the next value, the last value for every one after that. A
+  // site that answers the start page's probe but fails its pages thus sends
+  // the till round less and less often instead of every few seconds.
+  std::vector<std::chrono::milliseconds> load_failure_back_off{
+      std::chrono::milliseconds(0),      std::chrono::milliseconds(5'000),
+      std::chrono::milliseconds(15'000), std::chrono::milliseconds(30'000),
+      std::chrono::milliseconds(60'000), std::chrono::milliseconds(120'000)};
 };
 
 // How recoveries run: each on a new thread of its own, sleeping on that
@@ -81,7 +93,18 @@ class Supervisor {
 
  private:
   void recover_from_load_failure(int status);
-  void run_liveness_probe();
+  // The page the window shows now: none without a window, or when its
+  // address cannot be had or read.
+  std::optional<Url> current_page();
+  // Whether the window shows a page of the till site now.
+  bool on_site_page();
+  // `t0`: when the hang being judged began; the script goes out 10 s after
+  // it (at once when that is past), the verdict 20 s after the script. A page
+  // that answers but is reported unresponsive again meanwhile is judged
+  // again from that report.
+  void run_liveness_probe(std::uint64_t t0);
+  // Whether the window shows the start page (or another local page) now.
+  bool showing_start_page();
   std::string choose_next();
   // Sleeps on the recovery's thread; false when the program is ending.
   bool wait(std::chrono::milliseconds delay);
@@ -94,6 +117,14 @@ class Supervisor {
   std::atomic<std::uint64_t> clock_zero_{0};
   std::atomic<std::uint64_t> last_answer_{0};
   std::atomic<bool> probe_running_{false};
+  // The first unresponsive report since the page last answered orv_alive,
+  // or kNoReport.
+  static constexpr std::uint64_t kNoReport = UINT64_MAX;
+  std::atomic<std::uint64_t> hang_reported_at_{kNoReport};
+  // Load failures of till pages in a row, and a count of till pages that
+  // loaded, which ends the row and any back-off still waiting.
+  std::atomic<std::size_t> load_failures_in_a_row_{0};
+  std::atomic<std::uint64_t> till_pages_loaded_{0};
 };
 
 // The start page URL with `next` and `why` as its query, form-encoded. `next`

@@ -4,7 +4,6 @@
 #include <QLocalSocket>
 #include <algorithm>
 #include <chrono>
-#include <unistd.h>
 
 #include "platform/posix/settings/xdg_folders.hpp"
 
@@ -16,9 +15,9 @@ constexpr int kConnectMs = 500;
 }  // namespace
 
 orv::core::Result<QString> single_instance_base(const QString& app_id) {
-  auto folder = orv::platform::xdg_runtime_dir();
+  auto folder = orv::platform::instance_folder(app_id.toStdString());
   if (!folder) return orv::core::fail(folder.error());
-  return QDir(QString::fromStdString(*folder)).filePath(app_id + "-" + QString::number(::getuid()));
+  return QDir(QString::fromStdString(*folder)).filePath(QStringLiteral("instance"));
 }
 
 SingleInstance::SingleInstance(QString base, QObject* parent)

@@ -1,5 +1,5 @@
 // One running instance per user: the first start holds a lock file and
-// listens on a local socket named after the application and the user; a
+// listens on a local socket, both found from the application and the user; a
 // second start finds the lock taken, tells the running one over the socket,
 // and ends. An instance that is ending lets go of both first, so a start
 // during its end becomes the running instance.
@@ -17,8 +17,9 @@
 
 namespace orv::host {
 
-// The lock's and the socket's path without their endings: in the user's
-// runtime folder, named after the app id and the user id.
+// The lock's and the socket's path without their endings: in the folder of
+// the user's own that the app id and the user id name (never one the
+// environment names, so that every start of the user finds it).
 orv::core::Result<QString> single_instance_base(const QString& app_id);
 
 class SingleInstance : public QObject {

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 
@@ -46,12 +47,12 @@ std::string url_text(const QUrl& url) { return url.toString(QUrl::FullyEncoded).
 }  // namespace
 
 int web_error_status_for(QWebEngineLoadingInfo::ErrorDomain domain, int error_code) {
-  // An HTTP error status still shows the server's page: WebView2 calls that
-  // a successful navigation, and so does the caller (it never gets here).
+  // An HTTP error status that left the engine's own error page in place (the
+  // server sent no page of its own to show).
   if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
     if (error_code == 401) return kValidAuthenticationCredentialsRequired;
     if (error_code == 407) return kValidProxyAuthenticationRequired;
-    return kUnknown;
+    return kErrorHttpInvalidServerResponse;
   }
   // Chromium's net error numbers are negative.
   const int code = error_code > 0 ? -error_code : error_code;
@@ -146,9 +147,24 @@ bool TillPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
   // (redirects included) is the hook's.
   if (!is_main_frame) return true;
   if (!on_navigation_) return true;
+  asked_url_ = url;
   const bool allowed = on_navigation_(url_text(url));
   cancelled_url_ = allowed ? QUrl() : url;
   return allowed;
+}
+
+bool TillPage::refused_without_asking(const QUrl& url) {
+  // The engine starts about: documents without putting them to the
+  // navigation hook (an about: address it does not know it has already
+  // turned into about:blank#blocked). The hook decides on them here; one it
+  // refuses cannot be stopped any more, so once it is in the window the
+  // window goes back to the page it left.
+  const bool asked = url == asked_url_;
+  asked_url_ = QUrl();
+  if (asked || url.scheme() != QLatin1String("about") || !on_navigation_) return false;
+  if (on_navigation_(url_text(url))) return false;
+  refused_url_ = url;
+  return true;
 }
 
 QWebEnginePage* TillPage::createWindow(WebWindowType type) {
@@ -175,12 +191,26 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
     }
     return;
   }
+  // An about: document the hook refused after it had started: it never
+  // counts as a page, and its navigation completes as cancelled.
+  if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus &&
+      refused_without_asking(info.url())) {
+    return;
+  }
+  if (!refused_url_.isEmpty() && info.url() == refused_url_) {
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) {
+      refused_url_ = QUrl();
+      if (history()->canGoBack()) triggerAction(QWebEnginePage::Back);
+      navigation_completed(false, kOperationCanceled);
+    }
+    return;
+  }
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       // A new document: a probe to the old one may never be answered.
       renderer_alive_ = true;
       probe_sequence_ = 0;
-      hang_reported_ = false;
+      hang_reported_ms_ = -1;
       if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Started);
       return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -193,7 +223,11 @@ void TillPage::on_loading_changed(const QWebEngineLoadingInfo& info) {
       return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       if (on_page_load_) on_page_load_(url, orv::core::PageLoadEvent::Finished);
-      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+      // A page the site served with an error status is the site's page and
+      // is shown; a status without a page of its own leaves the engine's
+      // error page, which no till page is: that navigation failed.
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+          !info.isErrorPage()) {
         navigation_completed(true, 0);
       } else {
         navigation_completed(false, web_error_status_for(info.errorDomain(), info.errorCode()));
@@ -208,7 +242,7 @@ void TillPage::on_render_process_terminated(RenderProcessTerminationStatus statu
   // Nothing answers until the next document: the watchdog rests meanwhile.
   renderer_alive_ = false;
   probe_sequence_ = 0;
-  hang_reported_ = false;
+  hang_reported_ms_ = -1;
   raise_process_failed(1);
 }
 
@@ -218,7 +252,7 @@ auto TillPage::with_dialog_open(Show show) {
   // before it cannot be answered meanwhile: it is dropped, not counted.
   ++open_dialogs_;
   probe_sequence_ = 0;
-  hang_reported_ = false;
+  hang_reported_ms_ = -1;
   // The dialog runs an event loop of its own, in which the window may go.
   QPointer<TillPage> self = this;
   struct Closed {
@@ -251,8 +285,12 @@ void TillPage::probe_renderer() {
   if (!renderer_alive_ || open_dialogs_ > 0) return;
   const qint64 now = monotonic_ms();
   if (probe_sequence_ != 0) {
-    if (!hang_reported_ && now - probe_sent_ms_ >= watchdog_.timeout_ms) {
-      hang_reported_ = true;  // once per hang; an answer re-arms it
+    // Reported again and again while the renderer stays hung, as WebView2
+    // does: a report that came while the program was busy judging an earlier
+    // one is not the last it hears of this hang. An answer ends the hang.
+    const bool due = hang_reported_ms_ < 0 || now - hang_reported_ms_ >= watchdog_.repeat_ms;
+    if (due && now - probe_sent_ms_ >= watchdog_.timeout_ms) {
+      hang_reported_ms_ = now;
       raise_process_failed(2);
     }
     return;
@@ -266,7 +304,7 @@ void TillPage::probe_renderer() {
                 [self, sequence](const QVariant&) {
                   if (!self || self->probe_sequence_ != sequence) return;
                   self->probe_sequence_ = 0;
-                  self->hang_reported_ = false;
+                  self->hang_reported_ms_ = -1;
                   self->last_answer_ms_ = monotonic_ms();
                 });
 }

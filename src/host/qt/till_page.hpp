@@ -20,6 +20,7 @@ namespace orv::host {
 struct WatchdogTimings {
   int interval_ms = 3000;  // how often the renderer is asked for a trivial answer
   int timeout_ms = 5000;   // no answer within this: the renderer hangs
+  int repeat_ms = 5000;    // a renderer that stays hung is reported again this often
 };
 
 // Web error status numbers of a completed navigation, as WebView2 numbers them.
@@ -63,7 +64,13 @@ class TillPage : public QWebEnginePage {
   std::vector<std::function<void(int)>> process_failed_handlers_;
   std::vector<std::function<void(bool, int)>> navigation_completed_handlers_;
 
+  // Asks the hook about a document the engine started without asking it
+  // first; true when the hook refused it (the window is then taken back).
+  bool refused_without_asking(const QUrl& url);
+
   QUrl cancelled_url_;  // the latest navigation the hook refused
+  QUrl asked_url_;      // the latest main-frame address put to the hook
+  QUrl refused_url_;    // an about: document refused after it had started
   WatchdogTimings watchdog_;
   QTimer watchdog_timer_;
   bool renderer_alive_ = false;  // no document yet
@@ -71,7 +78,7 @@ class TillPage : public QWebEnginePage {
   quint64 probe_sequence_ = 0;  // the probe waiting for an answer, 0 for none
   qint64 probe_sent_ms_ = 0;
   qint64 last_answer_ms_ = 0;
-  bool hang_reported_ = false;
+  qint64 hang_reported_ms_ = -1;  // the latest report of this hang, -1 for none
   // The engine's dialogs open now. While one is up the engine runs nothing
   // else for the window (no load, no script, no answer) until it closes.
   int open_dialogs_ = 0;

@@ -69,9 +69,10 @@ export class FakeSite {
     this.foreignExtra = new Map();  // the same on the other origin
   }
 
-  // Serves `body` (HTML with the report script added) at `path` on the site.
-  addPage(path, title, body = '') {
-    this.extra.set(path, { status: 200, type: 'text/html', body: page(title, body, this.control) });
+  // Serves `body` (HTML with the report script added) at `path` on the site,
+  // with the HTTP status `status`.
+  addPage(path, title, body = '', status = 200) {
+    this.extra.set(path, { status, type: 'text/html', body: page(title, body, this.control) });
   }
 
   // Serves `body` (HTML with the report script added) at `path` on the other origin.

@@ -25,16 +25,18 @@ export class TillApp {
   }
 
   // `extraEnv` is added to the program's environment (for example a PATH
-  // with stand-in helpers first).
-  start(extraEnv = {}) {
+  // with stand-in helpers first); `runtimeDir` is its XDG_RUNTIME_DIR, none
+  // at all when null.
+  start(extraEnv = {}, { runtimeDir = this.home } = {}) {
     const env = {
       ...process.env,
       ...extraEnv,
       HOME: this.home,
-      XDG_RUNTIME_DIR: this.home,
+      XDG_RUNTIME_DIR: runtimeDir,
       XDG_DATA_HOME: path.join(this.home, 'data'),
       XDG_CONFIG_HOME: path.join(this.home, 'config'),
     };
+    if (runtimeDir === null) delete env.XDG_RUNTIME_DIR;
     this.child = spawn(this.command, this.args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
     this.exited = new Promise((resolve) => {
       this.child.on('exit', (code, signal) => resolve({ code, signal }));
@@ -58,9 +60,10 @@ export class TillApp {
 
   running() { return this.child.exitCode === null && this.child.signalCode === null; }
 
-  // Resolves with the first log line containing `text`.
-  waitForLine(text, timeoutMs = 30000) {
-    return waitUntil(this, () => this.lines.find((line) => line.includes(text)), timeoutMs,
+  // Resolves with the first log line containing `text`, from line number
+  // `from` on.
+  waitForLine(text, timeoutMs = 30000, from = 0) {
+    return waitUntil(this, () => this.lines.slice(from).find((line) => line.includes(text)), timeoutMs,
       () => `no log line with "${text}" within ${timeoutMs} ms:\n${this.lines.join('\n')}`);
   }
 

@@ -344,12 +344,16 @@ TEST_F(HostPageTest, AKilledRendererReportsKindOneAndThePageLoadsAgain) {
   EXPECT_TRUE(eval("window.externalRan === true").toBool());
 }
 
-TEST_F(HostPageTest, AHungPageReportsKindTwoOnce) {
-  start_host("orvtill://localhost/loop.html", WatchdogTimings{300, 1500});
+TEST_F(HostPageTest, AHungPageIsReportedAgainWhileItStaysHung) {
+  start_host("orvtill://localhost/loop.html", WatchdogTimings{300, 1500, 1000});
   ASSERT_TRUE(wait_finished("loop.html"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds_.empty(); }, kWaitMs));
-  QTest::qWait(2000);  // the hang goes on: still one report
   EXPECT_EQ(kinds_, std::vector<int>{2});
+  // The hang goes on: reported again about once a second, never faster.
+  QTest::qWait(2500);
+  EXPECT_GE(kinds_.size(), 2u);
+  EXPECT_LE(kinds_.size(), 4u);
+  for (int kind : kinds_) EXPECT_EQ(kind, 2);
 }
 
 // The engine's dialogs run an event loop of their own until they close, so
@@ -421,6 +425,9 @@ TEST_F(HostPageTest, AnAnsweringPageIsNotReportedAsHung) {
 TEST_F(HostPageTest, LoadResultsCarryWebErrorStatusNumbers) {
   site_.serve("/missing", page_reply(404, html_page("gone")));
   site_.serve("/broken", page_reply(500, html_page("broken")));
+  // No page of the server's own: the engine shows its error page instead.
+  site_.serve("/bare500", page_reply(500, ""));
+  site_.serve("/bare503", page_reply(503, ""));
   struct Case {
     std::string url;
     bool ok;
@@ -429,6 +436,8 @@ TEST_F(HostPageTest, LoadResultsCarryWebErrorStatusNumbers) {
   const Case cases[] = {
       {site_.url("/missing"), true, 0},  // an error page still shows
       {site_.url("/broken"), true, 0},
+      {site_.url("/bare500"), false, 8},
+      {site_.url("/bare503"), false, 8},
       {"http://127.0.0.1:" + std::to_string(orv::testing::closed_port()) + "/", false, 12},
   };
   start_host("orvtill://localhost/index.html");

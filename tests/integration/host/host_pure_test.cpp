@@ -41,6 +41,8 @@ TEST(WebErrorStatus, MapsNetErrorsToWebViewNumbers) {
       {D::ConnectionErrorDomain, 102, 12},    // a positive number is the same error
       {D::ConnectionErrorDomain, -127, 18},
       {D::HttpStatusCodeDomain, 401, 17},
+      {D::HttpStatusCodeDomain, 500, 8},      // the engine's error page for a bare status
+      {D::HttpStatusCodeDomain, 503, 8},
       {D::InternalErrorDomain, -2, 16},
       {D::NoErrorDomain, 0, 0},
   };

@@ -1,7 +1,7 @@
 // Where the Qt host keeps the user's files: the settings and the log where a
-// till has always kept them, the single-instance lock in the session's
-// runtime folder or else in a folder nobody else can reach, and the same
-// answers the platform layer gives the rest of the program.
+// till has always kept them, the single-instance lock in a folder of the
+// user's own that no environment moves and nobody else can reach, and the
+// same answers the platform layer gives the rest of the program.
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,8 +29,8 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
   const std::string account_home = account->pw_dir;
-  const std::string private_runtime = root + "/runtime-" + account->pw_name;
-  const std::string lock_name = "/com.orvane.till-" + std::to_string(::getuid());
+  const std::string own_lock_base =
+      "/tmp/com.orvane.till-" + std::to_string(::getuid()) + "/instance";
   QDir().mkpath(QString::fromStdString(root + "/run"));
 
   const struct {
@@ -42,13 +42,12 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
     std::string lock_base;
   } cases[] = {
       {"a session with every XDG folder", "/home/till", true, root + "/config/com.orvane.till",
-       root + "/data/com.orvane.till/logs", root + "/run" + lock_name},
-      {"a bare session: the home's folders and a private runtime folder", "/home/till", false,
+       root + "/data/com.orvane.till/logs", own_lock_base},
+      {"a bare session: the home's folders", "/home/till", false,
        "/home/till/.config/com.orvane.till", "/home/till/.local/share/com.orvane.till/logs",
-       private_runtime + lock_name},
-      {"no HOME: the account's home", nullptr, false,
-       account_home + "/.config/com.orvane.till",
-       account_home + "/.local/share/com.orvane.till/logs", private_runtime + lock_name},
+       own_lock_base},
+      {"no HOME: the account's home", nullptr, false, account_home + "/.config/com.orvane.till",
+       account_home + "/.local/share/com.orvane.till/logs", own_lock_base},
   };
   QtHost host(default_host_config());
   for (const auto& c : cases) {
@@ -77,9 +76,7 @@ TEST(HostUserFolders, SettingsLogAndLockGoWhereTheUserExpects) {
     struct stat folder {};
     ASSERT_EQ(::stat(QFileInfo(*lock_base).path().toLocal8Bit().constData(), &folder), 0);
     EXPECT_EQ(folder.st_uid, ::getuid());
-    if (!c.xdg) {
-      EXPECT_EQ(folder.st_mode & 0777, 0700u) << "others can reach the lock";
-    }
+    EXPECT_EQ(folder.st_mode & 0777, 0700u) << "others can reach the lock";
   }
 }
 

@@ -63,72 +63,71 @@ TEST(LinuxSettingsFolder, FollowsTheXdgBaseDirectories) {
   }
 }
 
-std::string own_runtime_folder_name() {
-  const passwd* account = ::getpwuid(::getuid());
-  return "runtime-" + (account != nullptr ? std::string(account->pw_name) : std::to_string(::getuid()));
-}
-
-// What the temporary folder holds before the runtime folder is asked for.
+// What the temporary folder holds before the instance folder is asked for.
 enum class Found { Nothing, OurOpenFolder, LinkToOurFolder, SomeoneElsesFolder };
 
-TEST(LinuxRuntimeFolder, IsTheSessionsOrAPrivateOneOfTheUsersOwn) {
-  TempFolder session;
-  const std::string session_path = session.str();
-  const std::string missing = session.file("gone");
+TEST(LinuxInstanceFolder, IsAPrivateOneOfTheUsersOwnWhateverTheEnvironmentSays) {
+  TempFolder elsewhere;
+  const std::string elsewhere_path = elsewhere.str();
   const struct {
     const char* name;
-    const char* xdg_runtime;
+    const char* xdg_runtime;  // what the session (or ssh, cron, a service) says
+    const char* tmpdir;
     Found found;
-    bool from_session;
     std::optional<std::string> error;  // none: the folder is used
   } cases[] = {
-      {"set and there", session_path.c_str(), Found::Nothing, true, std::nullopt},
-      {"unset", nullptr, Found::Nothing, false, std::nullopt},
-      {"empty", "", Found::Nothing, false, std::nullopt},
-      {"relative", "run/user", Found::Nothing, false, std::nullopt},
-      {"set to a missing folder", missing.c_str(), Found::Nothing, false, std::nullopt},
-      {"ours but open to others: made private", nullptr, Found::OurOpenFolder, false, std::nullopt},
-      {"a link planted in its place", nullptr, Found::LinkToOurFolder, false,
+      {"a desktop session's runtime folder", elsewhere_path.c_str(), nullptr, Found::Nothing,
+       std::nullopt},
+      {"no runtime folder at all", nullptr, nullptr, Found::Nothing, std::nullopt},
+      {"another temporary folder", nullptr, elsewhere_path.c_str(), Found::Nothing, std::nullopt},
+      {"ours but open to others: made private", nullptr, nullptr, Found::OurOpenFolder,
+       std::nullopt},
+      {"a link planted in its place", nullptr, nullptr, Found::LinkToOurFolder,
        std::string("is not a folder")},
-      {"a folder of another user's", nullptr, Found::SomeoneElsesFolder, false,
+      {"a folder of another user's", nullptr, nullptr, Found::SomeoneElsesFolder,
        std::string("belongs to another user")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder temp;
-    const std::string fallback = temp.file(own_runtime_folder_name());
+    const std::string expected = temp.file("com.orvane.till-" + std::to_string(::getuid()));
     if (c.found == Found::OurOpenFolder || c.found == Found::SomeoneElsesFolder) {
-      ASSERT_EQ(::mkdir(fallback.c_str(), 0777), 0);
-      ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+      ASSERT_EQ(::mkdir(expected.c_str(), 0777), 0);
+      ASSERT_EQ(::chmod(expected.c_str(), 0777), 0);
     }
     if (c.found == Found::SomeoneElsesFolder) {
       // Only the superuser can give a folder away.
-      if (::getuid() != 0 || ::chown(fallback.c_str(), 4242, 4242) != 0) continue;
+      if (::getuid() != 0 || ::chown(expected.c_str(), 4242, 4242) != 0) continue;
     }
     if (c.found == Found::LinkToOurFolder) {
-      ASSERT_EQ(::symlink(session_path.c_str(), fallback.c_str()), 0);
+      ASSERT_EQ(::symlink(elsewhere_path.c_str(), expected.c_str()), 0);
     }
     ScopedEnv runtime("XDG_RUNTIME_DIR", c.xdg_runtime);
-    ScopedEnv tmpdir("TMPDIR", temp.str().c_str());
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
 
-    auto folder = xdg_runtime_dir();
+    auto folder = instance_folder("com.orvane.till", temp.str());
     if (c.error) {
       ASSERT_FALSE(folder.ok()) << *folder;
-      EXPECT_EQ(folder.error(), "the runtime folder " + fallback + " " + *c.error);
+      EXPECT_EQ(folder.error(), "the single-instance folder " + expected + " " + *c.error);
       continue;
     }
     ASSERT_TRUE(folder.ok()) << folder.error();
-    if (c.from_session) {
-      EXPECT_EQ(*folder, session_path);
-      continue;
-    }
-    EXPECT_EQ(*folder, fallback);
+    EXPECT_EQ(*folder, expected);
     struct stat info {};
-    ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+    ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_uid, ::getuid());
     EXPECT_EQ(info.st_mode & 0777, 0700u);
   }
+}
+
+TEST(LinuxInstanceFolder, LivesInTheSystemsTemporaryFolder) {
+  const std::string app_id = "com.orvane.till.folder-test-" + std::to_string(::getpid());
+  ScopedEnv tmpdir("TMPDIR", "/nonexistent");
+  auto folder = instance_folder(app_id);
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  EXPECT_EQ(*folder, "/tmp/" + app_id + "-" + std::to_string(::getuid()));
+  ::rmdir(folder->c_str());
 }
 
 TEST(LinuxPaths, JoinAndSplit) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/shell/control_commands.hpp"
 #include "shell_fakes.hpp"
 
@@ -15,7 +17,10 @@ using testing::ShellHost;
 
 std::string site(const std::string& rest) { return std::string(testing::kTestSiteUrl) + rest; }
 std::string start_page(const std::string& query) {
-  return std::string(testing::kTestLocalOrigin) + "/index.html?" + query;
+  std::string url(testing::kTestLocalOrigin);
+  url += "/index.html?";
+  url += query;
+  return url;
 }
 
 class SupervisionTest : public ::testing::Test {
@@ -58,6 +63,77 @@ TEST_F(SupervisionTest, LoadOutcomesThatChangeNothing) {
     driven.run_threads();
     EXPECT_TRUE(host.navigations.empty());
     EXPECT_TRUE(capture.messages().empty());
+  }
+}
+
+TEST_F(SupervisionTest, LoadFailuresInARowGoBackLessAndLessOften) {
+  // The site answers the start page's probe but fails its page every time:
+  // between the failures only the start page loads.
+  last.store("/device");
+  const std::vector<std::chrono::milliseconds> waits{0s, 5s, 15s, 30s, 60s, 120s, 120s};
+  for (std::size_t n = 0; n < waits.size(); ++n) {
+    SCOPED_TRACE(n + 1);
+    host.current = start_page("next=%2Fdevice&why=offline");
+    supervisor.on_navigation_completed(true, 0);
+    host.current = site("device");
+    driven.sleeps.clear();
+    host.navigations.clear();
+    LogCapture local;
+    supervisor.on_navigation_completed(false, 8);
+    driven.run_threads();
+    EXPECT_EQ(host.navigations, std::vector<std::string>{start_page("next=%2Fdevice&why=offline")});
+    auto messages = local.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "the till page failed to load (WebView2 status 8)");
+    if (waits[n] == 0s) {
+      EXPECT_TRUE(driven.sleeps.empty());
+      EXPECT_EQ(messages.size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{waits[n]});
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], "the till page failed to load " + std::to_string(n + 1) +
+                               " times in a row; back to the start page in " +
+                               std::to_string(waits[n].count() / 1000) + " s");
+  }
+}
+
+TEST_F(SupervisionTest, ATillPageThatLoadsEndsTheRowOfLoadFailures) {
+  struct Case {
+    const char* name;
+    bool loads_during_the_wait;
+  };
+  for (const Case& c : {Case{"before the next failure", false}, Case{"during the wait", true}}) {
+    SCOPED_TRACE(c.name);
+    host.current = site("till");
+    supervisor.on_navigation_completed(true, 0);
+    for (int n = 0; n < 3; ++n) {
+      supervisor.on_navigation_completed(false, 12);
+      driven.run_threads();
+    }
+    host.navigations.clear();
+    driven.sleeps.clear();
+    if (c.loads_during_the_wait) {
+      // The engine's own reload brings the page back while the fourth waits.
+      driven.on_sleep = [&](std::chrono::milliseconds) {
+        supervisor.on_navigation_completed(true, 0);
+      };
+      supervisor.on_navigation_completed(false, 12);
+      driven.run_threads();
+      driven.on_sleep = nullptr;
+      EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{30s});
+      EXPECT_TRUE(host.navigations.empty()) << "the page that loaded is left alone";
+    } else {
+      supervisor.on_navigation_completed(true, 0);
+    }
+    // The row starts again: the next failure goes back at once.
+    driven.sleeps.clear();
+    supervisor.on_navigation_completed(false, 12);
+    driven.run_threads();
+    EXPECT_TRUE(driven.sleeps.empty());
+    EXPECT_EQ(host.navigations.size(), 1u);
+    host.navigations.clear();
+    supervisor.on_navigation_completed(true, 0);
   }
 }
 
@@ -145,6 +221,68 @@ TEST_F(SupervisionTest, OneProbeAtATime) {
   driven.run_threads();
   supervisor.on_process_failed(kRenderProcessUnresponsive);
   EXPECT_EQ(driven.queued.size(), 1u) << "a report after the probe ended starts a new one";
+}
+
+TEST_F(SupervisionTest, APageThatAnswersAndHangsAgainIsJudgedFromItsNewHang) {
+  host.current = site("busy?table=4");
+  // The engine keeps reporting while the renderer stays hung: first from
+  // 0 s to 10 s, when the probe's script is answered, then again from 17 s
+  // on, with the probe still running until 30 s.
+  std::vector<std::uint64_t> reports_at;
+  driven.on_sleep = [&](std::chrono::milliseconds) {
+    const std::uint64_t at = supervisor.liveness_now();
+    if (at == 10'000) supervisor.alive();
+    if (at == 30'000) {
+      for (std::uint64_t t : {17'000u, 22'000u, 27'000u}) {
+        driven.now = 5'000 + t;  // the reports came while the probe slept
+        supervisor.on_process_failed(kRenderProcessUnresponsive);
+        reports_at.push_back(t);
+      }
+      driven.now = 5'000 + 30'000;
+    }
+  };
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  supervisor.on_process_failed(kRenderProcessUnresponsive);  // 5 s later, still hung
+  driven.run_threads();
+  ASSERT_EQ(reports_at.size(), 3u);
+  // The second round sends its script at once (17 s + 10 s is past) and
+  // gives the page its 20 s, so the till goes back 50 s after the first
+  // report, 33 s after the new hang.
+  EXPECT_EQ(driven.sleeps, (std::vector<std::chrono::milliseconds>{10s, 20s, 20s}));
+  EXPECT_EQ(host.scripts.size(), 2u);
+  EXPECT_EQ(host.navigations,
+            std::vector<std::string>{start_page("next=%2Fbusy%3Ftable%3D4&why=unresponsive")});
+  EXPECT_EQ(supervisor.liveness_now(), 50'000u);
+  EXPECT_FALSE(supervisor.probe_running());
+  auto messages = capture.messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "the till page was slow but answered"),
+            messages.end());
+  // A report after the probe ended starts a new one.
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  EXPECT_EQ(driven.queued.size(), 1u);
+}
+
+TEST_F(SupervisionTest, ANewHangIsGivenItsFull10sBeforeTheScript) {
+  host.current = site("till");
+  // Answered at 10 s, reported hung again at 25 s (5 s before the probe
+  // ends): the script goes out 10 s after that report, the verdict 20 s later.
+  driven.on_sleep = [&](std::chrono::milliseconds) {
+    const std::uint64_t at = supervisor.liveness_now();
+    if (at == 10'000) supervisor.alive();
+    if (at == 30'000) {
+      driven.now = 5'000 + 25'000;
+      supervisor.on_process_failed(kRenderProcessUnresponsive);
+      driven.now = 5'000 + 30'000;
+    }
+    if (at == 35'000 + 20'000) supervisor.alive();  // this time it answers
+  };
+  supervisor.on_process_failed(kRenderProcessUnresponsive);
+  driven.run_threads();
+  EXPECT_EQ(driven.sleeps, (std::vector<std::chrono::milliseconds>{10s, 20s, 5s, 20s}));
+  EXPECT_TRUE(host.navigations.empty());
+  auto messages = capture.messages();
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "the till page was slow but answered"), 2);
+  EXPECT_FALSE(supervisor.probe_running());
 }
 
 TEST_F(SupervisionTest, ShowStartPageKeepsNextOnlyOnTheSite) {

@@ -38,38 +38,31 @@ core::Result<std::string> base_folder(const char* variable, std::string_view und
   return join_path(home, under_home);
 }
 
-std::string user_name() {
-  if (const passwd* account = own_account(); account != nullptr && account->pw_name != nullptr &&
-                                             account->pw_name[0] != '\0') {
-    return account->pw_name;
-  }
-  return std::to_string(::getuid());
-}
-
 std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-// The folder for the lock and the socket when the session gives none. The
-// temporary folder is shared by every user: one that is not ours, or is
-// something other than a folder (a link planted there), is never used.
-core::Result<std::string> private_runtime_folder() {
-  const char* temp = absolute_variable("TMPDIR");
-  const std::string folder = join_path(temp != nullptr ? temp : "/tmp", "runtime-" + user_name());
+// A folder of this user's alone in a folder every user can write to (the
+// temporary folder): made when missing; one that is not ours, or is
+// something other than a folder (a link planted there), is never used, and
+// one of ours that others could reach into is made private first.
+core::Result<std::string> private_folder(const std::string& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return core::fail("could not make the runtime folder " + folder + ": " + os_error(errno));
+    return core::fail("could not make the single-instance folder " + folder + ": " +
+                      os_error(errno));
   }
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) {
-    return core::fail("could not read the runtime folder " + folder + ": " + os_error(errno));
+    return core::fail("could not read the single-instance folder " + folder + ": " +
+                      os_error(errno));
   }
   if (!S_ISDIR(info.st_mode)) {
-    return core::fail("the runtime folder " + folder + " is not a folder");
+    return core::fail("the single-instance folder " + folder + " is not a folder");
   }
   if (info.st_uid != ::getuid()) {
-    return core::fail("the runtime folder " + folder + " belongs to another user");
+    return core::fail("the single-instance folder " + folder + " belongs to another user");
   }
   if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    return core::fail("could not make the runtime folder " + folder + " private: " +
-                      os_error(errno));
+    return core::fail("could not make the single-instance folder " + folder +
+                      " private: " + os_error(errno));
   }
   return folder;
 }
@@ -88,12 +81,9 @@ core::Result<std::string> xdg_data_dir(std::string_view app_id) {
   return join_path(*base, app_id);
 }
 
-core::Result<std::string> xdg_runtime_dir() {
-  if (const char* runtime = absolute_variable("XDG_RUNTIME_DIR")) {
-    struct stat info {};
-    if (::stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) return std::string(runtime);
-  }
-  return private_runtime_folder();
+core::Result<std::string> instance_folder(std::string_view app_id, std::string_view parent) {
+  return private_folder(
+      join_path(std::string(parent), std::string(app_id) + "-" + std::to_string(::getuid())));
 }
 
 }  // namespace orv::platform

@@ -1,5 +1,5 @@
-// The per-user folders on Linux, decided in one place as the XDG base
-// directories name them. Everything that keeps a file for the user (the
+// The per-user folders on Linux, decided in one place (the XDG base
+// directories, and the single-instance folder). Everything that keeps a file for the user (the
 // settings, the log, the web view's storage, the single-instance lock) asks
 // here, so they never disagree on where a folder is.
 #pragma once
@@ -18,9 +18,13 @@ core::Result<std::string> xdg_config_dir(std::string_view app_id);
 // web view's storage.
 core::Result<std::string> xdg_data_dir(std::string_view app_id);
 
-// $XDG_RUNTIME_DIR when it names a folder. Otherwise a folder of this user's
-// own under the temporary folder (runtime-<user name>, as Qt names it), made
-// when missing and used only when nobody else can reach into it.
-core::Result<std::string> xdg_runtime_dir();
+// The folder of the single-instance lock and socket: <parent>/<app id>-<uid>,
+// of this user's alone (made when missing, mode 0700; refused when it is
+// another user's or not a folder). It is found from the user's id only, never
+// from the environment, so every start of the same user finds the same one,
+// from a desktop session, ssh, cron or a service alike. `parent` is the
+// system's temporary folder; tests name another.
+core::Result<std::string> instance_folder(std::string_view app_id,
+                                          std::string_view parent = "/tmp");
 
 }  // namespace orv::platform
