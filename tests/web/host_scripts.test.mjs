@@ -190,11 +190,14 @@ describe('page side of the invoke function', { skip }, () => {
         { name: 'many short members add up', args: Object.fromEntries([...'abcdefg'].map((k) => [k, 1])), sent: false },
         { name: 'an object with toJSON is judged by its JSON', args: 'toJSON', sent: true },
         { name: 'bytes carry no argument text', args: 'bytes', sent: true },
+        { name: 'a getter that throws rejects with its error', args: 'throwing', sent: false,
+          answer: 'Error: no reading' },
       ];
       await t.page.evaluate((list) => {
         for (const [index, c] of list.entries()) {
           const args = c.args === 'bytes' ? new Uint8Array(100)
-            : c.args === 'toJSON' ? { big: 'x'.repeat(100), toJSON() { return { small: 1 }; } } : c.args;
+            : c.args === 'toJSON' ? { big: 'x'.repeat(100), toJSON() { return { small: 1 }; } }
+              : c.args === 'throwing' ? { get a() { throw new Error('no reading'); } } : c.args;
           const record = (how) => (value) => window.__channel.settled.push({ index, how, value });
           window.__ORV_IPC__.invoke('orv_print', args).then(record('resolved'), record('rejected'));
         }
@@ -209,8 +212,8 @@ describe('page side of the invoke function', { skip }, () => {
       cases.forEach((c, index) => assert.equal(!refused.has(index), c.sent, c.name));
       for (const s of now.settled) {
         assert.equal(s.how, 'rejected', cases[s.index].name);
-        assert.equal(s.value, 'invalid args for command `orv_print`: the argument text is over the limit of 20 bytes',
-          cases[s.index].name);
+        assert.equal(s.value, cases[s.index].answer ||
+          'invalid args for command `orv_print`: the argument text is over the limit of 20 bytes', cases[s.index].name);
       }
       assert.equal(now.sent.find((c) => c.args.includes('small')).args, '{"small":1}');
       assert.deepEqual(t.errors, []);

@@ -97,8 +97,10 @@ function invoke(command, args) {
       call.args = '{}';
     } else if (isPlainObject(args)) {
       var limited = callLimit >= 0;
-      if (limited && textsOverLimit(args)) { reject(oversizedText(call.command)); return; }
-      try { call.args = JSON.stringify(args); } catch (e) { reject(String(e)); return; }
+      try {
+        if (limited && textsOverLimit(args)) { reject(oversizedText(call.command)); return; }
+        call.args = JSON.stringify(args);
+      } catch (e) { reject(String(e)); return; }
       if (limited && utf8SizeOver(call.args, callLimit)) { reject(oversizedText(call.command)); return; }
     } else {
       call.bytes = true;
