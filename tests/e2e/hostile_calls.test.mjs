@@ -7,66 +7,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { before, test } from 'node:test';
 
+import { RAW_CALLS_SETUP as SETUP } from './lib/raw_calls.mjs';
 import { useTill } from './lib/use_till.mjs';
 
 const till = useTill({ control: true });
 const { site } = till;
-
-// Installs window.__hostile in the site page: raw calls on the transport,
-// with the replies taken off the transport before the page's own channel
-// sees them. The channel's method number for the host object's "call" comes
-// from a second init message.
-const SETUP = `
-if (!window.__hostile) {
-  var transport = window.qt.webChannelTransport;
-  var waiting = new Map();
-  var next = 1;
-  var previous = transport.onmessage;
-  transport.onmessage = function (message) {
-    var data;
-    try { data = JSON.parse(message.data); } catch (e) { return previous.call(this, message); }
-    var mine = function (id) { return typeof id === 'string' && id.indexOf('hostile:') === 0; };
-    if (data.type === 10 && mine(data.id)) {
-      var found = waiting.get(data.id);
-      if (found) { waiting.delete(data.id); found(data.data); }
-      return;
-    }
-    if (data.type === 1 && Array.isArray(data.args) && mine(data.args[0])) {
-      var caller = waiting.get(data.args[0]);
-      if (caller) {
-        waiting.delete(data.args[0]);
-        var value;
-        try { value = JSON.parse(data.args[2]); } catch (e) { value = data.args[2]; }
-        caller({ ok: data.args[1], value: value });
-      }
-      return;
-    }
-    return previous.call(this, message);
-  };
-  var request = function (message) {
-    var id = 'hostile:' + (next++);
-    return new Promise(function (resolve) {
-      waiting.set(id, resolve);
-      message.id = id;
-      transport.send(JSON.stringify(message));
-    });
-  };
-  window.__hostile = request({ type: 3 }).then(function (objects) {
-    var method = objects.__orvHost.methods.find(function (m) { return m[0] === 'call'; })[1];
-    return {
-      call: function (command, argsText, bytes) {
-        var id = 'hostile:' + (next++);
-        return new Promise(function (resolve) {
-          waiting.set(id, resolve);
-          // The channel answers only messages that carry an id of their own.
-          transport.send(JSON.stringify({ type: 6, object: '__orvHost', method: method,
-            args: [id, command, argsText, !!bytes], id: id + ':sent' }));
-        });
-      },
-      pending: function () { return waiting.size; }
-    };
-  });
-}`;
 
 // Runs `body` in the site page with `hostile` (the raw caller) in scope;
 // fails at once, saying how, when the till ends meanwhile.
@@ -103,6 +48,9 @@ const TARGET = '{"kind":"network","host":"10.77.0.5","port":9100}';
 const unreadable = (key, command) =>
   `invalid args \`${key}\` for command \`${command}\`: the argument text could not be read: `;
 
+const OVERSIZED = (command) =>
+  `invalid args for command \`${command}\`: the argument text is over the limit of 2097152 bytes`;
+
 let baselineKb;
 
 before(async () => {
@@ -128,8 +76,10 @@ test('argument text that cannot be read is refused with what is wrong with it', 
       prefix: unreadable('target', 'orv_print') },
     { name: 'over the size limit', command: 'orv_print',
       build: `'{"target":${TARGET},"dataB64":"' + 'A'.repeat(3 << 20) + '"}'`,
-      answer: unreadable('target', 'orv_print') +
-        `the JSON text is too large: ${(3 << 20) + 73} bytes, at most 2097152 are read` },
+      answer: OVERSIZED('orv_print') },
+    { name: 'over the size limit only as UTF-8', command: 'orv_print',
+      build: `'{"target":${TARGET},"dataB64":"' + '\u20ac'.repeat(1 << 20) + '"}'`,
+      answer: OVERSIZED('orv_print') },
     { name: 'lone surrogate escape', command: 'orv_test_print',
       text: `{"target":${TARGET},"width":48,"stamp":"\\ud800"}`,
       prefix: unreadable('target', 'orv_test_print') +
@@ -160,6 +110,28 @@ test('argument text that cannot be read is refused with what is wrong with it', 
     if (c.answer) assert.equal(reply.value, c.answer, c.name);
     else assert.ok(reply.value.startsWith(c.prefix), `${c.name}: ${reply.value.slice(0, 300)}`);
   });
+  await assertAlive();
+});
+
+test('a call over the size limit is refused by the page with the host\'s own text', async () => {
+  // The host's answer on the transport, then the page's invoke function,
+  // which refuses without sending: at just over the limit and at 200 MB.
+  const replies = await inPage(`
+    var outcome = function (promise) {
+      return promise.then(function (v) { return { ok: true, value: v }; }, function (e) { return { ok: false, value: e }; });
+    };
+    var over = 'A'.repeat(3 << 20);
+    var huge = 'A'.repeat(200 << 20);
+    return [
+      await hostile.call('orv_print', JSON.stringify({ target: ${TARGET}, dataB64: over })),
+      await outcome(window.__ORV_IPC__.invoke('orv_print', { target: ${TARGET}, dataB64: over })),
+      await outcome(window.__ORV_IPC__.invoke('orv_print', { target: ${TARGET}, dataB64: huge })),
+      await window.orvBridge.print(${TARGET}, huge),
+    ];`);
+  const refused = { ok: false, value: OVERSIZED('orv_print') };
+  // The print bridge resolves with the refusal as its detail.
+  assert.deepEqual(replies, [refused, refused, refused,
+    { ok: false, error: 'bridge', detail: OVERSIZED('orv_print') }]);
   await assertAlive();
 });
 

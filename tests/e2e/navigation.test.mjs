@@ -114,3 +114,21 @@ test('a file address is not loaded and the till stays on its page', async () => 
 test('nothing but the https link reached the default browser', () => {
   assert.deepEqual(fs.readFileSync(opened, 'utf8').trim().split('\n'), ['https://other.example/menu?x=1']);
 });
+
+test('a flood of new windows starts the default browser only a few times a minute, with one warning', async () => {
+  const before = fs.readFileSync(opened, 'utf8').trim().split('\n').length;
+  await site.runInPage(`
+    for (var i = 0; i < 30; i++) window.open('https://flood.example/' + i);
+    return true;`);
+  const line = 'not opening https://flood.example/';
+  await till.app.waitForLine(line);
+  // Give the openers that were started time to write down what they got.
+  await sleep(1500);
+  const now = fs.readFileSync(opened, 'utf8').trim().split('\n');
+  // Five in any minute: the link of the first test may still count.
+  const flood = now.slice(before);
+  assert.ok(flood.length >= 4 && flood.length <= 5, now.join('\n'));
+  assert.deepEqual(flood, flood.map((_, i) => `https://flood.example/${i}`));
+  assert.equal(till.app.lines.filter((l) => l.includes(line)).length, 1, till.app.lines.join('\n'));
+  await assertStillOnDevice();
+});

@@ -219,7 +219,7 @@ struct Misbehaviour {
   std::optional<FakePrinter::Behaviour> behaviour;  // nullopt: never accepts
   std::size_t size;
   int calls;
-  enum class Reply { Dropped, TimedOut, PrintedOrTimedOut } reply;
+  enum class Reply { Dropped, TimedOut, NotTakenOrTimedOut } reply;
   std::chrono::seconds bound;
 };
 
@@ -257,8 +257,9 @@ TEST_P(MisbehavingPrinter, EveryQueuedCallGetsItsReplyInBoundedTime) {
       case Misbehaviour::Reply::TimedOut:
         EXPECT_EQ(reply, timed_out) << row.name;
         break;
-      case Misbehaviour::Reply::PrintedOrTimedOut:
-        EXPECT_TRUE(reply == reply_ok() || reply == timed_out)
+      case Misbehaviour::Reply::NotTakenOrTimedOut:
+        EXPECT_TRUE(reply == reply_failure("timeout", "The printer did not take the whole receipt") ||
+                    reply == timed_out)
             << row.name << ": " << call->value().dump();
         break;
     }
@@ -282,11 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
         // queued behind the first get its time-out at once.
         Misbehaviour{"never accepts, calls queued", std::nullopt, 4096, 20,
                      Misbehaviour::Reply::TimedOut, seconds(30)},
-        // When the socket buffers take the whole job, plain TCP cannot tell
-        // that the printer never read it: printed. Otherwise the send runs
-        // into its time limit.
+        // When the socket buffers take the whole job, the printer still never
+        // acknowledges the part its own buffer cannot hold: not taken.
+        // Otherwise the send runs into its time limit.
         Misbehaviour{"never reads a full-size job", Behaviour::StopReading, 262'144, 5,
-                     Misbehaviour::Reply::PrintedOrTimedOut, seconds(40)}),
+                     Misbehaviour::Reply::NotTakenOrTimedOut, seconds(40)}),
     orv::testing::ParamName{});
 
 // Many prints at once over ten printers: each job arrives byte for byte,

@@ -30,10 +30,16 @@ const CHANNEL_LIBRARY = `var QWebChannel = function (transport, ready) {
 const CHANNEL_STATE = `window.__channel = { transports: [], sent: [], reply: null, settled: [] };`;
 
 const IPC_TEXT = h.buildInvokeScript('ipc.js');
-function ipcScript() {
+const LIMIT_MARKER = '__ORV_CALL_LIMIT__';
+// The script as the host puts it in a page: the channel library in place,
+// and the call limit when one is given (as the host gives its own).
+function ipcScript(callLimit) {
   const at = IPC_TEXT.indexOf(MARKER);
   if (at < 0) throw new Error(`web/host/ipc.js has no ${MARKER} line for the channel library`);
-  return IPC_TEXT.slice(0, at) + CHANNEL_LIBRARY + IPC_TEXT.slice(at + MARKER.length);
+  const text = IPC_TEXT.slice(0, at) + CHANNEL_LIBRARY + IPC_TEXT.slice(at + MARKER.length);
+  if (callLimit === undefined) return text;
+  if (!text.includes(LIMIT_MARKER)) throw new Error(`the invoke script has no ${LIMIT_MARKER} for the call limit`);
+  return text.replace(LIMIT_MARKER, String(callLimit));
 }
 
 let browser;
@@ -48,13 +54,13 @@ after(async () => {
 // A page with ipc.js put in at document creation, served by Playwright
 // itself (no network). Pages that must see the transport at once get it
 // before the script runs.
-function ipcPage({ transportAtOnce = false, before: extra = '' } = {}) {
+function ipcPage({ transportAtOnce = false, before: extra = '', callLimit } = {}) {
   return h.servedPage(browser, {
     origin: PAGE_ORIGIN,
     path: '/page',
     body: () => '<!DOCTYPE html><title>ipc</title><a id="x">page</a>',
     scripts: [CHANNEL_STATE + extra + (transportAtOnce ? 'window.qt = { webChannelTransport: { name: "transport" } };' : ''),
-      ipcScript()],
+      ipcScript(callLimit)],
   });
 }
 
@@ -162,6 +168,66 @@ describe('page side of the invoke function', { skip }, () => {
       assert.equal(c.settled[0].how, 'rejected');
       assert.match(c.settled[0].value, /^TypeError: .*circular/i);
       assert.equal(c.sent[0].command, 'orv_info');
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('argument text over the host\'s limit is refused with the host\'s text and never sent', async () => {
+    // With a limit of 20 bytes: the JSON text {"a":"…"} has 8 bytes around
+    // the text, so 12 bytes of text fit and 13 do not.
+    const t = await ipcPage({ transportAtOnce: true, callLimit: 20 });
+    try {
+      const cases = [
+        { name: 'twelve ASCII bytes fit', args: { a: 'x'.repeat(12) }, sent: true },
+        { name: 'thirteen do not', args: { a: 'x'.repeat(13) }, sent: false },
+        { name: 'a text far over the limit, refused before its JSON is made', args: { a: 'x'.repeat(5000) }, sent: false },
+        { name: 'six two-byte letters fit (14 units, 20 bytes)', args: { a: '\u00e9'.repeat(6) }, sent: true },
+        { name: 'seven do not (15 units, 22 bytes)', args: { a: '\u00e9'.repeat(7) }, sent: false },
+        { name: 'four three-byte letters fit', args: { a: '\u20ac'.repeat(4) }, sent: true },
+        { name: 'three emoji fit (4 bytes each)', args: { a: '\u{1F600}'.repeat(3) }, sent: true },
+        { name: 'escapes count as written', args: { a: '"'.repeat(7) }, sent: false },
+        { name: 'many short members add up', args: Object.fromEntries([...'abcdefg'].map((k) => [k, 1])), sent: false },
+        { name: 'an object with toJSON is judged by its JSON', args: 'toJSON', sent: true },
+        { name: 'bytes carry no argument text', args: 'bytes', sent: true },
+        { name: 'a getter that throws rejects with its error', args: 'throwing', sent: false,
+          answer: 'Error: no reading' },
+      ];
+      await t.page.evaluate((list) => {
+        for (const [index, c] of list.entries()) {
+          const args = c.args === 'bytes' ? new Uint8Array(100)
+            : c.args === 'toJSON' ? { big: 'x'.repeat(100), toJSON() { return { small: 1 }; } }
+              : c.args === 'throwing' ? { get a() { throw new Error('no reading'); } } : c.args;
+          const record = (how) => (value) => window.__channel.settled.push({ index, how, value });
+          window.__ORV_IPC__.invoke('orv_print', args).then(record('resolved'), record('rejected'));
+        }
+      }, cases);
+      const expectedSent = cases.filter((c) => c.sent).length;
+      const refusedCount = cases.length - expectedSent;
+      const now = await h.waitFor('the refusals', async () => {
+        const c = await channel(t.page);
+        return c.sent.length === expectedSent && c.settled.length === refusedCount ? c : null;
+      });
+      const refused = new Set(now.settled.map((s) => s.index));
+      cases.forEach((c, index) => assert.equal(!refused.has(index), c.sent, c.name));
+      for (const s of now.settled) {
+        assert.equal(s.how, 'rejected', cases[s.index].name);
+        assert.equal(s.value, cases[s.index].answer ||
+          'invalid args for command `orv_print`: the argument text is over the limit of 20 bytes', cases[s.index].name);
+      }
+      assert.equal(now.sent.find((c) => c.args.includes('small')).args, '{"small":1}');
+      assert.deepEqual(t.errors, []);
+    } finally {
+      await t.close();
+    }
+  });
+
+  test('without a limit from the host, a large call goes out and the host judges it', async () => {
+    const t = await ipcPage({ transportAtOnce: true });
+    try {
+      await invoke(t.page, [{ command: 'orv_print', args: { dataB64: 'A'.repeat(3 << 20) } }]);
+      const [sent] = await sentCalls(t.page, 1);
+      assert.equal(sent.args.length, (3 << 20) + 14);
     } finally {
       await t.close();
     }

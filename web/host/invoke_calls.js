@@ -9,8 +9,11 @@
 // counter). Arguments are a plain object (sent as JSON text) or nothing
 // (sent as {}); anything else (an array, a typed array) goes as a bytes call
 // that carries no argument text. Arguments JSON cannot hold reject the call
-// at once. A reply settles the call with its id; a reply for an id this page
-// did not send, or one settled already, is ignored.
+// at once, and so does argument text over the host's limit (UTF-8 bytes of
+// its JSON), with the text the host would refuse it with: such a call is
+// never copied into the channel and the host. A reply settles the call with
+// its id; a reply for an id this page did not send, or one settled already,
+// is ignored.
 //
 // The channel piece defines send(call), which hands one call to the host
 // (call: id, command, args, bytes), calls settle(id, ok, value) for each of
@@ -20,6 +23,10 @@
 // A second run of the script (or of another host's) changes nothing.
 if (window.__ORV_IPC__) return;
 
+// The host puts its limit here when it loads the script; without one, the
+// host's own check is the only one.
+var callLimit = Number('__ORV_CALL_LIMIT__');
+
 var token = Math.random().toString(36).slice(2) + Date.now().toString(36);
 var next = 1;
 var pending = Object.create(null);
@@ -28,6 +35,52 @@ function isPlainObject(value) {
   if (value === null || typeof value !== 'object') return false;
   if (Array.isArray(value) || ArrayBuffer.isView(value) || value instanceof ArrayBuffer) return false;
   return true;
+}
+
+// Whether the UTF-8 form of a JSON text is over `limit` bytes. Each UTF-16
+// unit is one to three bytes, so only a text that could go either way is
+// counted; a lone surrogate counts as the three bytes of its replacement.
+function utf8SizeOver(text, limit) {
+  if (text.length > limit) return true;
+  if (text.length <= limit / 3) return false;
+  var bytes = 0;
+  for (var i = 0; i < text.length; i++) {
+    var unit = text.charCodeAt(i);
+    if (unit < 0x80) {
+      bytes += 1;
+    } else if (unit < 0x800) {
+      bytes += 2;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.length &&
+      text.charCodeAt(i + 1) >= 0xDC00 && text.charCodeAt(i + 1) <= 0xDFFF) {
+      bytes += 4;
+      i++;
+    } else {
+      bytes += 3;
+    }
+    if (bytes > limit) return true;
+  }
+  return false;
+}
+
+// A first look that needs no JSON text: the plain object's own texts alone
+// are over the limit (each is at least as long in JSON). An object with its
+// own toJSON may turn into anything, so it is left to the full check.
+function textsOverLimit(args) {
+  if (typeof args.toJSON === 'function') return false;
+  var units = 0;
+  var keys = Object.keys(args);
+  for (var i = 0; i < keys.length; i++) {
+    var value = args[keys[i]];
+    units += keys[i].length;
+    if (typeof value === 'string') units += value.length;
+    if (units > callLimit) return true;
+  }
+  return false;
+}
+
+function oversizedText(command) {
+  return 'invalid args for command `' + command + '`: the argument text is over the limit of ' +
+    callLimit + ' bytes';
 }
 
 function settle(id, ok, value) {
@@ -43,7 +96,12 @@ function invoke(command, args) {
     if (args === undefined) {
       call.args = '{}';
     } else if (isPlainObject(args)) {
-      try { call.args = JSON.stringify(args); } catch (e) { reject(String(e)); return; }
+      var limited = callLimit >= 0;
+      try {
+        if (limited && textsOverLimit(args)) { reject(oversizedText(call.command)); return; }
+        call.args = JSON.stringify(args);
+      } catch (e) { reject(String(e)); return; }
+      if (limited && utf8SizeOver(call.args, callLimit)) { reject(oversizedText(call.command)); return; }
     } else {
       call.bytes = true;
     }

@@ -15,7 +15,8 @@ Application::Application(Host& host, ReferenceUrls urls, ApplicationParts parts)
     : host_(host),
       urls_(std::move(urls)),
       parts_(std::move(parts)),
-      navigation_(host.opener(), last_location_, urls_),
+      opener_(host.opener()),
+      navigation_(opener_, last_location_, urls_),
       supervisor_(host, last_location_, urls_, parts_.supervision) {
   bridge_ = std::make_unique<Bridge>(Bridge{host_, bind_commands(), print_locks_, urls_});
 }

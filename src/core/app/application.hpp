@@ -14,6 +14,7 @@
 #include "core/host/host.hpp"
 #include "core/printing/print_locks.hpp"
 #include "core/shell/navigation_policy.hpp"
+#include "core/shell/opener_pace.hpp"
 #include "core/shell/supervision.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/url/reference_urls.hpp"
@@ -60,6 +61,8 @@ class Application {
   const ReferenceUrls urls_;
   ApplicationParts parts_;
   LastTillLocation last_location_;
+  // Every address the window sends to the default browser passes here.
+  PacedOpener opener_;
   NavigationPolicy navigation_;
   Supervisor supervisor_;
   PrintLocks print_locks_;

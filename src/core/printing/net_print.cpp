@@ -107,10 +107,12 @@ Result<void, NetFailure> confirm_taken(SocketLayer& sockets, SocketHandle socket
                                        const NetworkDestination& destination,
                                        Clock::time_point deadline) {
   for (;;) {
+    // Acknowledged first, the error after: a reset can make the system count
+    // nothing as unacknowledged, and must not pass for the job taken.
+    auto has_all = sockets.peer_has_all(socket);
     if (const platform::OsError error = pending_or_own_error(sockets, socket); error != 0) {
       return fail(delivery_failure(os_failure(sockets, error), destination));
     }
-    auto has_all = sockets.peer_has_all(socket);
     if (!has_all || *has_all) return {};
     if (Clock::now() >= deadline) {
       return fail(classify_socket_failure({SocketCategory::NotConnected, {}}, destination));
@@ -119,40 +121,98 @@ Result<void, NetFailure> confirm_taken(SocketLayer& sockets, SocketHandle socket
   }
 }
 
+NetFailure not_taken() { return {NetFailure::Kind::Timeout, kNotTakenText}; }
+
+// How often the wait for the rest of a job looks again, reading (and
+// throwing away) what the printer says in between.
+constexpr std::chrono::milliseconds kAcknowledgementLook{20};
+
+// After the drain, with the line still open: the job counts as taken once
+// the printer has acknowledged all of it. It may go on taking bytes for as
+// long as it keeps taking some (within the limits); a reset, or the printer
+// ending its side, before then means the rest never reached it. Where the
+// system cannot tell what was acknowledged, the job is taken as it stands.
+Result<void, NetFailure> wait_until_taken(SocketLayer& sockets, SocketHandle socket,
+                                          const NetworkDestination& destination,
+                                          const JobLimits& limits) {
+  const auto start = Clock::now();
+  const auto last_chance = start + limits.acknowledgement_limit;
+  auto stalled_at = start + limits.acknowledgement_stall;
+  auto mark = sockets.acknowledgement_mark(socket);
+  bool peer_closed = false;
+  std::array<std::uint8_t, kDrainBufferSize> buffer{};
+  for (;;) {
+    // Acknowledged first, the error after (as when the printer closes).
+    auto has_all = sockets.peer_has_all(socket);
+    if (!has_all) return {};
+    if (const platform::OsError error = pending_or_own_error(sockets, socket); error != 0) {
+      return fail(*has_all ? delivery_failure(os_failure(sockets, error), destination)
+                           : not_taken());
+    }
+    if (*has_all) return {};
+    const auto now = Clock::now();
+    if (auto moved = sockets.acknowledgement_mark(socket); moved && (!mark || *moved != *mark)) {
+      mark = moved;
+      stalled_at = now + limits.acknowledgement_stall;
+    }
+    if (now >= stalled_at || now >= last_chance) return fail(not_taken());
+    if (peer_closed) {
+      std::this_thread::sleep_for(kAcknowledgementPoll);
+      continue;
+    }
+    if (!sockets.set_receive_timeout(socket, kAcknowledgementLook)) {
+      std::this_thread::sleep_for(kAcknowledgementLook);
+      continue;
+    }
+    auto received = sockets.receive(socket, buffer.data(), buffer.size());
+    if (received) {
+      peer_closed = *received == 0;
+      continue;
+    }
+    const SocketCategory category = sockets.category(received.error());
+    if (category == SocketCategory::Interrupted || category == SocketCategory::WouldBlock ||
+        category == SocketCategory::TimedOut) {
+      continue;
+    }
+    return fail(not_taken());
+  }
+}
+
 // Reads whatever the printer says after the job and throws it away, so that
 // it is not reset mid-job by unread data, until the printer closes its side
-// or the drain time is over.
+// or the drain time is over; then makes sure the printer has the whole job.
 Result<void, NetFailure> drain(SocketLayer& sockets, SocketHandle socket,
-                               const NetworkDestination& destination) {
-  const auto deadline = Clock::now() + kDrainTime;
+                               const NetworkDestination& destination, const JobLimits& limits) {
+  const auto deadline = Clock::now() + limits.drain;
   std::array<std::uint8_t, kDrainBufferSize> buffer{};
   while (true) {
     const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return {};
+    if (left <= Clock::duration::zero()) break;
     auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left);
-    if (!sockets.set_receive_timeout(socket, left_ms)) return {};
+    if (!sockets.set_receive_timeout(socket, left_ms)) break;
     auto received = sockets.receive(socket, buffer.data(), buffer.size());
     if (received && *received > 0) continue;  // replies are thrown away
     if (received) return confirm_taken(sockets, socket, destination, deadline);
     const SocketCategory category = sockets.category(received.error());
     if (category == SocketCategory::Interrupted) continue;
-    if (category == SocketCategory::WouldBlock || category == SocketCategory::TimedOut) return {};
+    if (category == SocketCategory::WouldBlock || category == SocketCategory::TimedOut) break;
     return fail(delivery_failure(os_failure(sockets, received.error()), destination));
   }
+  return wait_until_taken(sockets, socket, destination, limits);
 }
 
 }  // namespace
 
 Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
                                                  const NetworkDestination& destination,
-                                                 const Bytes& bytes) {
-  auto connected = connect_with_limit(sockets, destination);
+                                                 const Bytes& bytes, const JobLimits& limits) {
+  auto connected = connect_with_limit(sockets, destination, limits.connect);
   if (!connected) return fail(classify_socket_failure(connected.error(), destination));
   // The owner closes the socket when this function returns, whichever way.
   const SocketHandle socket = connected->get();
 
   (void)sockets.set_no_delay(socket);  // a printer that refuses it still prints
-  if (auto timeout = sockets.set_send_timeout(socket, kSendTimeout); !timeout) {
+  if (auto timeout = sockets.set_send_timeout(socket, limits.send_timeout); !timeout) {
     return fail(classify_socket_failure(os_failure(sockets, timeout.error()), destination));
   }
 
@@ -172,14 +232,14 @@ Result<void, NetFailure> send_to_network_printer(SocketLayer& sockets,
   }
 
   // The job counts as printed only once the printer has plainly taken it:
-  // it closes its side in order having acknowledged the whole job, or keeps
-  // the line open (silent or chattering) until the drain ends. A reset or
-  // any other error before then means it threw the job away, however much
-  // of it the socket buffers had accepted.
+  // it has acknowledged every byte, whether it then closes its side in order
+  // or keeps the line open (silent or chattering). A reset or any other
+  // error before then means it threw the job away, however much of it the
+  // socket buffers had accepted.
   if (auto shut = sockets.shutdown_send(socket); !shut) {
     return fail(delivery_failure(os_failure(sockets, shut.error()), destination));
   }
-  return drain(sockets, socket, destination);
+  return drain(sockets, socket, destination, limits);
 }
 
 Result<void, NetFailure> send_to_network_printer(const NetworkDestination& destination,

@@ -3,14 +3,19 @@
 // 600 ms, close. Every socket is closed on every path.
 //
 // A job is delivered when the whole job was sent and, after the sending side
-// was shut down, the printer either closed its side in order having
-// acknowledged the whole job, or kept the connection open (silent or
-// talking) until the drain ended. A reset or other
+// was shut down, the printer acknowledged every byte of it: it closed its
+// side in order having acknowledged the whole job, or it kept the
+// connection open (silent or talking) and acknowledged the whole job during
+// the drain or while it went on taking bytes after it. A reset or other
 // error while shutting down or draining fails the job with `io` and the
 // system's words for it: the printer dropped the connection with the job
-// possibly unread. A printer that resets only after the drain, or never
-// reads while the socket buffers take the whole job, is beyond what the
-// sender can see.
+// possibly unread. A printer that kept the line open but had not taken the
+// whole job when it stopped taking bytes (for kSendTimeout), when it reset
+// the connection, or when kAcknowledgementLimit ran out, fails with
+// `timeout` and kNotTakenText. Where the system cannot tell what was
+// acknowledged, a job whose drain ended with the line open counts as
+// delivered. A printer that resets only after it acknowledged the job is
+// beyond what the sender can see.
 #pragma once
 
 #include <chrono>
@@ -30,6 +35,20 @@ inline constexpr std::size_t kDrainBufferSize = 256;
 // How often a closed connection is asked whether the printer acknowledged the
 // whole job (normally it has by the time it closes).
 inline constexpr std::chrono::milliseconds kAcknowledgementPoll{1};
+// The longest a printer that keeps taking bytes may take over the rest of a
+// job after the drain (the largest job at about 9 KB/s).
+inline constexpr std::chrono::milliseconds kAcknowledgementLimit{30000};
+
+// The time limits of one job; the fixed ones unless a test shortens them.
+struct JobLimits {
+  std::chrono::milliseconds connect = kConnectLimit;
+  std::chrono::milliseconds send_timeout = kSendTimeout;
+  std::chrono::milliseconds drain = kDrainTime;
+  // After the drain: how long the printer may go without taking a byte, and
+  // how long it may take in all, before the job counts as not taken.
+  std::chrono::milliseconds acknowledgement_stall = kSendTimeout;
+  std::chrono::milliseconds acknowledgement_limit = kAcknowledgementLimit;
+};
 
 // A failed socket operation, before it is turned into a NetFailure.
 struct SocketFailure {
@@ -51,7 +70,7 @@ NetFailure delivery_failure(const SocketFailure& failure, const NetworkDestinati
 
 Result<void, NetFailure> send_to_network_printer(platform::SocketLayer& sockets,
                                                  const NetworkDestination& destination,
-                                                 const Bytes& bytes);
+                                                 const Bytes& bytes, const JobLimits& limits = {});
 Result<void, NetFailure> send_to_network_printer(const NetworkDestination& destination,
                                                  const Bytes& bytes);
 

@@ -45,7 +45,9 @@ PrintReply to_reply(CheckFailure failure) {
 PrintReply to_reply(const NetFailure& failure) {
   switch (failure.kind) {
     case NetFailure::Kind::Offline: return reply_failure("offline", failure.text);
-    case NetFailure::Kind::Timeout: return reply_failure("timeout", kTimeoutText);
+    case NetFailure::Kind::Timeout:
+      return reply_failure("timeout",
+                           failure.text == kNotTakenText ? kNotTakenText : kTimeoutText);
     case NetFailure::Kind::Io: return reply_failure("io", failure.text);
   }
   return reply_failure("io", failure.text);

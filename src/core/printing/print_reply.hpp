@@ -29,7 +29,9 @@ enum class CheckFailure { NotAllowed, NoPrinterName, TooLarge, BadData };
 struct NetFailure {
   enum class Kind { Offline, Timeout, Io };
   Kind kind = Kind::Io;
-  std::string text;  // for Offline and Io; Timeout has a fixed text
+  // For Offline and Io; Timeout has a fixed text: kNotTakenText when it says
+  // so, else kTimeoutText.
+  std::string text;
   bool operator==(const NetFailure&) const = default;
 };
 
@@ -55,6 +57,8 @@ inline constexpr const char* kDriverText =
 inline constexpr const char* kUnsupportedText =
     "Printing to installed printers only works on Windows";
 inline constexpr const char* kTimeoutText = "The printer did not answer in time";
+// The time-out of a job the printer stopped taking before it had all of it.
+inline constexpr const char* kNotTakenText = "The printer did not take the whole receipt";
 
 std::string failure_code(CheckFailure failure);
 std::string failure_detail(CheckFailure failure);

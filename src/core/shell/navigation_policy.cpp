@@ -55,6 +55,10 @@ void NavigationPolicy::on_page_load(const std::string& url, PageLoadEvent event)
 std::string page_load_text(const std::string& url_text) {
   auto url = parse_url(url_text);
   if (!url.ok()) return url_text;
+  // A blob: URL's path is the whole URL it wraps, and its origin is that
+  // URL's: origin and path together would write the address twice. It is
+  // written once, as it is, still without its query and fragment.
+  if (url->scheme() == "blob") return "blob:" + std::string(url->pathname());
   auto origin = url->origin();
   std::string text = origin.is_opaque()
                          ? std::string(url->scheme()) + "://" + url->hostname()

@@ -19,6 +19,43 @@ std::string not_found_text(const std::string& command) {
   return "Command " + command + " not found";
 }
 
+std::string oversized_call_text(const std::string& command) {
+  return "invalid args for command `" + command + "`: the argument text is over the limit of " +
+         std::to_string(kMaxCallArgumentBytes) + " bytes";
+}
+
+bool utf8_size_over(std::u16string_view text, std::size_t limit) {
+  // Each UTF-16 unit is one to three UTF-8 bytes.
+  if (text.size() > limit) return true;
+  if (text.size() <= limit / 3) return false;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      bytes += 1;
+    } else if (unit < 0x800) {
+      bytes += 2;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      bytes += 4;  // a surrogate pair: one character of four bytes
+      ++i;
+    } else {
+      bytes += 3;
+    }
+    if (bytes > limit) return true;
+  }
+  return false;
+}
+
+std::string call_limit_script(std::string script) {
+  static constexpr std::string_view kMarker = "__ORV_CALL_LIMIT__";
+  const std::size_t at = script.find(kMarker);
+  if (at != std::string::npos) {
+    script.replace(at, kMarker.size(), std::to_string(kMaxCallArgumentBytes));
+  }
+  return script;
+}
+
 namespace {
 
 // What the page's promise settles with.
@@ -49,6 +86,12 @@ class GateResponder : public orv::core::Responder {
 void deliver_page_call(const AccessList& access, const CommandHandler& handler, IncomingCall call,
                        PageAnswerSink answer) {
   const std::string name = call.command;
+  // Refused before anything reads or copies the text. The page's own invoke
+  // function refuses such a call before sending it, with the same text.
+  if (!call.bytes && call.args_text.size() > kMaxCallArgumentBytes) {
+    if (answer) answer(false, Json(oversized_call_text(name)));
+    return;
+  }
   // One parse of the page's URL serves the access list here and the bridge's
   // own caller check later.
   auto page = std::make_shared<orv::core::ParsedUrlText>(

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QWebEnginePage>
+#include <string_view>
 
 namespace orv::host {
 
@@ -31,15 +32,22 @@ void PageBridge::answer(const QString& id, bool ok, const Json& value) {
 }
 
 void PageBridge::call(const QString& id, const QString& command, const QString& args, bool bytes) {
+  PageAnswerSink sink = [bridge = QPointer<PageBridge>(this), id](bool ok, const Json& value) {
+    if (bridge) bridge->answer(id, ok, value);
+  };
+  // Told from the engine's UTF-16 text, before a UTF-8 copy of it is made.
+  if (!bytes && utf8_size_over(std::u16string_view(reinterpret_cast<const char16_t*>(args.utf16()),
+                                                   static_cast<std::size_t>(args.size())),
+                                kMaxCallArgumentBytes)) {
+    sink(false, Json(oversized_call_text(command.toStdString())));
+    return;
+  }
   IncomingCall incoming;
   incoming.window_label = window_label_;
   incoming.page_url = page_ ? page_->url().toString(QUrl::FullyEncoded).toStdString() : "";
   incoming.command = command.toStdString();
   incoming.args_text = bytes ? std::string() : args.toStdString();
   incoming.bytes = bytes;
-  PageAnswerSink sink = [bridge = QPointer<PageBridge>(this), id](bool ok, const Json& value) {
-    if (bridge) bridge->answer(id, ok, value);
-  };
   if (!access_) {
     sink(false, Json(not_allowed_text(incoming.command)));
     return;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/common/embedded_files.hpp"
+#include "host/common/page_call_gate.hpp"
 
 namespace orv::host {
 
@@ -40,7 +41,7 @@ QWebEngineScript document_start_script(const QString& name, const QString& sourc
 
 QString ipc_bootstrap_script() {
   // Only the first marker: the library's own text is never searched.
-  QString script = host_script("ipc.js");
+  QString script = QString::fromStdString(call_limit_script(host_script("ipc.js").toStdString()));
   const QString marker = QString::fromLatin1(kQWebChannelMarker);
   const qsizetype at = script.indexOf(marker);
   if (at >= 0) script.replace(at, marker.size(), read_qwebchannel_js());

@@ -62,8 +62,15 @@ HRESULT on_web_message(const StateRef& state, ICoreWebView2WebMessageReceivedEve
   // anything the page wrote into its message.
   auto source = engine_text(event, &ICoreWebView2WebMessageReceivedEventArgs::get_Source);
   if (!source.ok()) return E_FAIL;
-  auto body = engine_text(event, &ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson);
-  if (!body.ok()) return E_FAIL;
+  // A message the strict reader would refuse for its size anyway is refused
+  // before it is copied into UTF-8 (the page's invoke function never sends
+  // one: it refuses calls over the limit itself).
+  auto body = engine_text(event, &ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson,
+                          core::kMaxJsonTextBytes);
+  if (!body.ok()) {
+    core::log::warn(core::log::kLib, "a page message was refused: " + body.error());
+    return S_OK;
+  }
   WebMessage message = read_web_message(*body, std::string(core::kMainWindow), *source);
   if (!message.call) {
     core::log::warn(core::log::kLib, "a page message was refused: " + message.problem);

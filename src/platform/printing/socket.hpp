@@ -69,6 +69,12 @@ class SocketLayer {
   // True once the peer has acknowledged everything sent on the connection,
   // the end of sending included; fails where the system cannot tell.
   virtual core::Result<bool, OsError> peer_has_all(SocketHandle socket) = 0;
+  // A number that changes whenever the peer acknowledges more of what was
+  // sent (which way it moves is the system's); fails where the system cannot
+  // tell, as by default.
+  virtual core::Result<std::uint64_t, OsError> acknowledgement_mark(SocketHandle /*socket*/) {
+    return core::fail(OsError{0});
+  }
   virtual core::Result<void, OsError> shutdown_both(SocketHandle socket) = 0;
   virtual void close(SocketHandle socket) = 0;
 

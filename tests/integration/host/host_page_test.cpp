@@ -253,7 +253,24 @@ TEST_F(HostPageTest, PageCallsReachTheHandlerAndRefusalsCarryTheirTexts) {
     EXPECT_FALSE(answer["ok"].get<bool>()) << refusal.call;
     EXPECT_EQ(answer["value"], refusal.text) << refusal.call;
   }
+
+  // Over the host's limit: the page's invoke function refuses it with the
+  // host's own text, and the call never reaches the host. At the limit
+  // ({"dataB64":"…"} has 14 bytes around the text) it goes through.
+  const std::size_t room = kMaxCallArgumentBytes - 14;
+  Json at_limit = await_js(QStringLiteral("window.__ORV_IPC__.invoke('orv_print', {dataB64: 'A'.repeat(%1)})")
+                               .arg(room));
+  ASSERT_TRUE(at_limit["ok"].get<bool>()) << at_limit.dump().substr(0, 300);
+  EXPECT_EQ(at_limit["value"]["args"]["dataB64"].get<std::string>().size(), room);
+  for (const std::size_t size : {room + 1, std::size_t(50) << 20}) {
+    Json oversized = await_js(
+        QStringLiteral("window.__ORV_IPC__.invoke('orv_test_print', {dataB64: 'A'.repeat(%1)})").arg(size));
+    EXPECT_FALSE(oversized["ok"].get<bool>()) << size;
+    EXPECT_EQ(oversized["value"], oversized_call_text("orv_test_print")) << size;
+  }
+
   std::lock_guard lock(mutex_);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "orv_test_print"), 0);
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "ORV_INFO"), 0);
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "plugin:opener|open_url"), 0);
 }

@@ -121,9 +121,12 @@ TEST(EmbeddedPageScripts, ShellHoldsEverySourceOnceWithTheConfigPlaceholderOnce)
 
 // The host's scripts are web/host/'s files: the IPC script holds the piece
 // every host shares, then Qt's channel piece with the channel library in
-// place of its marker, each once.
+// place of its marker, each once, and the host's call limit in the shared one.
 TEST(EmbeddedPageScripts, HostScriptsAreTheWebHostFilesWithTheChannelLibraryInPlace) {
-  const QByteArray shared = read_source_file(QStringLiteral("web/host/invoke_calls.js"));
+  const QByteArray shared_source = read_source_file(QStringLiteral("web/host/invoke_calls.js"));
+  ASSERT_EQ(shared_source.count("__ORV_CALL_LIMIT__"), 1);
+  const QByteArray shared = QByteArray::fromStdString(call_limit_script(shared_source.toStdString()));
+  ASSERT_EQ(shared.count("Number('2097152')"), 1);
   const QByteArray channel = read_source_file(QStringLiteral("web/host/ipc.js"));
   ASSERT_FALSE(shared.isEmpty());
   const qsizetype at = channel.indexOf(kQWebChannelMarker);
@@ -137,6 +140,7 @@ TEST(EmbeddedPageScripts, HostScriptsAreTheWebHostFilesWithTheChannelLibraryInPl
   EXPECT_EQ(script.count(channel_with_library), 1);
   EXPECT_LT(script.indexOf(shared), script.indexOf(channel_with_library));
   EXPECT_EQ(script.count(kQWebChannelMarker), 0);
+  EXPECT_EQ(script.count("__ORV_CALL_LIMIT__"), 0);
   EXPECT_EQ(opener_script().toUtf8(), read_source_file(QStringLiteral("web/host/opener.js")));
 }
 

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,8 @@ class FakePrinter {
     CloseAtOnce,     // closes the connection in order as soon as it is accepted
     ResetMidJob,     // reads the start of the job, then resets the connection
     StopReading,     // accepts and never reads
+    ReadSlowly,      // reads 8 KB every 64 ms (128 KB/s) to the job's end, then closes
+    ReadSlowlyThenReset,  // reads 1 KB every 125 ms (8 KB/s); after 8 KB, resets
   };
 
   using Clock = std::chrono::steady_clock;
@@ -136,6 +139,23 @@ class FakePrinter {
     return false;
   }
 
+  // Reads `chunk` bytes each `pause` until the client's end, or until
+  // `limit` bytes have been read.
+  void read_slowly(int fd, Connection& connection, std::size_t chunk,
+                   std::chrono::milliseconds pause, Clock::time_point give_up, std::size_t limit) {
+    std::vector<std::uint8_t> buffer(chunk);
+    while (!stop_ && Clock::now() < give_up && connection.bytes.size() < limit) {
+      std::this_thread::sleep_for(pause);
+      const ssize_t got = ::recv(fd, buffer.data(), std::min(chunk, limit - connection.bytes.size()),
+                                 MSG_DONTWAIT);
+      if (got == 0) {
+        connection.saw_end = true;
+        return;
+      }
+      if (got > 0) connection.bytes.insert(connection.bytes.end(), buffer.begin(), buffer.begin() + got);
+    }
+  }
+
   static void reset(int fd) {
     linger hard{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -198,6 +218,13 @@ class FakePrinter {
         reset(fd);
         break;
       }
+      case Behaviour::ReadSlowly:
+        read_slowly(fd, connection, 8192, std::chrono::milliseconds(64), give_up, SIZE_MAX);
+        break;
+      case Behaviour::ReadSlowlyThenReset:
+        read_slowly(fd, connection, 1024, std::chrono::milliseconds(125), give_up, 8192);
+        reset(fd);
+        break;
       case Behaviour::StopReading:
         while (!stop_ && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         break;

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrinterCase{"reads and closes", Behaviour::ReadAndClose, 4096},
                       PrinterCase{"reads and closes, largest job", Behaviour::ReadAndClose, 262'144},
                       PrinterCase{"holds the line silently", Behaviour::HoldSilent, 4096},
+                      PrinterCase{"reads slowly, long after the drain", Behaviour::ReadSlowly, 250'000},
                       PrinterCase{"streams without end", Behaviour::Stream, 4096}),
     [](const auto& param) { return std::to_string(param.index); });
 
@@ -97,6 +98,21 @@ TEST(NetworkPrinter, ResetAfterReadingIsAnIoFailureInTheSystemsWords) {
   EXPECT_EQ(to_reply(result.error()),
             reply_failure("io", "127.0.0.1:" + std::to_string(printer.port()) +
                                     ": Connection reset by peer (os error 104)"));
+}
+
+TEST(NetworkPrinter, PrinterThatResetsBeforeReadingTheWholeJobDidNotPrintIt) {
+  // The job fits in the two sides' socket buffers, so every send succeeds at
+  // once; the printer reads a little of it slowly, then resets with most of
+  // it still unacknowledged in this side's queue.
+  FakePrinter printer(Behaviour::ReadSlowlyThenReset);
+  const auto start = Clock::now();
+  auto result = send_to_network_printer(loopback(printer.port()), random_job(250'000));
+  RecordProperty("seconds", std::to_string(seconds_since(start)));
+  ASSERT_FALSE(result.ok()) << "reported printed";
+  EXPECT_EQ(to_reply(result.error()),
+            reply_failure("timeout", "The printer did not take the whole receipt"));
+  ASSERT_TRUE(printer.wait_closed(1));
+  EXPECT_LT(printer.connections()[0].bytes.size(), 250'000u);
 }
 
 TEST(NetworkPrinter, SilentPrinterIsLeftAfterTheDrain) {

@@ -142,6 +142,67 @@ TEST_F(GateFixture, ArgumentsThatCannotBeReadReachTheHandlerAsAReason) {
   }
 }
 
+TEST_F(GateFixture, ArgumentTextOverTheLimitIsRefusedBeforeTheAccessListAndTheHandler) {
+  const std::string fits = R"({"dataB64":")" + std::string(kMaxCallArgumentBytes - 14, 'A') + "\"}";
+  ASSERT_EQ(fits.size(), kMaxCallArgumentBytes);
+  deliver(call("orv_print", fits), keeping());
+  ASSERT_TRUE(seen.has_value()) << "a call at the limit reaches the handler";
+  EXPECT_EQ(seen->args_error, "");
+  EXPECT_TRUE(answers.empty());
+
+  const std::string refused_text =
+      "invalid args for command `orv_print`: the argument text is over the limit of 2097152 bytes";
+  EXPECT_EQ(oversized_call_text("orv_print"), refused_text);
+  // From the site, and from a page the access list would refuse: the page's
+  // invoke function cannot tell them apart, so neither does the host.
+  for (const char* page : {"https://till.example/till", "https://evil.example/"}) {
+    seen.reset();
+    answers.clear();
+    deliver(call("orv_print", fits + " ", page), keeping());
+    EXPECT_FALSE(seen.has_value()) << page;
+    expect_one_answer(false, Json(refused_text));
+  }
+
+  // A bytes call carries no argument text to judge.
+  seen.reset();
+  answers.clear();
+  IncomingCall bytes = call("orv_print", fits + " ");
+  bytes.bytes = true;
+  deliver(std::move(bytes), keeping());
+  EXPECT_TRUE(seen.has_value());
+}
+
+TEST(CallLimit, TheUtf8SizeOfEngineTextIsToldWithoutConverting) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::size_t limit;
+    bool over;
+  };
+  const Case cases[] = {
+      {"empty", u"", 0, false},
+      {"ASCII at the limit", u"abcd", 4, false},
+      {"ASCII over the limit", u"abcde", 4, true},
+      {"longer in units than the limit", std::u16string(10, u'a'), 9, true},
+      {"two-byte letters at the limit", u"\u00e9\u00e9", 4, false},
+      {"two-byte letters over it", u"\u00e9\u00e9a", 4, true},
+      {"three-byte letters at the limit", u"\u20ac\u20ac", 6, false},
+      {"three-byte letters over it", u"\u20ac\u20ac", 5, true},
+      {"a surrogate pair is four bytes", u"\U0001F600", 4, false},
+      {"a surrogate pair over the limit", u"\U0001F600", 3, true},
+      {"a lone high surrogate is three", std::u16string{char16_t(0xD800), u'a'}, 4, false},
+      {"a lone low surrogate is three", std::u16string{char16_t(0xDC00), u'a'}, 3, true},
+      {"a high surrogate at the end is three", std::u16string{u'a', char16_t(0xD83D)}, 4, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8_size_over(c.text, c.limit), c.over) << c.name;
+}
+
+TEST(CallLimit, TheInvokeScriptIsGivenTheLimitInPlaceOfItsMarker) {
+  EXPECT_EQ(call_limit_script("var limit = Number('__ORV_CALL_LIMIT__'); // __ORV_CALL_LIMIT__"),
+            "var limit = Number('2097152'); // __ORV_CALL_LIMIT__");
+  EXPECT_EQ(call_limit_script("no marker"), "no marker");
+}
+
 TEST_F(GateFixture, AHandlerThatDoesNotKnowTheCommandAnswersNotFound) {
   deliver(call("orv_info"), [](PageCall) { return false; });
   expect_one_answer(false, Json("Command orv_info not found"));

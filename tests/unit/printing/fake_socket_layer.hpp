@@ -31,6 +31,10 @@ class FakeSocketLayer final : public platform::SocketLayer {
   // peer_has_all says false this many times, then true; or fails with the error.
   int unacknowledged_checks = 0;
   std::optional<OsError> acknowledged_error;
+  // acknowledgement_mark moves on this many times (the printer takes more
+  // bytes each time it is asked), then stays; without any it fails, as where
+  // the system cannot tell.
+  std::optional<int> moving_marks;
   // Each send takes the next entry: a count accepted (capped by the size) or
   // an error; when the script runs out a send takes everything.
   struct SendStep {
@@ -137,6 +141,14 @@ class FakeSocketLayer final : public platform::SocketLayer {
     }
     return true;
   }
+  core::Result<std::uint64_t, OsError> acknowledgement_mark(platform::SocketHandle) override {
+    if (!moving_marks) return core::fail(OsError{10045});
+    if (*moving_marks > 0) {
+      --*moving_marks;
+      ++mark_;
+    }
+    return mark_;
+  }
   core::Result<void, OsError> shutdown_both(platform::SocketHandle) override {
     calls.push_back("shutdown_both");
     if (shutdown_error) return core::fail(*shutdown_error);
@@ -170,6 +182,7 @@ class FakeSocketLayer final : public platform::SocketLayer {
   std::vector<std::chrono::milliseconds> receive_timeouts;
 
  private:
+  std::uint64_t mark_ = 0;
   platform::SocketHandle next_ = 100;
 };
 

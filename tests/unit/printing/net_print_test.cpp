@@ -179,6 +179,115 @@ INSTANTIATE_TEST_SUITE_P(
                   [](FakeSocketLayer& s) { s.shutdown_error = 10054; }, dropped(10054), 0}),
     orv::testing::ParamName{});
 
+// A printer that keeps the line open past the drain: the job is printed once
+// it has acknowledged every byte, for as long as it keeps taking bytes, and
+// not when it stops taking them, resets first, or runs past the limit.
+struct SilentDrainCase {
+  std::string name;
+  std::function<void(FakeSocketLayer&)> setup;
+  std::optional<NetFailure> expected;  // nullopt: delivered
+};
+
+class AfterASilentDrain : public ::testing::TestWithParam<SilentDrainCase> {};
+
+TEST_P(AfterASilentDrain, TheJobIsPrintedOnlyOnceThePrinterHasEveryByte) {
+  FakeSocketLayer sockets;
+  // The printer says nothing during the drain; what it sends after is
+  // scripted by the case (by default: it closes its side).
+  sockets.receive_script = {{{}, 10060}};
+  GetParam().setup(sockets);
+  JobLimits limits;
+  limits.drain = std::chrono::milliseconds(5);
+  limits.acknowledgement_stall = std::chrono::milliseconds(150);
+  limits.acknowledgement_limit = std::chrono::milliseconds(600);
+  auto result = send_to_network_printer(sockets, kPrinter, kJob, limits);
+  if (GetParam().expected) {
+    ASSERT_FALSE(result.ok()) << GetParam().name;
+    EXPECT_EQ(result.error(), *GetParam().expected) << GetParam().name;
+  } else {
+    EXPECT_TRUE(result.ok()) << GetParam().name << ": " << result.error().text;
+  }
+  EXPECT_TRUE(sockets.open.empty()) << GetParam().name;
+}
+
+const NetFailure kNotTaken{NetFailure::Kind::Timeout, "The printer did not take the whole receipt"};
+
+// The printer answers the wait's receives with its own time-outs: the line
+// stays open and quiet.
+void quiet(FakeSocketLayer& s) {
+  for (int i = 0; i < 100000; ++i) s.receive_script.push_back({{}, 10060});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AfterASilentDrain,
+    ::testing::Values(
+        SilentDrainCase{"everything acknowledged by the drain's end", [](FakeSocketLayer&) {},
+                        std::nullopt},
+        SilentDrainCase{"acknowledged a little after the drain",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.moving_marks = 0;
+                          s.unacknowledged_checks = 3;
+                        },
+                        std::nullopt},
+        SilentDrainCase{"takes bytes for long after the drain, then has them all",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.moving_marks = 1'000'000;
+                          s.unacknowledged_checks = 2000;
+                        },
+                        std::nullopt},
+        SilentDrainCase{"talks, closes its side, then acknowledges the rest",
+                        [](FakeSocketLayer& s) {
+                          s.receive_script.push_back({256, {}});
+                          s.moving_marks = 0;
+                          s.unacknowledged_checks = 5;
+                        },
+                        std::nullopt},
+        SilentDrainCase{"stops taking bytes with the job unfinished",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.moving_marks = 10;
+                          s.unacknowledged_checks = 1'000'000'000;
+                        },
+                        kNotTaken},
+        SilentDrainCase{"takes bytes without end, past the limit",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.moving_marks = 1'000'000'000;
+                          s.unacknowledged_checks = 1'000'000'000;
+                        },
+                        kNotTaken},
+        SilentDrainCase{"resets with the job unfinished, seen as the pending error",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.moving_marks = 1'000'000;
+                          s.unacknowledged_checks = 1'000'000'000;
+                          s.pending_script = {0, 0, 0, 10054};
+                        },
+                        kNotTaken},
+        SilentDrainCase{"resets with the job unfinished, seen by a receive",
+                        [](FakeSocketLayer& s) {
+                          s.receive_script.push_back({{}, 10060});
+                          s.receive_script.push_back({{}, 10054});
+                          s.moving_marks = 1'000'000;
+                          s.unacknowledged_checks = 1'000'000'000;
+                        },
+                        kNotTaken},
+        SilentDrainCase{"resets once it has everything",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.pending = 10054;
+                        },
+                        dropped(10054)},
+        SilentDrainCase{"where the system cannot tell what was acknowledged",
+                        [](FakeSocketLayer& s) {
+                          quiet(s);
+                          s.acknowledged_error = 10045;
+                        },
+                        std::nullopt}),
+    orv::testing::ParamName{});
+
 TEST(SendToNetworkPrinter, DrainStopsWhenTheReceiveTimeOutCannotBeSet) {
   FakeSocketLayer sockets;
   sockets.receive_timeout_error = 10022;

@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "offline", "10.0.0.1:9100 closed the connection"},
         MappingCase{to_reply(NetFailure{NetFailure::Kind::Timeout, "ignored"}), "timeout",
                     "The printer did not answer in time"},
+        MappingCase{to_reply(NetFailure{NetFailure::Kind::Timeout, kNotTakenText}), "timeout",
+                    "The printer did not take the whole receipt"},
         MappingCase{to_reply(NetFailure{NetFailure::Kind::Io, "10.0.0.1:9100: boom"}), "io",
                     "10.0.0.1:9100: boom"},
         MappingCase{to_reply(SpoolFailure{SpoolFailure::Kind::NotInstalled, {}}), "not_found",

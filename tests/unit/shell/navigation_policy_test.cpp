@@ -128,5 +128,24 @@ TEST(NavigationPolicy, PageLoadLogsOriginAndPathOnFinishOnly) {
   EXPECT_EQ(records[0].level, log::Level::Info);
 }
 
+// Each URL kind written once: the origin and the path, or for a blob: page
+// the address as it is; never a query or a fragment.
+TEST(NavigationPolicy, PageLoadTextWritesEachAddressOnce) {
+  struct Case {
+    const char* url;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"blob:http://127.0.0.1:18123/5d1c2a4e-0f3b-4d8e-9a51-2c7e3b6f8a90",
+       "blob:http://127.0.0.1:18123/5d1c2a4e-0f3b-4d8e-9a51-2c7e3b6f8a90"},
+      {"blob:https://till.orvane.example/a1b2?x=1#y", "blob:https://till.orvane.example/a1b2"},
+      {"blob:null/abc", "blob:null/abc"},
+      {"https://till.orvane.example:443/till?table=4", "https://till.orvane.example/till"},
+      {"data:text/html,hello", "data://text/html,hello"},
+      {"orvtill://localhost/index.html?why=offline", "orvtill://localhost/index.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page_load_text(c.url), c.text) << c.url;
+}
+
 }  // namespace
 }  // namespace orv::core

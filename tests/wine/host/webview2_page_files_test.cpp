@@ -10,6 +10,7 @@
 
 #include "core/url/reference_urls.hpp"
 #include "host/common/embedded_files.hpp"
+#include "host/common/page_call_gate.hpp"
 #include "host/webview2/page_scripts.hpp"
 #include "orv_build_settings.hpp"
 
@@ -40,7 +41,11 @@ std::size_t count(const std::string& text, const std::string& piece) {
 
 TEST(WebView2PageFiles, HostScriptsAreTheWebMessageInvokeScriptThenTheLinkGuard) {
   const std::string scripts = host_page_scripts();
-  const std::string shared = source("invoke_calls.js");
+  // The shared piece carries the host's call limit in place of its marker.
+  const std::string shared_source = source("invoke_calls.js");
+  ASSERT_EQ(count(shared_source, "__ORV_CALL_LIMIT__"), 1u);
+  const std::string shared = call_limit_script(shared_source);
+  EXPECT_EQ(count(shared, "Number('2097152')"), 1u);
   const std::string channel = source("webview2_ipc.js");
   const std::string guard = source("opener.js");
   ASSERT_FALSE(shared.empty());
@@ -54,6 +59,7 @@ TEST(WebView2PageFiles, HostScriptsAreTheWebMessageInvokeScriptThenTheLinkGuard)
   // Nothing of the Qt host's channel.
   EXPECT_EQ(count(scripts, source("ipc.js")), 0u);
   EXPECT_EQ(count(scripts, "__ORV_QWEBCHANNEL__"), 0u);
+  EXPECT_EQ(count(scripts, "__ORV_CALL_LIMIT__"), 0u);
 }
 
 TEST(WebView2PageFiles, StartPageAndShellAreBuiltIn) {

@@ -167,6 +167,58 @@ TEST(Winsock, ResetWithTheJobUnreadIsNotPrinted) {
   }
 }
 
+// Whether this system tells what a connection's peer has acknowledged
+// (SIO_TCP_INFO): real Windows 10 1703 and later do; Wine may not.
+bool system_tells_acknowledgement() {
+  Listener listener([](SOCKET client) { ::closesocket(client); });
+  auto connected = connect_with_limit(platform::system_sockets(), loopback(listener.port()));
+  if (!connected) return false;
+  return platform::system_sockets().peer_has_all(connected->get()).ok();
+}
+
+// A printer that reads slowly (8 KB/s) and resets after 8 KB, with the rest
+// of a 250,000-byte job still in the socket buffers: where the system can
+// tell what was acknowledged, the job is not printed and the reply says the
+// printer did not take it; where it cannot, the job counts as delivered as
+// it did before, once the drain is over.
+TEST(Winsock, SlowPrinterThatResetsBeforeTakingTheWholeJob) {
+  const bool tells = system_tells_acknowledgement();
+  RecordProperty("acknowledgement_known", tells ? "yes" : "no");
+  std::atomic<std::size_t> read{0};
+  Listener listener([&](SOCKET client) {
+    char buffer[1024];
+    while (read < 8192) {
+      ::Sleep(125);
+      const int got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      read += static_cast<std::size_t>(got);
+    }
+    linger hard{1, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    ::closesocket(client);
+  });
+  auto result = send_to_network_printer(loopback(listener.port()), Bytes(250'000, 0x41));
+  ASSERT_TRUE(listener.wait_served());
+  if (!tells) {
+    // Whatever the socket layer saw, nothing may have crashed or hung; a
+    // failure it reports is one of the transport's own.
+    if (!result.ok()) {
+      const auto reply = to_reply(result.error());
+      EXPECT_TRUE(reply.error == "offline" || reply.error == "io" || reply.error == "timeout")
+          << reply.error.value_or("(none)");
+    }
+    return;
+  }
+  ASSERT_FALSE(result.ok()) << "reported printed";
+  const auto reply = to_reply(result.error());
+  // The reset may come while this side still sends; then it is the closed text.
+  if (reply.error == "offline") {
+    EXPECT_EQ(reply.detail, "127.0.0.1:" + std::to_string(listener.port()) + " closed the connection");
+  } else {
+    EXPECT_EQ(reply, reply_failure("timeout", "The printer did not take the whole receipt"));
+  }
+}
+
 TEST(Winsock, ProbeSendsNothing) {
   std::atomic<int> bytes{-1};
   {

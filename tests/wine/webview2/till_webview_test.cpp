@@ -489,6 +489,21 @@ TEST_F(TillWebViewTest, MalformedMessagesAreRefusedAndAnsweredOnlyWithAReadableI
   EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(TillWebViewTest, AMessageOverTheReadersLimitIsRefusedBeforeItIsCopied) {
+  std::vector<std::string> warnings;
+  core::log::set_capture([&](core::log::Level level, std::string_view, std::string_view message) {
+    if (level == core::log::Level::Warn) warnings.emplace_back(message);
+  });
+  const std::string data(3u << 20, 'A');
+  auto answers = post_message(kSiteOrigin + std::string("/pos"),
+                              call_body("big:1", "orv_print", R"({"dataB64":")" + data + "\"}"));
+  core::log::set_capture({});
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(warnings, std::vector<std::string>{"a page message was refused: the text is larger "
+                                               "than 2097152 characters"});
+}
+
 TEST_F(TillWebViewTest, BytesCallReachesTheHandlerWithoutArguments) {
   // A bytes call carries no argument text, whatever the message holds.
   auto answers = post_message(

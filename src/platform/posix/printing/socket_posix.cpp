@@ -152,6 +152,13 @@ class PosixSockets final : public SocketLayer {
     return unacknowledged == 0;
   }
 
+  core::Result<std::uint64_t, OsError> acknowledgement_mark(SocketHandle socket) override {
+    // The bytes not yet acknowledged: they fall as the peer takes them.
+    int unacknowledged = 0;
+    if (::ioctl(fd_of(socket), SIOCOUTQ, &unacknowledged) < 0) return fail(errno);
+    return static_cast<std::uint64_t>(unacknowledged);
+  }
+
   core::Result<void, OsError> shutdown_both(SocketHandle socket) override {
     return check(::shutdown(fd_of(socket), SHUT_RDWR));
   }

@@ -20,7 +20,7 @@ SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
 
 // SIO_TCP_INFO with TCP_INFO_v0 (Windows 10 1703 and later). The MinGW-w64
 // headers declare them only for newer target versions; the layout is fixed
-// by the system, and only the leading connection state is read here.
+// by the system; the connection state and the byte counts are read here.
 constexpr DWORD kSioTcpInfo = _WSAIORW(IOC_VENDOR, 39);
 struct TcpInfoV0 {
   int state;  // TCPSTATE
@@ -46,6 +46,19 @@ struct TcpInfoV0 {
 constexpr int kTcpStateClosed = 0;
 constexpr int kTcpStateFinWait2 = 6;
 constexpr int kTcpStateTimeWait = 10;
+
+// The connection's TCP facts (SIO_TCP_INFO, version 0); fails where the
+// system has no such control code.
+core::Result<TcpInfoV0, OsError> tcp_info(SocketHandle socket) {
+  DWORD version = 0;
+  TcpInfoV0 info{};
+  DWORD returned = 0;
+  if (::WSAIoctl(socket_of(socket), kSioTcpInfo, &version, sizeof version, &info, sizeof info,
+                 &returned, nullptr, nullptr) == SOCKET_ERROR) {
+    return core::fail(static_cast<OsError>(::WSAGetLastError()));
+  }
+  return info;
+}
 
 core::Result<void, OsError> check(int rc) {
   if (rc == SOCKET_ERROR) return fail(static_cast<OsError>(::WSAGetLastError()));
@@ -161,15 +174,17 @@ class WinsockSockets final : public SocketLayer {
   core::Result<bool, OsError> peer_has_all(SocketHandle socket) override {
     // Our end of sending is acknowledged, and with it everything before it,
     // once the connection has moved past FIN_WAIT_1 or CLOSING.
-    DWORD version = 0;
-    TcpInfoV0 info{};
-    DWORD returned = 0;
-    if (::WSAIoctl(socket_of(socket), kSioTcpInfo, &version, sizeof version, &info, sizeof info,
-                   &returned, nullptr, nullptr) == SOCKET_ERROR) {
-      return fail(static_cast<OsError>(::WSAGetLastError()));
-    }
-    return info.state == kTcpStateFinWait2 || info.state == kTcpStateTimeWait ||
-           info.state == kTcpStateClosed;
+    auto info = tcp_info(socket);
+    if (!info) return fail(info.error());
+    return info->state == kTcpStateFinWait2 || info->state == kTcpStateTimeWait ||
+           info->state == kTcpStateClosed;
+  }
+
+  core::Result<std::uint64_t, OsError> acknowledgement_mark(SocketHandle socket) override {
+    // The bytes sent and no longer in flight: they grow as the peer takes them.
+    auto info = tcp_info(socket);
+    if (!info) return fail(info.error());
+    return static_cast<std::uint64_t>(info->bytes_out - info->bytes_in_flight);
   }
 
   core::Result<void, OsError> shutdown_both(SocketHandle socket) override {
