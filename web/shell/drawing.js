@@ -95,6 +95,9 @@ function updateScreen() {
   var body;
   if (u.state === 'current') {
     body = '<p class="lead">This till is up to date (version ' + esc(u.current) + ').</p>';
+  } else if (u.state === 'system') {
+    body = '<p class="lead">This till is updated through the computer\'s own software updates.</p>' +
+      '<p class="muted">This till has version ' + esc(u.current) + '.</p>';
   } else if (u.state === 'ready') {
     body = '<p class="lead">Version ' + esc(u.available) + ' is ready (this till has ' + esc(u.current) + ').</p>' +
       (u.notes ? '<p class="muted notes">' + esc(u.notes) + '</p>' : '') +
