@@ -83,8 +83,11 @@ identifier='(0|[1-9][0-9]*|[0-9]*[A-Za-z-][0-9A-Za-z-]*)'
 semver="^$number\\.$number\\.$number(-$identifier(\\.$identifier)*)?(\\+[0-9A-Za-z-]+(\\.[0-9A-Za-z-]+)*)?\$"
 [[ -n $version ]] || die "no version given ($usage)"
 [[ $version =~ $semver ]] || die "\"$version\" is not a semantic version (major.minor.patch, e.g. 1.4.0)"
+(( ${#version} <= 64 )) || die "the version is longer than 64 characters, more than a till takes"
 
 [[ -n ${notes//[[:space:]]/} ]] || die "no release notes given: say in a sentence what changed"
+(( $(printf %s "$notes" | wc -c) <= 4096 )) ||
+  die "the release notes are longer than 4096 bytes, more than a till takes: keep them to a few sentences"
 
 [[ -n $key_file ]] || die "no secret key file given"
 [[ -f $key_file && -r $key_file ]] || die "the secret key file $key_file does not exist or cannot be read"

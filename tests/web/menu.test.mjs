@@ -953,6 +953,8 @@ describe('menu screens and their failures', { skip }, () => {
       /^Updates\s+\u00d7\s+Version 0\.2\.0 is ready \(this till has 0\.1\.0\)\.\s+Faster printing\n<script>bad\(\)<\/script>\s+Installing closes the till for about a minute, then it opens again by itself\. Bills are kept\.\s+Install now\s+Back$/],
     ['a newer version without notes', { current: '0.1.0', available: '0.2.0', notes: null },
       /^Updates\s+\u00d7\s+Version 0\.2\.0 is ready \(this till has 0\.1\.0\)\.\s+Installing closes/],
+    ['a till the computer updates', { current: '0.1.0', available: null, notes: null, updatedBy: 'system' },
+      /^Updates\s+\u00d7\s+This till is updated through the computer's own software updates\.\s+This till has version 0\.1\.0\.\s+Back$/],
     ['a failed check', new h.IpcRejection('Update server unreachable <i>'),
       /^Updates\s+\u00d7\s+Couldn't check for updates\.\s+Update server unreachable <i>\s+Back$/],
   ];

@@ -145,6 +145,11 @@ function updateScreen() {
   var install = null;
   if (u.state === 'current') {
     body = node('p', { 'class': 'lead' }, 'This till is up to date (version ' + text(u.current) + ').');
+  } else if (u.state === 'system') {
+    body = [
+      node('p', { 'class': 'lead' }, 'This till is updated through the computer\'s own software updates.'),
+      node('p', { 'class': 'muted' }, 'This till has version ' + text(u.current) + '.')
+    ];
   } else if (u.state === 'ready') {
     body = [
       node('p', { 'class': 'lead' }, 'Version ' + text(u.available) + ' is ready (this till has ' + text(u.current) + ').'),

@@ -27,8 +27,9 @@ function checkUpdate() {
   render();
   call('orv_update_check', {}).then(function (r) {
     r = r || {};
+    // A till that the computer's own software updates offers no installer.
     admin.update = {
-      state: r.available ? 'ready' : 'current',
+      state: r.updatedBy === 'system' ? 'system' : r.available ? 'ready' : 'current',
       current: r.current,
       available: r.available,
       notes: r.notes

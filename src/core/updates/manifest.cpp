@@ -51,6 +51,10 @@ Result<ReleaseManifest> read_release_manifest(const Json& document,
 
   auto version = required_string(document, "version");
   if (!version) return fail(version.error());
+  if (version->size() > kMaxManifestVersionBytes) {
+    return fail("invalid value for `version`: longer than " +
+                std::to_string(kMaxManifestVersionBytes) + " characters");
+  }
   auto parsed = parse_semver(*version);
   if (!parsed) return fail("invalid value for `version`: " + parsed.error());
   out.version_text = std::move(*version);
@@ -58,6 +62,10 @@ Result<ReleaseManifest> read_release_manifest(const Json& document,
 
   auto notes = optional_string(document, "notes");
   if (!notes) return fail(notes.error());
+  if (*notes && (*notes)->size() > kMaxManifestNotesBytes) {
+    return fail("invalid value for `notes`: longer than " +
+                std::to_string(kMaxManifestNotesBytes) + " bytes");
+  }
   out.notes = std::move(*notes);
 
   auto pub_date = optional_string(document, "pub_date");

@@ -3,6 +3,7 @@
 // this platform.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,13 @@
 #include "core/util/result.hpp"
 
 namespace orv::core {
+
+// The longest version and release notes a manifest may give. Both are logged
+// and shown in the menu; a version is a few characters, and notes are a few
+// sentences, so anything longer is not a real release. The release command
+// refuses the same.
+inline constexpr std::size_t kMaxManifestVersionBytes = 64;
+inline constexpr std::size_t kMaxManifestNotesBytes = 4096;
 
 struct ReleaseManifest {
   std::string version_text;

@@ -9,6 +9,7 @@ Json to_json(const UpdateInfo& info) {
   out["current"] = info.current;
   out["available"] = info.available ? Json(*info.available) : Json(nullptr);
   out["notes"] = info.available && info.notes ? Json(*info.notes) : Json(nullptr);
+  if (info.updated_by_system) out["updatedBy"] = "system";
   return out;
 }
 
@@ -24,6 +25,10 @@ std::shared_ptr<UpdateService> UpdateService::create(UpdateServiceParts parts) {
 
 Result<UpdateInfo> UpdateService::check() {
   UpdateInfo info{parts_.current_version, std::nullopt, std::nullopt};
+  if (parts_.updated_by_system) {
+    info.updated_by_system = true;
+    return info;
+  }
   if (!parts_.build_updater) return fail(std::string("no updater is configured"));
   auto updater = parts_.build_updater();
   if (!updater) return fail(updater.error());
@@ -37,6 +42,7 @@ Result<UpdateInfo> UpdateService::check() {
 }
 
 Status UpdateService::install_claimed() {
+  if (parts_.updated_by_system) return fail(std::string(kUpdatedBySystemText));
   if (!parts_.build_updater) return fail(std::string("no updater is configured"));
   auto updater = parts_.build_updater();
   if (!updater) return fail(updater.error());
@@ -118,6 +124,12 @@ void UpdateService::schedule_cycle(std::chrono::milliseconds delay, bool first_c
 }
 
 void UpdateService::start_background_loop() {
+  if (parts_.updated_by_system) {
+    parts_.log(log::Level::Info,
+               "this till is updated through the system's package manager: it does not look "
+               "for or install updates itself");
+    return;
+  }
   // The updater's settings are fixed when the program is built, so a build
   // whose updater cannot be made now never gets one.
   if (parts_.build_updater) {

@@ -26,12 +26,18 @@ inline constexpr std::uint32_t kIdleSecondsLaterChecks = 600;
 
 inline constexpr std::string_view kAlreadyInstallingText = "An update is already being installed";
 inline constexpr std::string_view kAlreadyLatestText = "This is already the latest version";
+inline constexpr std::string_view kUpdatedBySystemText =
+    "This till is updated through the computer's own software updates";
 
 // The reply of the update check: `current`, `available`, `notes`, in that order.
 struct UpdateInfo {
   std::string current;
   std::optional<std::string> available;
   std::optional<std::string> notes;  // always empty when `available` is
+  // The system's package manager updates this till, so it offers nothing
+  // itself; the reply then says so with a fourth member, "updatedBy":
+  // "system", for the menu to tell how this till is updated.
+  bool updated_by_system = false;
 };
 
 Json to_json(const UpdateInfo& info);
@@ -49,6 +55,11 @@ std::uint32_t idle_seconds(std::uint32_t now_tick, std::uint32_t last_input_tick
 
 struct UpdateServiceParts {
   std::string current_version;
+  // Set where the system's package manager installs and updates the program:
+  // the service then never builds an updater, so it never reads a manifest
+  // nor fetches or runs an installer; a check says how the till is updated,
+  // an install is refused, and no background loop runs.
+  bool updated_by_system = false;
   // Builds a fresh updater for each check and install.
   std::function<Result<std::unique_ptr<Updater>>()> build_updater;
   // Ends the program in order once the installer runs; the installer
@@ -74,7 +85,8 @@ class UpdateService : public std::enable_shared_from_this<UpdateService> {
   // Starts the background loop: the first check 20 s from now, then a check
   // 1800 s after the end of each cycle, for as long as the scheduler runs.
   // A build whose updater cannot be built at all (no public key, no
-  // endpoint) never could update: that is said once, and no loop runs.
+  // endpoint) never could update, and a till that the system updates never
+  // updates itself: either is said once, and no loop runs.
   void start_background_loop();
   // One cycle of the loop, without scheduling the next.
   void run_cycle(bool first_check);

@@ -1,6 +1,7 @@
 #include "core/updates/update_wiring.hpp"
 
 #include "orv_build_settings.hpp"
+#include "platform/system/installer.hpp"
 #include "platform/updates/update_transport.hpp"
 
 namespace orv::core {
@@ -18,6 +19,13 @@ UpdaterConfig updater_config_from_build() {
   config.public_key = std::string(build::kUpdatePubkey);
   config.install_mode = std::string(build::kInstallMode);
   config.current_version = std::string(build::kVersion);
+  if (auto target = platform::self_update_target()) {
+    config.target = target->system;
+    config.arch = target->arch;
+    config.bundle_type = target->bundle_type;
+  } else {
+    config.installs_itself = false;
+  }
   return config;
 }
 
@@ -31,6 +39,7 @@ std::shared_ptr<UpdateService> make_update_service(Host& host, std::shared_ptr<S
   parts.current_version = host.version();
   parts.log = program_update_log();
   config.current_version = parts.current_version;
+  parts.updated_by_system = !config.installs_itself;
   parts.build_updater = [log = parts.log, config = std::move(config)]() {
     return build_updater(config, platform::make_os_http_client(), log, system_installer_steps());
   };

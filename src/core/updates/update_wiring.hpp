@@ -24,7 +24,9 @@ class RuntimeScheduler : public Scheduler {
   Runtime& runtime_;
 };
 
-// The manifest address, public key, install mode and version of this build.
+// The manifest address, public key, install mode and version of this build,
+// and the installer this OS updates with (none where the system's package
+// manager updates the program).
 UpdaterConfig updater_config_from_build();
 
 // The service for this program. `idle` and `runtime` must outlive it; the

@@ -7,6 +7,7 @@
 #include "core/updates/manifest.hpp"
 #include "core/updates/minisign.hpp"
 #include "core/updates/semver.hpp"
+#include "core/updates/signed_release.hpp"
 #include "core/util/text.hpp"
 #include "platform/system/installer.hpp"
 
@@ -107,6 +108,15 @@ class ManifestUpdater : public Updater {
     }
     auto signature = parse_minisign_signature(*signature_text);
     if (!signature) return fail("the update's signature is not valid: " + signature.error());
+    // The manifest is not signed; the signature's trusted comment is. What
+    // is installed is the version the comment names, so a manifest cannot
+    // pass off an older release as a newer one. The comment is checked
+    // against the key with the installer, after the download.
+    if (auto vouched = check_signed_version(signature->trusted_comment, update.version, current_,
+                                            config_.current_version);
+        !vouched) {
+      return vouched;
+    }
     if (!is_http_url(update.download_url)) {
       return fail("the update's download address is not an http or https address: " +
                   update.download_url);

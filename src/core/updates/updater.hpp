@@ -24,6 +24,10 @@ struct UpdaterConfig {
   std::string public_key;
   std::string install_mode = "passive";
   std::string current_version;
+  // False where the system's package manager installs and updates the
+  // program: then nothing looks for, fetches or runs an installer, and the
+  // till says how it is updated instead (UpdateService).
+  bool installs_itself = true;
   // The platform names used in the address placeholders and the target lookup.
   std::string target = "windows";
   std::string arch = "x86_64";

@@ -4,12 +4,25 @@
 // updater's job).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/util/result.hpp"
 
 namespace orv::platform {
+
+// The installer this OS's program updates itself with, by the names the
+// release manifest files it under.
+struct InstallerTarget {
+  std::string system;       // "windows"
+  std::string arch;         // "x86_64"
+  std::string bundle_type;  // "nsis"
+};
+
+// None where the program is installed and updated by the system's package
+// manager (the Linux package): then it never fetches or runs an installer.
+std::optional<InstallerTarget> self_update_target();
 
 // Creates a new, uniquely named folder in the user's temporary folder,
 // readable and writable by this user only, and gives its full path.

@@ -271,6 +271,10 @@ void PrintTo(const BadInput& input, std::ostream* out) {
   *out << input.name;
 }
 
+// Just over what a till takes from a manifest.
+const std::string kTooLongVersion = "1.4.0-" + std::string(59, 'a');
+const std::string kTooLongNotes(4097, 'n');
+
 class ReleaseCommandRefuses : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(ReleaseCommandRefuses, BadInputWithAClearText) {
@@ -321,7 +325,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"query", "1.4.0", "Notes", "https://updates.example/till-windows?x=1", false,
                  "is not an https address without query or fragment"},
         BadInput{"keys_not_a_pair", "1.4.0", "Notes", "https://updates.example/till-windows", true,
-                 "the secret and public key files are not a pair"}),
+                 "the secret and public key files are not a pair"},
+        BadInput{"version_longer_than_a_till_takes", kTooLongVersion.c_str(), "Notes",
+                 "https://updates.example/till-windows", false,
+                 "the version is longer than 64 characters"},
+        BadInput{"notes_longer_than_a_till_takes", "1.4.0", kTooLongNotes.c_str(),
+                 "https://updates.example/till-windows", false,
+                 "the release notes are longer than 4096 bytes"}),
     testing::ParamName{});
 
 }  // namespace

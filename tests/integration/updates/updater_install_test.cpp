@@ -45,18 +45,23 @@ class UpdaterInstallTest : public ::testing::Test {
     marker = dir.file("installer-ran");
     installer = "#!/bin/sh\necho ran > " + testing::shell_quote(marker) + "\n";
     testing::write_bytes(dir.file("installer.sh"), installer);
-    auto signed_file = keys.sign(dir.file("installer.sh"), "timestamp:1 file:installer.sh");
+    auto signed_file = keys.sign(dir.file("installer.sh"), release_comment("0.2.0"));
     ASSERT_TRUE(signed_file) << "minisign could not sign";
     signature_file = *signed_file;
   }
 
-  // Serves the manifest offering 0.2.0 with `signature` and the installer
-  // bytes `body` at /dl/installer.
+  // The trusted comment the release command signs a release with.
+  static std::string release_comment(const std::string& version) {
+    return "Orvane Till " + version + ", file:orvane-till-" + version + "-x64-setup.exe";
+  }
+
+  // Serves the manifest offering `version` (0.2.0 unless set) with
+  // `signature` and the installer bytes `body` at /dl/installer.
   void publish(const std::string& body, const std::string& signature,
                Behaviour behaviour = Behaviour::Respond, int status = 200) {
     server.serve("/dl/installer", {status, body, behaviour});
     Json manifest = {
-        {"version", "0.2.0"},
+        {"version", offered_version},
         {"notes", "Faster receipts"},
         {"platforms",
          {{"windows-x86_64-nsis",
@@ -73,7 +78,7 @@ class UpdaterInstallTest : public ::testing::Test {
     UpdaterConfig c;
     c.endpoints = {server.url(kManifestPath)};
     c.public_key = keys.setting();
-    c.current_version = "0.1.0";
+    c.current_version = current_version;
     c.max_installer_bytes = max_installer_bytes;
     return c;
   }
@@ -91,7 +96,7 @@ class UpdaterInstallTest : public ::testing::Test {
 
   std::shared_ptr<UpdateService> service() {
     UpdateServiceParts parts;
-    parts.current_version = "0.1.0";
+    parts.current_version = current_version;
     parts.build_updater = [this] {
       return build_updater(config(), std::make_shared<CurlHttpClient>(limits), log.sink(),
                            recorded_steps());
@@ -126,6 +131,8 @@ class UpdaterInstallTest : public ::testing::Test {
   std::string installer;
   std::string signature_file;
   std::vector<std::string> folders;
+  std::string current_version = "0.1.0";
+  std::string offered_version = "0.2.0";
   int ends = 0;
   HttpLimits limits{2s, 1s, 1};
   std::uint64_t max_installer_bytes = UpdaterConfig{}.max_installer_bytes;
@@ -156,7 +163,7 @@ TEST_F(UpdaterInstallTest, InstallDoesNotWaitForALongRunningInstaller) {
   // would): it writes its process id, then sleeps.
   std::string slow = "#!/bin/sh\necho $$ > " + testing::shell_quote(marker) + "\nexec sleep 30\n";
   testing::write_bytes(dir.file("slow.sh"), slow);
-  auto signature = keys.sign(dir.file("slow.sh"), "slow");
+  auto signature = keys.sign(dir.file("slow.sh"), release_comment("0.2.0"));
   ASSERT_TRUE(signature);
   publish(slow, *signature);
   auto svc = service();
@@ -180,7 +187,7 @@ TEST_F(UpdaterInstallTest, InstallerThatCannotStartClearsTheFlagAndKeepsTheProgr
   // Signed and downloaded, but no program can run it.
   std::string unstartable = "#!/nonexistent/interpreter\n";
   testing::write_bytes(dir.file("unstartable.sh"), unstartable);
-  auto signature = keys.sign(dir.file("unstartable.sh"), "unstartable");
+  auto signature = keys.sign(dir.file("unstartable.sh"), release_comment("0.2.0"));
   ASSERT_TRUE(signature);
   publish(unstartable, *signature);
   auto svc = service();
@@ -199,7 +206,7 @@ TEST_F(UpdaterInstallTest, InstallerThatCannotStartClearsTheFlagAndKeepsTheProgr
 }
 
 TEST_F(UpdaterInstallTest, LegacySignatureOfTheWholeFileVerifies) {
-  auto legacy = keys.sign(dir.file("installer.sh"), "legacy", /*legacy=*/true);
+  auto legacy = keys.sign(dir.file("installer.sh"), release_comment("0.2.0"), /*legacy=*/true);
   ASSERT_TRUE(legacy);
   publish(installer, *legacy);
   auto svc = service();
@@ -222,14 +229,17 @@ TEST_F(UpdaterInstallTest, AnythingAlteredOrForeignIsRefusedAndNothingRuns) {
   auto other = MinisignKeys::make(dir, "stranger");
   ASSERT_TRUE(other);
   testing::write_bytes(dir.file("other.sh"), installer);
-  auto foreign = other->sign(dir.file("other.sh"), "timestamp:1 file:installer.sh");
+  auto foreign = other->sign(dir.file("other.sh"), release_comment("0.2.0"));
   ASSERT_TRUE(foreign);
 
   std::string flipped_installer = installer;
   flipped_installer[flipped_installer.size() - 2] ^= 0x01;
 
   std::string altered_comment = signature_file;
-  altered_comment.replace(altered_comment.find("timestamp:1"), 11, "timestamp:2");
+  // Still names the offered version, so only the signature can refuse it.
+  const std::string file_part = "file:orvane-till-0.2.0";
+  altered_comment.replace(altered_comment.find(file_part), file_part.size(),
+                          "file:orvane-till-0.2.1");
 
   struct Case {
     const char* name;
@@ -273,6 +283,90 @@ TEST_F(UpdaterInstallTest, AnythingAlteredOrForeignIsRefusedAndNothingRuns) {
   }
   EXPECT_EQ(ends, 0);
   expect_folders_removed();
+}
+
+bool installer_requested(const TestHttpServer& server) {
+  for (const auto& request : server.requests()) {
+    if (request.target == "/dl/installer") return true;
+  }
+  return false;
+}
+
+// The manifest is not signed; the installer's trusted comment is. The till
+// installs only the version the signature names, when it is the offered one
+// and newer than the till's own; otherwise the installer is not even fetched.
+TEST_F(UpdaterInstallTest, OnlyTheSignedVersionIsInstalledAndNeverAnOlderOne) {
+  struct Case {
+    const char* name;
+    std::string till, offered, trusted_comment;
+    std::string error;  // empty: installs
+  };
+  const std::vector<Case> cases = {
+      {"9.9.9 offered, 1.1.0 signed, on a 1.2.0 till", "1.2.0", "9.9.9", release_comment("1.1.0"),
+       "the installer is signed as version 1.1.0, not the offered version 9.9.9, so it is not "
+       "installed"},
+      {"1.3.0 offered, 1.4.0 signed", "1.2.0", "1.3.0", release_comment("1.4.0"),
+       "the installer is signed as version 1.4.0, not the offered version 1.3.0, so it is not "
+       "installed"},
+      {"1.1.0 offered and signed, on a 1.2.0 till", "1.2.0", "1.1.0", release_comment("1.1.0"),
+       "This is already the latest version"},
+      {"a comment in minisign's own form", "1.2.0", "1.3.0", "timestamp:1 file:installer.sh",
+       "the installer's signature does not say which version it is (it does not start with the "
+       "product name), so it is not installed"},
+      {"a version that is no version", "1.2.0", "1.3.0", "Orvane Till 1.3, file:setup.exe",
+       "the installer's signature does not say which version it is (its version is not a "
+       "semantic version: unexpected end of input while parsing patch version number), so it "
+       "is not installed"},
+      {"no installer file named", "1.2.0", "1.3.0", "Orvane Till 1.3.0",
+       "the installer's signature does not say which version it is (it names no installer "
+       "file), so it is not installed"},
+      {"the signed version offered", "1.2.0", "1.3.0", release_comment("1.3.0"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    current_version = c.till;
+    offered_version = c.offered;
+    auto signature = keys.sign(dir.file("installer.sh"), c.trusted_comment);
+    ASSERT_TRUE(signature);
+    publish(installer, *signature);
+    auto svc = service();
+    auto reply = update_install_command(*svc);
+    if (c.error.empty()) {
+      ASSERT_TRUE(reply.ok()) << reply.error();
+      EXPECT_TRUE(installer_ran());
+      EXPECT_EQ(ends, 1);
+      continue;
+    }
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(), c.error);
+    EXPECT_FALSE(svc->installing());
+    // The refused cases come first: no installer has been fetched so far.
+    EXPECT_FALSE(installer_requested(server));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(ends, 0);
+  }
+}
+
+// The same holds for an offer made to the updater directly: an older signed
+// release is never installed, and never fetched.
+TEST_F(UpdaterInstallTest, UpdaterRefusesAnOfferOfAnOlderSignedRelease) {
+  current_version = "1.2.0";
+  auto signature = keys.sign(dir.file("installer.sh"), release_comment("1.1.0"));
+  ASSERT_TRUE(signature);
+  server.serve("/dl/installer", {200, installer});
+  auto updater = build_updater(config(), std::make_shared<CurlHttpClient>(limits), log.sink(),
+                               recorded_steps());
+  ASSERT_TRUE(updater.ok()) << updater.error();
+  AvailableUpdate offer{"1.1.0", "1.2.0", std::nullopt, server.url("/dl/installer"),
+                        testing::base64(*signature)};
+  auto installed = (*updater)->download_and_install(offer, [] {});
+  ASSERT_FALSE(installed.ok());
+  EXPECT_EQ(installed.error(),
+            "the installer is signed as version 1.1.0, which is not newer than this till's "
+            "version 1.2.0, so it is not installed");
+  EXPECT_FALSE(installer_requested(server));
+  EXPECT_TRUE(folders.empty());
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(UpdaterInstallTest, DownloadFailuresClearTheFlagAndALaterInstallSucceeds) {

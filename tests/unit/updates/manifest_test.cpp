@@ -131,6 +131,52 @@ TEST(Manifest, ErrorTextsNameTheMemberAtFault) {
   }
 }
 
+// The version and notes are logged and shown in the menu, so a manifest
+// cannot hand the till megabytes of either; a long text is refused without
+// being repeated in the error.
+TEST(Manifest, VersionAndNotesHaveBoundedLengths) {
+  auto manifest = [](const std::string& version, const std::string& notes) {
+    Json document = {{"version", version}, {"notes", notes}, {"url", "u"}, {"signature", "s"}};
+    return document;
+  };
+  const std::string longest_version = "1.0.0-" + std::string(58, 'a');
+  ASSERT_EQ(longest_version.size(), 64u);
+  // 2,048 two-byte letters: 4,096 bytes.
+  std::string longest_notes;
+  for (int i = 0; i < 2048; ++i) longest_notes += "\xc3\xa9";
+  ASSERT_EQ(longest_notes.size(), 4096u);
+
+  struct Case {
+    const char* name;
+    std::string version, notes;
+    std::string error;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"longest version and notes", longest_version, longest_notes, ""},
+      {"version one character too long", longest_version + "a", "n",
+       "invalid value for `version`: longer than 64 characters"},
+      {"version of 1.9 MB", "1.0.0-" + std::string(1900 * 1024, 'a'), "n",
+       "invalid value for `version`: longer than 64 characters"},
+      {"notes one byte too long", "0.2.0", longest_notes + "!",
+       "invalid value for `notes`: longer than 4096 bytes"},
+      {"notes of 1.9 MB", "0.2.0", std::string(1900 * 1024, 'n'),
+       "invalid value for `notes`: longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RecordingLog log;
+    auto m = read_release_manifest(manifest(c.version, c.notes), kTargets, log.sink());
+    if (c.error.empty()) {
+      ASSERT_TRUE(m.ok()) << m.error();
+      EXPECT_EQ(m->version_text, c.version);
+      EXPECT_EQ(m->notes, c.notes);
+    } else {
+      ASSERT_FALSE(m.ok());
+      EXPECT_EQ(m.error(), c.error);
+    }
+  }
+}
+
 TEST(Manifest, EachTargetLookupIsLoggedBeforeTheFailure) {
   testing::RecordingLog log;
   auto m =

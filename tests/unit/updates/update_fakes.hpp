@@ -16,6 +16,11 @@
 
 namespace orv::testing {
 
+// base64 of a minisign public key file: the form the build setting takes.
+inline constexpr const char* kKeySetting =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTc1M0Q5NUMzRjA1QzYyNQpSV1FseGdVL1hO"
+    "bFQ1Nmh0R3EyUWhaZmx6Z1o2emR3U095dVA5Yzl0dmkvUllpZk9tR1I2Mmx2ZAo=";
+
 struct LogRecord {
   core::log::Level level;
   std::string message;

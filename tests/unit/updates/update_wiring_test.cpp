@@ -17,11 +17,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// base64 of a minisign public key file: the form the build setting takes.
-constexpr const char* kKeySetting =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgRTc1M0Q5NUMzRjA1QzYyNQpSV1FseGdVL1hO"
-    "bFQ1Nmh0R3EyUWhaZmx6Z1o2emR3U095dVA5Yzl0dmkvUllpZk9tR1I2Mmx2ZAo=";
-
 // Records what the program's log receives while it lives.
 class CapturedLog {
  public:
@@ -73,11 +68,31 @@ TEST(UpdateWiring, BuildWithPublicKeyStartsTheLoopQuietly) {
   orv::testing::FakeHost host;
   auto scheduler = std::make_shared<testing::ManualScheduler>();
   CapturedLog captured;
-  auto service = make_update_service(host, scheduler, nullptr, config_with_key(kKeySetting));
+  auto service =
+      make_update_service(host, scheduler, nullptr, config_with_key(testing::kKeySetting));
   service->start_background_loop();
   EXPECT_TRUE(captured.lines().empty());
   ASSERT_EQ(scheduler->pending.size(), 1u);
   EXPECT_EQ(scheduler->pending[0].delay, milliseconds(20'000));
+}
+
+TEST(UpdateWiring, ATillTheSystemUpdatesSaysSoOnceAndRunsNoLoop) {
+  orv::testing::FakeHost host;
+  auto scheduler = std::make_shared<testing::ManualScheduler>();
+  CapturedLog captured;
+  UpdaterConfig config = config_with_key(testing::kKeySetting);
+  config.installs_itself = false;
+  auto service = make_update_service(host, scheduler, nullptr, config);
+  service->start_background_loop();
+  const std::string info = std::to_string(static_cast<int>(log::Level::Info));
+  EXPECT_EQ(captured.lines(),
+            (std::vector<std::string>{std::string(log::kUpdates) + " " + info +
+                                      " this till is updated through the system's package "
+                                      "manager: it does not look for or install updates itself"}));
+  EXPECT_TRUE(scheduler->pending.empty());
+  auto reply = update_check_command(*service);
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ((*reply)["updatedBy"], "system");
 }
 
 }  // namespace

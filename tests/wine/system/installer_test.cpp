@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/updates/update_service.hpp"
+#include "core/updates/update_wiring.hpp"
 
 namespace orv::platform {
 namespace {
@@ -255,6 +256,16 @@ TEST(WindowsDownloadDir, EachCallMakesANewFolderInTheTempFolder) {
             temp_path.parent_path().wstring());
   std::filesystem::remove_all(std::filesystem::path(*first));
   std::filesystem::remove_all(std::filesystem::path(*second));
+}
+
+// The Windows program installs its own updates, with the NSIS installer
+// that the release manifest files under "windows-x86_64-nsis".
+TEST(WindowsSelfUpdate, TheBuildsUpdaterLooksForTheNsisInstaller) {
+  auto config = core::updater_config_from_build();
+  EXPECT_TRUE(config.installs_itself);
+  EXPECT_EQ(config.target, "windows");
+  EXPECT_EQ(config.arch, "x86_64");
+  EXPECT_EQ(config.bundle_type, "nsis");
 }
 
 }  // namespace

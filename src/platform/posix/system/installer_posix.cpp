@@ -16,6 +16,12 @@ extern char** environ;
 
 namespace orv::platform {
 
+std::optional<InstallerTarget> self_update_target() {
+  // The Linux till comes from its package and is updated with the system's
+  // other software; only the Windows program installs its own updates.
+  return std::nullopt;
+}
+
 core::Result<std::string> create_private_download_dir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && *tmp ? tmp : "/tmp";

@@ -30,6 +30,10 @@ std::wstring mode_arguments(std::string_view mode) {
 
 }  // namespace
 
+std::optional<InstallerTarget> self_update_target() {
+  return InstallerTarget{"windows", "x86_64", "nsis"};
+}
+
 core::Result<std::string> create_private_download_dir() {
   // The user's temporary folder is already private to the user; the random
   // name keeps each download in a folder of its own that nobody prepared.
