@@ -65,7 +65,7 @@ program_dir=$(sed -n 's/^set(PROGRAM_DIR \[==\[\(.*\)\]==\])$/\1/p' \
   "$build/installer/windows/installer_settings.cmake")
 next_build=$work/build
 mkdir -p "$next_build/program" "$next_build/installer/windows"
-for file in orvane-till.exe WebView2Loader.dll libsodium.dll; do
+for file in orvane-till.exe WebView2Loader.dll; do
   [[ -f $program_dir/$file ]] && cp "$program_dir/$file" "$next_build/program/"
 done
 # Data after a Windows program's last section is not loaded: it still runs.

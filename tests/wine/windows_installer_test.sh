@@ -7,18 +7,23 @@
 #   - "till ends when asked": over a running till (a stand-in holding the
 #     program's single instance), the installer asks it to end, it ends, the
 #     install goes on and the till is started again;
+#   - "only Windows' own DLLs": every program file the build and the
+#     installer ship imports only DLLs that come with Windows (no
+#     libsodium.dll, no Visual C++ runtime);
 #   - "till does not end": a till that never answers makes the installer
 #     refuse with a non-zero status after its wait, touching no file;
 #   - "uninstall": the uninstaller removes what was installed (and the start
 #     with Windows entry), and leaves the till's settings.
 # Exits 77 (skipped) when the Windows build has no program or no installer.
 #   windows_installer_test.sh <wine64> <orvane-till-setup.exe> <orv_running_instance_helper.exe>
+#                             <objdump for PE files>
 set -uo pipefail
 
-usage="usage: windows_installer_test.sh <wine64> <orvane-till-setup.exe> <helper.exe>"
+usage="usage: windows_installer_test.sh <wine64> <orvane-till-setup.exe> <helper.exe> <objdump>"
 wine64=${1:?$usage}
 setup=$(realpath -m "${2:?$usage}")
 helper=$(realpath -m "${3:?$usage}")
+objdump=${4:?$usage}
 setup_dir=$(dirname "$setup")
 source "$(dirname "$0")/program_checks.sh"
 source "$(dirname "$0")/installer_checks.sh"
@@ -58,6 +63,27 @@ expect_in "$prefix/helper.out" '^asked to end$'
 # runtime here and ends) writes its start line.
 wait_for_till_start || fail "the till was not started again after the install"
 no_process_left
+
+case_name="only Windows' own DLLs"
+# What every supported Windows has in its system folder; api-ms-win-core-*
+# are its API sets.
+system_dlls=' advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winhttp.dll winspool.drv ws2_32.dll '
+program_dir=$(sed -n 's/^set(PROGRAM_DIR \[==\[\(.*\)\]==\])$/\1/p' "$setup_dir/installer_settings.cmake")
+shipped=("$setup")
+while IFS= read -r -d '' file; do shipped+=("$file"); done < <(
+  find "$program_dir" "$install_dir" -maxdepth 1 -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+((${#shipped[@]} >= 6)) || fail "only ${#shipped[@]} program files found: ${shipped[*]}"
+for file in "${shipped[@]}"; do
+  if ! "$objdump" -p "$file" >"$prefix/imports.txt" 2>&1; then
+    fail "$objdump cannot read $file: $(cat "$prefix/imports.txt")"
+    continue
+  fi
+  while read -r dll; do
+    dll=${dll,,}
+    [[ $dll == api-ms-win-core-* || $system_dlls == *" $dll "* ]] ||
+      fail "$(basename "$file") ($(dirname "$file")) imports $dll, which Windows does not ship"
+  done < <(sed -n 's/^[[:space:]]*DLL Name: //p' "$prefix/imports.txt" | tr -d '\r')
+done
 
 case_name="till does not end"
 # Marks of the install that must stay as they are.
