@@ -10,6 +10,9 @@
 #   - "only Windows' own DLLs": every program file the build and the
 #     installer ship imports only DLLs that come with Windows (no
 #     libsodium.dll, no Visual C++ runtime);
+#   - "till at its message box ends when asked": a till that tells the person
+#     the WebView2 runtime is missing, its message box open, ends when the
+#     installer asks, and the silent install goes through;
 #   - "till does not end": a till that never answers makes the installer
 #     refuse with a non-zero status after its wait, touching no file;
 #   - "uninstall": the uninstaller removes what was installed (and the start
@@ -84,6 +87,33 @@ for file in "${shipped[@]}"; do
       fail "$(basename "$file") ($(dirname "$file")) imports $dll, which Windows does not ship"
   done < <(sed -n 's/^[[:space:]]*DLL Name: //p' "$prefix/imports.txt" | tr -d '\r')
 done
+
+case_name="till at its message box ends when asked"
+# The box stays up until somebody answers it; nobody does here.
+(cd "$install_dir" && exec env -u ORV_TILL_NO_DIALOGS timeout 120 "$wine64" "$install_dir/orvane-till.exe") \
+  >"$prefix/box.out" 2>&1 &
+box_till=$!
+box_shown=false
+for _ in $(seq 1 300); do
+  log=$(till_log)
+  if [[ -n $log ]] && has_line "$log" 'the WebView2 runtime is not available'; then
+    box_shown=true
+    break
+  fi
+  sleep 0.1
+done
+$box_shown || fail "the till did not come to its message about the missing runtime"
+sleep 1
+kill -0 "$box_till" 2>/dev/null || fail "the till did not wait at its message box"
+started=$SECONDS
+run_installer "$setup" /S
+[[ $status -eq 0 ]] || fail "the installer ended with status $status over a till at its message box"
+((SECONDS - started < 15)) || fail "the installer took $((SECONDS - started)) s: it waited for the till"
+wait "$box_till"
+box_status=$?
+[[ $box_status -ne 124 ]] || fail "the till at its message box did not end"
+expect_in "$(till_log)" 'the installer asked the program to end$'
+no_process_left
 
 case_name="till does not end"
 # Marks of the install that must stay as they are.

@@ -83,6 +83,7 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
   // A failure before the loop has posted its quit message too: the loop
   // takes it, and no message box after it finds one left over.
   const int code = run_message_loop();
+  loop_ended_ = true;
   // Work posted from now on is dropped: the window it was meant for is
   // going.
   queue_->close();
@@ -127,6 +128,12 @@ Result<Claim> WebView2Host::claim_instance() {
       },
       [this] {
         core::log::info(core::log::kLib, "the installer asked the program to end");
+        // After the loop the UI queue takes no work: a quit message ends the
+        // message box's loop instead, and the program goes on to its end.
+        if (loop_ended_) {
+          PostQuitMessage(0);
+          return;
+        }
         exit(0);
       });
 }

@@ -131,6 +131,9 @@ class WebView2Host final : public core::Host {
   LocalOriginFiles local_files_;
 
   // UI thread only, from here on.
+  // The message loop has ended: a failed start is being told in a message
+  // box, whose own loop is the one running.
+  bool loop_ended_ = false;
   std::optional<WebView2Loader> loader_;
   ComRef<ICoreWebView2Environment> environment_;
   std::unique_ptr<MainWindow> window_;
