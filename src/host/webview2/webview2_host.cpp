@@ -79,6 +79,7 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
       return std::move(*end);
     }
   }
+  if (config_.on_running_instance) config_.on_running_instance();
   start_environment(start_up);
   // A failure before the loop has posted its quit message too: the loop
   // takes it, and no message box after it finds one left over.
