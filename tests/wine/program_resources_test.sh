@@ -4,7 +4,8 @@
 # information names the product, the company and the build's version; the
 # till's icon is there at the shell's sizes and loads; the manifest makes the
 # program per-monitor DPI aware (V2, with the older per-monitor setting as
-# the fallback), names Windows 7 to 11 and asks for common controls 6.
+# the fallback), names Windows 7 to 11 and asks for common controls 6. The
+# build's installer shows the same icon.
 # Exits 77 (skipped) when the Windows build was made without the WebView2 SDK.
 #   program_resources_test.sh <wine64> <orvane-till.exe> <reader.exe> <installer_settings.cmake>
 set -uo pipefail
@@ -48,6 +49,16 @@ expect_in "$read_out" '^icon sizes( [0-9]+)* 16( [0-9]+)* 32( [0-9]+)* 48( |$)'
 for size in 16 32 48; do
   expect_in "$read_out" "^icon $size loads\$"
 done
+
+case_name="installer icon"
+setup=$(dirname "$settings")/orvane-till-setup.exe
+if [[ -f $setup ]]; then
+  timeout 120 "$wine64" "$reader" "Z:${setup//\//\\}" >"$prefix/setup.txt" 2>&1
+  program_icon=$(tr -d '\r' <"$read_out" | grep '^icon sizes')
+  setup_icon=$(tr -d '\r' <"$prefix/setup.txt" | grep '^icon sizes')
+  [[ -n $program_icon && $setup_icon == "$program_icon" ]] ||
+    fail "the installer's icon ($setup_icon) is not the program's ($program_icon)"
+fi
 
 case_name="manifest"
 manifest=$prefix/manifest.xml

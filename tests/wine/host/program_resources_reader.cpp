@@ -1,8 +1,9 @@
 // Reads a Windows program's resources back the way Windows itself does, for
 // the program's resource test: its version information (GetFileVersionInfo,
-// what Explorer's properties and the uninstall list show), its icons (the
-// first icon group's sizes, and whether Windows can load the icon at the
-// sizes the shell asks for) and its application manifest, as text.
+// what Explorer's properties and the uninstall list show), its icon (the
+// sizes of the first icon group, the one the shell shows, and whether
+// Windows can load it at the sizes the shell asks for) and its application
+// manifest, as text.
 //   orv_program_resources_reader.exe <program.exe>
 // prints "version <name>=<text>" for each version string, "file version
 // a.b.c.d", "icon sizes <n>...", "icon <n> loads" or "icon <n> does not
@@ -59,12 +60,22 @@ std::string resource(HMODULE module, const wchar_t* name, const wchar_t* type) {
   return std::string(static_cast<const char*>(data), SizeofResource(module, found));
 }
 
+BOOL CALLBACK take_first_name(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {
+  auto* out = reinterpret_cast<std::wstring*>(first);
+  // A name is a number (below 65536) or a string.
+  *out = IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : name;
+  return FALSE;
+}
+
 void print_icons(HMODULE module) {
+  std::wstring first;
+  EnumResourceNamesW(module, RT_GROUP_ICON, take_first_name, reinterpret_cast<LONG_PTR>(&first));
   // GRPICONDIR: reserved, type, count, then 14-byte entries whose first byte
   // is the width (0 for 256).
-  const std::string group = resource(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
+  const std::string group =
+      first.empty() ? std::string() : resource(module, first.c_str(), RT_GROUP_ICON);
   if (group.size() < 6) {
-    std::printf("no icon group 1\n");
+    std::printf("no icon\n");
     return;
   }
   const unsigned count = static_cast<unsigned char>(group[4]) |
@@ -76,7 +87,7 @@ void print_icons(HMODULE module) {
   }
   std::printf("\n");
   for (int size : {16, 32, 48}) {
-    HANDLE icon = LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0);
+    HANDLE icon = LoadImageW(module, first.c_str(), IMAGE_ICON, size, size, 0);
     std::printf("icon %d %s\n", size, icon != nullptr ? "loads" : "does not load");
     if (icon != nullptr) DestroyIcon(static_cast<HICON>(icon));
   }
