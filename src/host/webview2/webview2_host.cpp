@@ -129,13 +129,12 @@ Result<Claim> WebView2Host::claim_instance() {
       },
       [this] {
         core::log::info(core::log::kLib, "the installer asked the program to end");
-        // After the loop the UI queue takes no work: a quit message ends the
-        // message box's loop instead, and the program goes on to its end.
-        if (loop_ended_) {
-          PostQuitMessage(0);
-          return;
-        }
-        exit(0);
+        // No message box about a failed start may hold the end up. After
+        // the loop the UI queue takes no work: this runs in the loop of the
+        // box that tells of the failure, which closes, and the program goes
+        // on to its end.
+        end_start_failure_boxes();
+        if (!loop_ended_) exit(0);
       });
 }
 
