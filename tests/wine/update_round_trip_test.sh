@@ -27,10 +27,6 @@ source "$here/program_checks.sh"
 source "$here/installer_checks.sh"
 skip_without_installer "$setup"
 if [[ ! -f $helper ]]; then
-  if [[ -f ${helper%.exe}.skipped ]]; then
-    echo "skipped: $(cat "${helper%.exe}.skipped")"
-    exit 77
-  fi
   echo "$helper not found (cross-build it with the windows preset first)" >&2
   exit 1
 fi
