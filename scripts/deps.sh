@@ -83,8 +83,9 @@ if [[ -f package.json ]]; then
   fi
 fi
 
-# The Windows program's NuGet package (the WebView2 SDK), restored by dotnet at the versions pinned in
-# scripts/windows/windows_packages.csproj into build-deps/nuget/packages/.
+# The Windows program's NuGet package (the WebView2 SDK), restored by dotnet
+# at the version pinned in scripts/windows/windows_packages.csproj into
+# build-deps/nuget/packages/.
 # Without dotnet the Windows program is skipped; everything else still builds.
 nuget_dir=build-deps/nuget
 nuget_project=scripts/windows/windows_packages.csproj
