@@ -47,9 +47,14 @@ function(orv_program_resources target)
 
   target_sources(${target} PRIVATE ${dir}/orvane-till.rc)
   # The script names the icon and the manifest: a change to either compiles
-  # it again. UTF-8 texts become the resources' UTF-16.
+  # it again.
   set_source_files_properties(${dir}/orvane-till.rc PROPERTIES
-    OBJECT_DEPENDS "${orv_icon_file};${orv_manifest_file}"
-    COMPILE_OPTIONS "--codepage=65001")
+    OBJECT_DEPENDS "${orv_icon_file};${orv_manifest_file}")
+  # The script's texts are UTF-8; the resources hold UTF-16.
+  if(MINGW)
+    set_source_files_properties(${dir}/orvane-till.rc PROPERTIES COMPILE_OPTIONS "--codepage=65001")
+  else()
+    set_source_files_properties(${dir}/orvane-till.rc PROPERTIES COMPILE_OPTIONS "/c65001")
+  endif()
   set_property(GLOBAL PROPERTY ORV_PROGRAM_ICON ${orv_icon_file})
 endfunction()
