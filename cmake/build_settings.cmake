@@ -4,6 +4,7 @@
 set(ORV_PRODUCT_NAME "Orvane Till" CACHE STRING "Product name (window title, start line)")
 set(ORV_APP_ID "com.orvane.till" CACHE STRING "Application identifier (per-user folders, single instance)")
 set(ORV_VERSION "${PROJECT_VERSION}" CACHE STRING "Application version major.minor.patch")
+set(ORV_PUBLISHER "Orvane" CACHE STRING "Publisher: the Windows program's company and its uninstall entry's")
 set(ORV_SITE_URL "https://till.orvane.example/" CACHE STRING "The till site: its origin followed by /")
 # The origin under which the host serves the start page depends on how the
 # host serves it, so each platform has its own and no build overrides it:

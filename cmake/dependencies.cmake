@@ -49,7 +49,8 @@ if(WIN32)
   # Windows 10 API level (asio asks for one); no min/max macros from windows.h.
   # Each module links the system libraries it calls itself (WINDOWS_LIBRARIES).
   target_compile_definitions(orv_deps_portable INTERFACE _WIN32_WINNT=0x0A00 NOMINMAX)
-  # libsodium's Windows DLL (NuGet) for the updater's signature check.
+  # libsodium, built for MinGW-w64 and linked statically, for the updater's
+  # signature check.
   include(${PROJECT_SOURCE_DIR}/cmake/libsodium_windows.cmake)
 endif()
 

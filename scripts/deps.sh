@@ -5,6 +5,9 @@
 #
 #   scripts/deps.sh          what the builds and tests need
 #   scripts/deps.sh --fuzz   that and clang, for the libFuzzer builds
+#
+# It also builds libsodium for the Windows program from Debian's own source
+# package (static, with MinGW-w64) into build-deps/libsodium-mingw/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +27,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev unicode-data
   googletest libgtest-dev libgmock-dev libxcb1-dev
   g++-mingw-w64-x86-64-posix wine64
+  autoconf automake libtool dpkg-dev
   minisign chromium
   iproute2 util-linux xdg-utils dbus curl ca-certificates
   ccache
@@ -79,9 +83,9 @@ if [[ -f package.json ]]; then
   fi
 fi
 
-# The Windows program's NuGet packages (the WebView2 SDK, libsodium for
-# Windows), restored by dotnet at the versions pinned in
-# scripts/windows/windows_packages.csproj into build-deps/nuget/packages/.
+# The Windows program's NuGet package (the WebView2 SDK), restored by dotnet
+# at the version pinned in scripts/windows/windows_packages.csproj into
+# build-deps/nuget/packages/.
 # Without dotnet the Windows program is skipped; everything else still builds.
 nuget_dir=build-deps/nuget
 nuget_project=scripts/windows/windows_packages.csproj
@@ -103,4 +107,51 @@ if [[ ! -f $nuget_stamp || $nuget_project -nt $nuget_stamp ]]; then
     echo "dotnet is not installed: the WebView2 SDK cannot be fetched, so the Windows" \
          "program (orvane-till.exe) is skipped; everything else builds and is tested" >&2
   fi
+fi
+
+# libsodium for the Windows program, linked into it statically: built with
+# MinGW-w64 from Debian's source package of the libsodium-dev installed here
+# (the same version as the Linux build's), so the program needs no DLL and no
+# Visual C++ runtime. apt fetches the source with a private configuration (a
+# deb-src list, its own lists and cache in build-deps/apt/): the system's
+# lists stay as they are. A build of the same source version is kept.
+sodium_dir=$PWD/build-deps/libsodium-mingw
+sodium_stamp=$sodium_dir/.orv-source-version
+sodium_version=$(dpkg-query -W -f='${source:Version}' libsodium-dev)
+if [[ ! -f $sodium_dir/lib/libsodium.a || ! -f $sodium_stamp ||
+      $(cat "$sodium_stamp") != "$sodium_version" ]]; then
+  echo "building libsodium $sodium_version for Windows (MinGW-w64, static)"
+  apt_dir=$PWD/build-deps/apt
+  rm -rf "$apt_dir" build-deps/libsodium-source "$sodium_dir"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" build-deps/libsodium-source
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$apt_dir/sources.list" <<LIST
+deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian $codename-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security $codename-security main
+LIST
+  # APT::Sandbox::User: the download folder is root's own, not apt's user's.
+  apt_private=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+               -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+               -o APT::Sandbox::User=root)
+  sodium_log=$PWD/build-deps/libsodium-build.log
+  # One chain of &&: errexit does not hold inside a tested subshell.
+  if ! (
+    apt-get "${apt_private[@]}" update &&
+    cd build-deps/libsodium-source &&
+    apt-get "${apt_private[@]}" source "libsodium=$sodium_version" &&
+    cd libsodium-*/ &&
+    ./autogen.sh -s &&
+    ./configure --host=x86_64-w64-mingw32 --disable-shared --enable-static --enable-minimal \
+      --prefix="$sodium_dir" &&
+    make -j 4 &&
+    make install
+  ) >"$sodium_log" 2>&1; then
+    tail -n 30 "$sodium_log" >&2
+    echo "libsodium for Windows could not be built (above; all of it in $sodium_log)" >&2
+    exit 1
+  fi
+  echo "$sodium_version" >"$sodium_stamp"
+  rm -rf build-deps/libsodium-source "$apt_dir" "$sodium_log"
 fi

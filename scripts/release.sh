@@ -8,8 +8,10 @@
 #   NOTES     the release notes shown in the till's menu
 #   KEYFILE   the minisign secret key (kept outside the repository; minisign
 #             asks for its password)
-#   BASE_URL  the https address the installer is downloaded from, without the
-#             file name (the storage host's till-windows folder)
+#   BASE_URL  the https address the installer and latest.json are downloaded
+#             from, without the file name (the storage host's till-windows
+#             folder). The program is built to read its updates from
+#             BASE_URL/latest.json.
 #   OUTDIR    where the three files go (default out/release-VERSION)
 #
 # Options:
@@ -18,8 +20,9 @@
 #                       the signature is checked against it before anything
 #                       is written.
 #   --from-build DIR    for tests: package the program of an existing Windows
-#                       build folder (e.g. build-win) as VERSION instead of
-#                       building it; its own version may differ
+#                       build folder (e.g. build-win) instead of building it;
+#                       it must have been built as VERSION, with
+#                       BASE_URL/latest.json as its manifest address
 #   --allow-loopback-http
 #                       for tests: BASE_URL may be http://127.0.0.1[:port]/...
 #
@@ -116,23 +119,49 @@ for tool in minisign cmake python3 base64; do
   command -v "$tool" >/dev/null || die "$tool is not installed (scripts/deps.sh installs it)"
 done
 
+# Installed tills read their updates from the manifest address built into
+# them: this release's latest.json, next to its installer.
+manifest_url=$base_url/latest.json
+
+# What a Windows build folder's program was built with, from the settings
+# file the build writes: setting NAME, or nothing.
+build_setting() {
+  sed -n "s/^set($1 \\[==\\[\\(.*\\)\\]==\\])\$/\\1/p" "$settings"
+}
+# Refuses a program that would not find this release, or that would take
+# this release for an update of itself over and over.
+check_built_program() {
+  [[ -f $settings ]] || die "$build_dir has no Windows program to package (no $settings)"
+  local built_version built_manifest
+  built_version=$(build_setting BUILD_VERSION)
+  built_manifest=$(build_setting UPDATE_ENDPOINT)
+  [[ $built_version == "$version" ]] ||
+    die "the program in $build_dir is version ${built_version:-(none)}, not $version: a till would install it as $version and then find $version newer than itself again and again; build it as $version"
+  [[ $built_manifest == "$manifest_url" ]] ||
+    die "the program in $build_dir reads its updates from ${built_manifest:-(no address)}, not from this release's $manifest_url: tills would never find it; build it with that address"
+}
+
 # The program: built for this release, or taken from a build folder (tests).
 if [[ -n $from_build ]]; then
   build_dir=$(cd "$from_build" 2>/dev/null && pwd) || die "no build folder $from_build"
+  settings=$build_dir/installer/windows/installer_settings.cmake
+  check_built_program
 else
   "$source_dir/scripts/deps.sh"
   build_dir=$source_dir/build-release-win
+  settings=$build_dir/installer/windows/installer_settings.cmake
   cmake --preset windows -S "$source_dir" -B "$build_dir" \
     -DORV_VERSION="$version" \
+    -DORV_UPDATE_ENDPOINT="$manifest_url" \
     -DORV_RELEASE=ON \
     -DORV_UPDATE_PUBKEY="$(base64 -w0 "$public_key")" \
     -DORV_BUILD_TESTS=OFF \
     -DORV_WARNINGS_AS_ERRORS=ON \
     -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2 >/dev/null
+  # The configured settings, before minutes of building.
+  check_built_program
   cmake --build "$build_dir" --target orvane-till -j "$(nproc)"
 fi
-settings=$build_dir/installer/windows/installer_settings.cmake
-[[ -f $settings ]] || die "$build_dir has no Windows program to package (no $settings)"
 
 mkdir -p "$out_dir"
 out_dir=$(cd "$out_dir" && pwd)

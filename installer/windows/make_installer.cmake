@@ -3,8 +3,9 @@
 #   cmake -DSETTINGS=<build>/installer/windows/installer_settings.cmake
 #         -DVERSION=<x.y.z> -DOUTFILE=<setup.exe> [-DMAKENSIS=makensis]
 #         -P make_installer.cmake
-# The settings file (written by the build) names the program's folder and
-# the product name, application id and publisher the program was built with.
+# The settings file (written by the build) names the program's folder, its
+# icon and the product name, application id and publisher the program was
+# built with.
 foreach(required SETTINGS VERSION OUTFILE)
   if("${${required}}" STREQUAL "")
     message(FATAL_ERROR "make_installer.cmake needs -D${required}=...")
@@ -18,18 +19,8 @@ if(NOT MAKENSIS)
   set(MAKENSIS makensis)
 endif()
 
-# Windows' file version is four numbers of at most 65535: the release's
-# major.minor.patch and a zero.
-if(NOT VERSION MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)([-+].*)?$")
-  message(FATAL_ERROR "The version \"${VERSION}\" is not major.minor.patch")
-endif()
-set(numbers ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
-foreach(number IN LISTS numbers)
-  if(number GREATER 65535)
-    message(FATAL_ERROR "The version \"${VERSION}\" has a number above 65535, which Windows cannot show")
-  endif()
-endforeach()
-list(JOIN numbers "." file_version)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/windows_file_version.cmake)
+orv_windows_file_version("${VERSION}" file_version)
 
 foreach(file orvane-till.exe WebView2Loader.dll)
   if(NOT EXISTS "${PROGRAM_DIR}/${file}")
@@ -37,10 +28,20 @@ foreach(file orvane-till.exe WebView2Loader.dll)
   endif()
 endforeach()
 
+# The installer and uninstaller show the program's icon (settings without
+# one keep NSIS's own).
+set(icon_define)
+if(ICON_FILE)
+  if(NOT EXISTS "${ICON_FILE}")
+    message(FATAL_ERROR "The program's icon ${ICON_FILE} is missing: build the Windows program first")
+  endif()
+  set(icon_define "-DICON_FILE=${ICON_FILE}")
+endif()
+
 execute_process(
-  COMMAND "${MAKENSIS}" -V2 -WX -NOCD
+  COMMAND "${MAKENSIS}" -V2 -WX -NOCD ${icon_define}
           "-DPRODUCT_NAME=${PRODUCT_NAME}" "-DAPP_ID=${APP_ID}" "-DPUBLISHER=${PUBLISHER}"
-          "-DVERSION=${VERSION}" "-DFILE_VERSION=${file_version}.0"
+          "-DVERSION=${VERSION}" "-DFILE_VERSION=${file_version}"
           "-DPROGRAM_DIR=${PROGRAM_DIR}" "-DOUTFILE=${OUTFILE}"
           "${CMAKE_CURRENT_LIST_DIR}/orvane-till.nsi"
   RESULT_VARIABLE status)

@@ -15,7 +15,8 @@
 ;
 ; Built by CMake (installer/windows/CMakeLists.txt) and by scripts/release.sh:
 ;   makensis -DPRODUCT_NAME=.. -DAPP_ID=.. -DPUBLISHER=.. -DVERSION=..
-;            -DFILE_VERSION=a.b.c.d -DPROGRAM_DIR=.. -DOUTFILE=.. orvane-till.nsi
+;            -DFILE_VERSION=a.b.c.d -DPROGRAM_DIR=.. -DOUTFILE=.. [-DICON_FILE=..]
+;            orvane-till.nsi
 
 Unicode true
 ; Debian's makensis builds a 32-bit installer unless told otherwise; the till
@@ -33,9 +34,6 @@ Target amd64-unicode
 ; The Evergreen WebView2 runtime's client id, under which it records its version.
 !define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_DOWNLOAD "https://developer.microsoft.com/microsoft-edge/webview2/"
-; libsodium.dll, which checks the signatures of updates, needs the Visual C++
-; runtime; without it the till runs but cannot install updates.
-!define VC_RUNTIME_DOWNLOAD "https://aka.ms/vs/17/release/vc_redist.x64.exe"
 ; How long a running till has to end when asked: it finishes a print job
 ; under way and closes its web view first.
 !define END_WAIT_MS 20000
@@ -70,6 +68,11 @@ Var TillWasRunning ; 1 when this installer ended a running till
 Var EndFailure     ; why a running till could not be ended, empty when it was
 
 !define MUI_ABORTWARNING
+; The till's icon on the installer, the uninstaller and their windows.
+!ifdef ICON_FILE
+  !define MUI_ICON "${ICON_FILE}"
+  !define MUI_UNICON "${ICON_FILE}"
+!endif
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipPageWhenPassive
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -276,9 +279,8 @@ Section "${PRODUCT_NAME}" SectionProgram
   ; Exactly these files; the uninstaller removes the same list.
   File "${PROGRAM_DIR}\${EXE_NAME}"
   File "${PROGRAM_DIR}\WebView2Loader.dll"
-!if /FileExists "${PROGRAM_DIR}\libsodium.dll"
-  File "${PROGRAM_DIR}\libsodium.dll"
-!endif
+  ; Earlier versions shipped libsodium as a DLL; it is linked in now.
+  Delete "$INSTDIR\libsodium.dll"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\${EXE_NAME}"
@@ -286,7 +288,8 @@ Section "${PRODUCT_NAME}" SectionProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE_NAME}"
+  ; The program's own first icon.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE_NAME},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
@@ -306,15 +309,6 @@ Section "${PRODUCT_NAME}" SectionProgram
     ${EndIf}
   ${Else}
     DetailPrint "Microsoft Edge WebView2 Runtime $0 found"
-  ${EndIf}
-
-  ${IfNot} ${FileExists} "$SYSDIR\vcruntime140.dll"
-    DetailPrint "The Microsoft Visual C++ Redistributable (x64) is not installed on this PC."
-    DetailPrint "${PRODUCT_NAME} runs without it but cannot install its updates. Get it from Microsoft: ${VC_RUNTIME_DOWNLOAD}"
-    ${IfNot} ${Silent}
-    ${AndIf} $Passive != 1
-      MessageBox MB_OK|MB_ICONINFORMATION "${PRODUCT_NAME} has been installed and runs, but to install its own updates it needs the Microsoft Visual C++ Redistributable (x64), which is not installed on this PC.$\r$\n$\r$\nGet it from Microsoft, free of charge:$\r$\n${VC_RUNTIME_DOWNLOAD}"
-    ${EndIf}
   ${EndIf}
 SectionEnd
 
@@ -351,6 +345,7 @@ Section "Uninstall"
 
   Delete "$INSTDIR\${EXE_NAME}"
   Delete "$INSTDIR\WebView2Loader.dll"
+  ; Left by an install of an earlier version, which shipped it.
   Delete "$INSTDIR\libsodium.dll"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: nothing the user put there is removed.

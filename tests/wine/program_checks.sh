@@ -6,10 +6,11 @@
 #                                            of the current $case_name
 #   has_line <file> <pattern>                a line matches the extended regex
 #   expect_in / expect_not_in <file> <pattern>
-#   run_program <exe> <start folder>         runs it in the Wine prefix
+#   run_program <exe> <start folder> [keep]  runs it in the Wine prefix
 #                                            (start_wine_prefix) without
-#                                            dialogs, from a fresh log; sets
-#                                            status, out, err and log (files)
+#                                            dialogs, from a fresh log (keep:
+#                                            the log as it is); sets status,
+#                                            out, err and log (files)
 #   start_helper <mode> <seconds>            starts the stand-in running
 #                                            instance ($helper) in the prefix
 #                                            (helper_pid, output in
@@ -45,9 +46,11 @@ $(cat "$1")"
 }
 
 run_program() {
-  local exe=$1 start_folder=$2
-  find "$prefix/drive_c/users" -type d -name logs -path '*/AppData/Local/*' -prune \
-       -exec rm -rf {} + 2>/dev/null
+  local exe=$1 start_folder=$2 keep=${3:-}
+  if [[ $keep != keep ]]; then
+    find "$prefix/drive_c/users" -type d -name logs -path '*/AppData/Local/*' -prune \
+         -exec rm -rf {} + 2>/dev/null
+  fi
   out=$prefix/$case_name.out
   err=$prefix/$case_name.err
   # ORV_TILL_NO_DIALOGS leaves out the message box nobody could answer here.

@@ -30,9 +30,8 @@ fi
 source "$(dirname "$0")/wine_prefix.sh"
 start_wine_prefix "$wine64"
 
-# The program copied into a folder of its own without the loader DLL, and
-# without libsodium.dll too: the signature library is loaded only for an
-# update, so the program starts (and gets as far as the web view) without it.
+# The program copied into a folder of its own without the loader DLL: it
+# starts and gets as far as the web view.
 without_loader=$prefix/drive_c/till-without-loader
 mkdir -p "$without_loader"
 cp "$program" "$without_loader/"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows test binary under Wine (run_under_wine.sh) with minisign
 # keys and signatures made for this run by the real minisign tool, for the
-# signature check on libsodium's Windows DLL. The folder is handed over in
+# signature check on the statically linked libsodium. The folder is handed over in
 # ORV_TEST_MINISIGN_DIR and removed afterwards; without minisign those tests
 # skip and say why.
 #   run_windows_tests.sh <wine64 loader> <orv_windows_tests.exe> [gtest arguments...]

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The update round trip under Wine. Version N (the build's) is installed with
-# the build's installer; the release command makes version N+1 from the same
-# program (its file marked, to tell the two apart) with a throwaway key, and a
-# fake update host on 127.0.0.1 serves it. The Windows update code
+# the build's installer. The release command refuses to release the build's
+# program as N+1 (it is N); it makes version N+1 from a build folder that
+# stands for N+1's release build: built as N+1, reading its updates from the
+# release's base address + /latest.json (the same program file, marked to
+# tell the two apart), with a throwaway key, and a fake update host on
+# 127.0.0.1 serves it there. The Windows update code
 # (orv_update_round_trip_helper.exe, holding the till's single instance):
 #   - "tampered installer": with one byte of the served installer changed,
 #     downloads it, refuses it, and nothing is started: N stays installed;
@@ -24,10 +27,6 @@ source "$here/program_checks.sh"
 source "$here/installer_checks.sh"
 skip_without_installer "$setup"
 if [[ ! -f $helper ]]; then
-  if [[ -f ${helper%.exe}.skipped ]]; then
-    echo "skipped: $(cat "${helper%.exe}.skipped")"
-    exit 77
-  fi
   echo "$helper not found (cross-build it with the windows preset first)" >&2
   exit 1
 fi
@@ -65,16 +64,29 @@ program_dir=$(sed -n 's/^set(PROGRAM_DIR \[==\[\(.*\)\]==\])$/\1/p' \
   "$build/installer/windows/installer_settings.cmake")
 next_build=$work/build
 mkdir -p "$next_build/program" "$next_build/installer/windows"
-for file in orvane-till.exe WebView2Loader.dll libsodium.dll; do
+for file in orvane-till.exe WebView2Loader.dll; do
   [[ -f $program_dir/$file ]] && cp "$program_dir/$file" "$next_build/program/"
 done
 # Data after a Windows program's last section is not loaded: it still runs.
 printf 'orvane till %s' "$next_version" >>"$next_build/program/orvane-till.exe"
-sed "s|^set(PROGRAM_DIR .*|set(PROGRAM_DIR [==[$next_build/program]==])|" \
-  "$build/installer/windows/installer_settings.cmake" \
-  >"$next_build/installer/windows/installer_settings.cmake"
 minisign -G -W -p "$work/test.pub" -s "$work/test.key" >/dev/null 2>&1 ||
   { echo "minisign could not make a key pair" >&2; exit 1; }
+
+# Version N's program released as N+1 would reinstall itself for ever.
+case_name="release of another version"
+"$source_dir/scripts/release.sh" --from-build "$build" --allow-loopback-http \
+  "$next_version" "Round trip test release" "$work/test.key" "$base_url" "$work/refused" \
+  >"$work/refused.out" 2>&1
+status=$?
+[[ $status -eq 2 ]] || fail "status $status, expected 2: $(cat "$work/refused.out")"
+expect_in "$work/refused.out" "is version ${version//./\.}, not ${next_version//./\.}: "
+[[ ! -e $work/refused/latest.json ]] || fail "a manifest was written for the refused release"
+
+sed -e "s|^set(PROGRAM_DIR .*|set(PROGRAM_DIR [==[$next_build/program]==])|" \
+  -e "s|^set(BUILD_VERSION .*|set(BUILD_VERSION [==[$next_version]==])|" \
+  -e "s|^set(UPDATE_ENDPOINT .*|set(UPDATE_ENDPOINT [==[$manifest_url]==])|" \
+  "$build/installer/windows/installer_settings.cmake" \
+  >"$next_build/installer/windows/installer_settings.cmake"
 if ! "$source_dir/scripts/release.sh" --from-build "$next_build" --allow-loopback-http \
   "$next_version" "Round trip test release" "$work/test.key" "$base_url" "$served" \
   >"$work/release.out" 2>&1; then

@@ -1,6 +1,6 @@
-// orvane-till.exe: the till on Windows. Opens the log, starts COM on the UI
-// thread, puts the program together on the WebView2 host and runs it. It
-// reads no command-line options.
+// orvane-till.exe: the till on Windows. Starts COM on the UI thread, puts
+// the program together on the WebView2 host and runs it; the log is opened
+// once this start is the running instance. It reads no command-line options.
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <objbase.h>
@@ -37,9 +37,17 @@ void open_log() {
   }
 }
 
-// A start that fails before the host runs: the person is told, then the
-// failure ends the program like any other.
+void open_log_and_say_start() {
+  open_log();
+  log::info(log::kLib, std::string(orv::build::kProductName) + " " +
+                           std::string(orv::build::kVersion) + " starting on the WebView2 host");
+}
+
+// A start that fails before the host runs (so before any instance was
+// claimed): it is logged, the person is told, then the failure ends the
+// program like any other.
 int fail_before_host(const std::string& error) {
+  open_log_and_say_start();
   orv::host::tell_start_failed(error);
   return orv::core::fail_start(error);
 }
@@ -52,6 +60,7 @@ int run_till() {
   orv::core::Program program;
   orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
   orv::host::connect_program(config, program);
+  config.on_running_instance = open_log_and_say_start;
   auto host = orv::host::WebView2Host::create(std::move(config));
   if (!host) return fail_before_host(host.error());
 
@@ -71,10 +80,6 @@ int run_till() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  open_log();
-  log::info(log::kLib, std::string(orv::build::kProductName) + " " +
-                           std::string(orv::build::kVersion) + " starting on the WebView2 host");
-
   // WebView2 lives in a single-threaded apartment on the UI thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com))

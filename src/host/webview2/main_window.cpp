@@ -28,12 +28,25 @@ RECT monitor_rect(HMONITOR monitor) {
   return info.rcMonitor;
 }
 
-// Logical pixels to the window's physical pixels.
-int scaled(HWND window, int logical) {
+// The window's own scale in dots per inch: that of the monitor it is on
+// (GetDpiForWindow, Windows 10 1607 and later, looked up so that the program
+// still starts on older ones), else the system's.
+int window_dpi(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi_for_window != nullptr) {
+    if (const UINT dpi = get_dpi_for_window(window); dpi > 0) return static_cast<int>(dpi);
+  }
   HDC context = GetDC(window);
   const int dpi = context != nullptr ? GetDeviceCaps(context, LOGPIXELSX) : 96;
   if (context != nullptr) ReleaseDC(window, context);
-  return MulDiv(logical, dpi > 0 ? dpi : 96, 96);
+  return dpi > 0 ? dpi : 96;
+}
+
+// Logical pixels to the window's physical pixels.
+int scaled(HWND window, int logical) {
+  return MulDiv(logical, window_dpi(window), 96);
 }
 
 }  // namespace
@@ -67,10 +80,14 @@ MainWindow::~MainWindow() {
   }
 }
 
-void MainWindow::show_full_screen() {
-  const RECT area = monitor_rect(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
+void MainWindow::cover_monitor(HMONITOR monitor, UINT flags) {
+  const RECT area = monitor_rect(monitor);
   SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
-               area.bottom - area.top, SWP_FRAMECHANGED);
+               area.bottom - area.top, flags);
+}
+
+void MainWindow::show_full_screen() {
+  cover_monitor(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), SWP_FRAMECHANGED);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   SetFocus(window_);
@@ -106,6 +123,21 @@ LRESULT MainWindow::handle_message(HWND window, UINT message, WPARAM w_param, LP
       return 0;
     case WM_SETFOCUS:
       if (on_focus_) on_focus_();
+      return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale, or its scale changed: the
+      // system's suggested rectangle lies on that monitor, which the window
+      // covers whole (the web view follows the new size and scale).
+      const auto* suggested = reinterpret_cast<const RECT*>(l_param);
+      cover_monitor(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST),
+                    SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DISPLAYCHANGE:
+      // A new resolution, or monitors added or taken away: cover the monitor
+      // the window is on now (the nearest one when its own went).
+      cover_monitor(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST),
+                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     case WM_DESTROY:
       // Closing the window ends the program; the window is gone for this

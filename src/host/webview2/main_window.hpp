@@ -1,6 +1,7 @@
 // The program's one Win32 window: frameless, covering the whole monitor it
-// opens on, never smaller than its minimum size when the system moves or
-// sizes it. The web view will fill its client area.
+// opens on, and again after a change of scale (WM_DPICHANGED), resolution or
+// monitors (WM_DISPLAYCHANGE); never smaller than its minimum size when the
+// system moves or sizes it. The web view will fill its client area.
 #pragma once
 
 #include <functional>
@@ -44,6 +45,8 @@ class MainWindow {
 
  private:
   explicit MainWindow(const MainWindowLook& look) : look_(look) {}
+  // Gives the window the whole of `monitor`, with SetWindowPos's `flags`.
+  void cover_monitor(HMONITOR monitor, UINT flags);
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_param,
                                            LPARAM l_param);
   LRESULT handle_message(HWND window, UINT message, WPARAM w_param, LPARAM l_param);

@@ -19,4 +19,10 @@ void tell_runtime_missing(const std::string& error);
 // Any other failed start (no window, no folders).
 void tell_start_failed(const std::string& error);
 
+// The program is asked to end: closes the message box that the calling
+// thread shows (the two calls above show it and wait for an answer), if it
+// shows one, and no such box is shown from then on (the failure is still
+// logged), so that the end never waits for somebody to answer one.
+void end_start_failure_boxes();
+
 }  // namespace orv::host

@@ -79,10 +79,12 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
       return std::move(*end);
     }
   }
+  if (config_.on_running_instance) config_.on_running_instance();
   start_environment(start_up);
   // A failure before the loop has posted its quit message too: the loop
   // takes it, and no message box after it finds one left over.
   const int code = run_message_loop();
+  loop_ended_ = true;
   // Work posted from now on is dropped: the window it was meant for is
   // going.
   queue_->close();
@@ -127,7 +129,12 @@ Result<Claim> WebView2Host::claim_instance() {
       },
       [this] {
         core::log::info(core::log::kLib, "the installer asked the program to end");
-        exit(0);
+        // No message box about a failed start may hold the end up. After
+        // the loop the UI queue takes no work: this runs in the loop of the
+        // box that tells of the failure, which closes, and the program goes
+        // on to its end.
+        end_start_failure_boxes();
+        if (!loop_ended_) exit(0);
       });
 }
 

@@ -46,6 +46,10 @@ struct WebView2HostConfig {
   OriginTest is_local_origin;
   OriginTest is_site_origin;
   bool single_instance = true;
+  // Runs once this process is the running instance (at once without the
+  // single instance), before anything else: the program opens its log here,
+  // so that a second start never writes into the running till's log.
+  std::function<void()> on_running_instance;
   // Runs in the running instance, on the UI thread, each time the program is
   // started again.
   std::function<void()> on_second_start;
@@ -131,6 +135,9 @@ class WebView2Host final : public core::Host {
   LocalOriginFiles local_files_;
 
   // UI thread only, from here on.
+  // The message loop has ended: a failed start is being told in a message
+  // box, whose own loop is the one running.
+  bool loop_ended_ = false;
   std::optional<WebView2Loader> loader_;
   ComRef<ICoreWebView2Environment> environment_;
   std::unique_ptr<MainWindow> window_;

@@ -1,7 +1,6 @@
 // The libsodium functions the signature check calls, reached through one
-// table: linked in on Linux; on Windows loaded from the libsodium.dll beside
-// the program when first needed, so that a missing DLL (or the Visual C++
-// runtime it needs) costs the till its updates, not its start.
+// table. libsodium is linked in on both OSes (statically on Windows, so the
+// program needs neither a DLL nor the Visual C++ runtime).
 #pragma once
 
 #include <sodium.h>

@@ -41,8 +41,10 @@ void flip_bit(std::string& bytes, std::size_t at) {
   bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
 }
 
-// A Windows build folder as the build leaves it, with stand-in program files.
-void make_build_folder(const testing::TempFolder& dir) {
+// A Windows build folder as the build leaves it, with stand-in program files,
+// for a program built as `version` that reads its updates from `manifest_url`.
+void make_build_folder(const testing::TempFolder& dir, const std::string& version,
+                       const std::string& manifest_url) {
   const std::string program = dir.file("build/src/host/webview2");
   const std::string installer_dir = dir.file("build/installer/windows");
   std::filesystem::create_directories(program);
@@ -53,9 +55,9 @@ void make_build_folder(const testing::TempFolder& dir) {
                        "set(PRODUCT_NAME [==[Orvane Till]==])\n"
                        "set(APP_ID [==[com.orvane.till]==])\n"
                        "set(PUBLISHER [==[Orvane]==])\n"
-                       "set(BUILD_VERSION [==[0.1.0]==])\n"
-                       "set(PROGRAM_DIR [==[" +
-                           program + "]==])\n");
+                       "set(BUILD_VERSION [==[" + version + "]==])\n"
+                       "set(UPDATE_ENDPOINT [==[" + manifest_url + "]==])\n"
+                       "set(PROGRAM_DIR [==[" + program + "]==])\n");
 }
 
 // Why the release command cannot run here, or empty.
@@ -82,7 +84,7 @@ class ReleaseRoundTrip : public ::testing::Test {
     auto made = MinisignKeys::make(dir, "release");
     ASSERT_TRUE(made) << "minisign could not make a key pair";
     keys = *made;
-    make_build_folder(dir);
+    make_build_folder(dir, kVersion, server.url(kFolderPath) + "/latest.json");
     const std::string out = dir.file("out");
     const std::string command =
         release_command({"--from-build", dir.file("build"), "--allow-loopback-http", kVersion,
@@ -265,6 +267,10 @@ struct BadInput {
   const char* base_url;
   bool other_public_key;  // a public key that is not the secret key's
   const char* says;
+  // What the program in the build folder was built with; empty: this
+  // release's version and its base URL's latest.json.
+  const char* built_version = "";
+  const char* built_manifest_url = "";
 };
 
 void PrintTo(const BadInput& input, std::ostream* out) {
@@ -283,7 +289,9 @@ TEST_P(ReleaseCommandRefuses, BadInputWithAClearText) {
   testing::TempFolder dir{"orv-release-refused-"};
   auto keys = MinisignKeys::make(dir, "release");
   ASSERT_TRUE(keys);
-  make_build_folder(dir);
+  make_build_folder(dir, *input.built_version ? input.built_version : input.version,
+                    *input.built_manifest_url ? input.built_manifest_url
+                                              : std::string(input.base_url) + "/latest.json");
   std::vector<std::string> arguments{"--from-build", dir.file("build")};
   if (input.other_public_key) {
     auto other = MinisignKeys::make(dir, "other");
@@ -331,7 +339,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "the version is longer than 64 characters"},
         BadInput{"notes_longer_than_a_till_takes", "1.4.0", kTooLongNotes.c_str(),
                  "https://updates.example/till-windows", false,
-                 "the release notes are longer than 4096 bytes"}),
+                 "the release notes are longer than 4096 bytes"},
+        // A program that is not the version released would take the
+        // release for an update of itself again and again.
+        BadInput{"program_of_another_version", "1.4.0", "Notes",
+                 "https://updates.example/till-windows", false,
+                 "is version 1.3.9, not 1.4.0: a till would install it as 1.4.0 and then find "
+                 "1.4.0 newer than itself again and again",
+                 "1.3.9"},
+        // One that reads another manifest never finds this release.
+        BadInput{"program_reading_another_manifest", "1.4.0", "Notes",
+                 "https://updates.example/till-windows", false,
+                 "reads its updates from https://updates.example/till-windows-test/latest.json, "
+                 "not from this release's https://updates.example/till-windows/latest.json",
+                 "", "https://updates.example/till-windows-test/latest.json"}),
     testing::ParamName{});
 
 }  // namespace

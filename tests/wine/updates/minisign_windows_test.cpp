@@ -1,8 +1,8 @@
-// The updater's signature check on libsodium's Windows DLL, with keys and
-// signatures the real minisign tool made for this run (run_windows_tests.sh
-// hands their folder over in ORV_TEST_MINISIGN_DIR): a signed installer
-// verifies, over its hash and as a whole; a changed byte, a changed trusted
-// comment and another key's signature do not.
+// The updater's signature check on the libsodium linked into the Windows
+// program, with keys and signatures the real minisign tool made for this run
+// (run_windows_tests.sh hands their folder over in ORV_TEST_MINISIGN_DIR): a
+// signed installer verifies, over its hash and as a whole; a changed byte, a
+// changed trusted comment and another key's signature do not.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +15,6 @@
 
 #include "core/updates/minisign.hpp"
 #include "platform/updates/update_transport.hpp"
-#include "platform/windows/updates/sodium_dll.hpp"
 #include "support/base64.hpp"
 #include "support/temp_folder.hpp"
 
@@ -137,28 +136,6 @@ TEST_F(MinisignOnWindows, AnythingAlteredOrForeignIsRefused) {
   // about the key, not a broken signature file.
   auto own = verify_minisign(*other_key, other, installer);
   EXPECT_TRUE(own.ok()) << own.error();
-}
-
-// The program loads libsodium.dll by its full path when it first checks a
-// signature: a DLL that is not there (or cannot load what it needs) is a
-// failure that names the file and the runtime it needs, not a program that
-// cannot start.
-TEST(SodiumDll, AMissingDllIsAFailureThatNamesTheFileAndTheRuntime) {
-  auto loaded = platform::load_sodium_functions_from(L"C:\\no-such-folder\\libsodium.dll");
-  ASSERT_FALSE(loaded.ok());
-  EXPECT_NE(loaded.error().find("the signature library C:\\no-such-folder\\libsodium.dll could "
-                                "not be loaded: "),
-            std::string::npos)
-      << loaded.error();
-  EXPECT_NE(loaded.error().find("Visual C++ runtime"), std::string::npos) << loaded.error();
-}
-
-TEST(SodiumDll, ADllWithoutTheFunctionsIsRefused) {
-  // kernel32 loads, but is not libsodium.
-  auto loaded = platform::load_sodium_functions_from(L"C:\\windows\\system32\\kernel32.dll");
-  ASSERT_FALSE(loaded.ok());
-  EXPECT_NE(loaded.error().find("lacks a function the signature check needs"), std::string::npos)
-      << loaded.error();
 }
 
 }  // namespace

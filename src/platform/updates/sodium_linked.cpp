@@ -1,4 +1,4 @@
-// Linux links libsodium: the table holds its functions directly.
+// libsodium is linked in: the table holds its functions directly.
 #include "platform/updates/sodium_functions.hpp"
 
 namespace orv::platform {
