@@ -126,10 +126,10 @@ test('argument text that cannot be read is refused with what is wrong with it', 
     { name: 'deep value in place of the text', command: 'orv_print',
       build: `JSON.parse('['.repeat(1000) + ']'.repeat(1000))`,
       prefix: unreadable('target', 'orv_print') },
-    { name: 'over the size limit', command: 'orv_print',
-      build: `'{"target":${TARGET},"dataB64":"' + 'A'.repeat(3 << 20) + '"}'`,
-      answer: unreadable('target', 'orv_print') +
-        `the JSON text is too large: ${(3 << 20) + 73} bytes, at most 2097152 are read` },
+    { name: 'over the size limit', command: 'orv_test_print',
+      build: `'{"target":${TARGET},"width":48,"stamp":"' + 's'.repeat(3 << 20) + '"}'`,
+      answer: unreadable('target', 'orv_test_print') +
+        `the JSON text is too large: ${(3 << 20) + 82} bytes, at most 2097152 are read` },
     { name: 'lone surrogate escape', command: 'orv_test_print',
       text: `{"target":${TARGET},"width":48,"stamp":"\\ud800"}`,
       prefix: unreadable('target', 'orv_test_print') +

@@ -84,3 +84,17 @@ test('a page of the other origin has no way to call orv_print', async () => {
   await sleep(1000);
   assert.equal(jobs.length, before);
 });
+
+test('print data past every size limit resolves too_large, not as a failed call', async () => {
+  const before = jobs.length;
+  const replies = await site.runInPage(`
+    var target = ${JSON.stringify(PRINTER)};
+    var sizes = [349532, 2 * 1024 * 1024 - 100, 3 * 1024 * 1024];
+    return await Promise.all(sizes.map(function (n) {
+      return window.orvBridge.print(target, 'A'.repeat(n));
+    }));`, 60000);
+  const tooLarge = { ok: false, error: 'too_large', detail: 'The print is larger than 256 KB' };
+  assert.deepEqual(replies, [tooLarge, tooLarge, tooLarge]);
+  await sleep(500);
+  assert.equal(jobs.length, before);
+});

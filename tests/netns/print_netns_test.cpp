@@ -335,6 +335,24 @@ TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
   EXPECT_EQ(locks.size(), 0u);
 }
 
+TEST_F(PrintEndToEnd, ATestPageWithAStampOfAnyLengthPrintsItsFirstFortyCharacters) {
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
+  const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
+  const Bridge bridge{host, commands, locks, urls};
+  const std::string stamp = std::string(40, 's') + std::string(4960, 'Z');
+  auto page = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatch_command(
+      bridge, PageCall{"orv_test_print", {{"target", target}, {"width", 48}, {"stamp", stamp}},
+                       false, WebViewRef{"main"}, page, {}}));
+  ASSERT_TRUE(page->wait());
+  EXPECT_EQ(page->value(), Json({{"ok", true}}));
+  ASSERT_TRUE(printer.wait_closed(1));
+  const auto bytes = printer.connections()[0].bytes;
+  const std::string received(bytes.begin(), bytes.end());
+  EXPECT_NE(received.find("\n" + std::string(40, 's') + "\n"), std::string::npos);
+  EXPECT_EQ(received.find('Z'), std::string::npos);
+}
+
 // True only inside a namespace of the test's own: loopback is the only
 // device, and it carries the printers' private addresses.
 bool inside_own_namespace(std::string& why) {

@@ -57,7 +57,7 @@ enum class Argument {
   DataB64,        // "dataB64": receipt data in base64, at most kMaxJsonTextBytes
   Pin,            // "pin": 0-255
   Width,          // "width": 0-255
-  Stamp,          // "stamp": at most kMaxShortTextBytes
+  Stamp,          // "stamp": any text (the test page keeps its first characters)
   Enabled,        // "enabled": optional boolean, missing and null alike
   Receipt,        // "receipt": optional receipt printer, missing and null alike
 };
@@ -82,6 +82,9 @@ const std::array<std::string_view, kCommandCount>& command_names();
 struct CommandArguments {
   Target target;
   std::string data_b64;
+  // The argument text was over its size limit while the command reads print
+  // data: the data cannot fit a print, and nothing else was read.
+  bool data_too_large = false;
   std::uint8_t pin = 0;
   std::uint8_t width = 0;
   std::string stamp;

@@ -34,6 +34,10 @@ PrintReplyFn reply_with_json(CommandReply reply) {
 void bind_print_commands(CommandBindings& commands) {
   commands.bind(Command::Print, [](const CommandArguments& args, const CommandContext& context,
                                    CommandReply reply) {
+    if (args.data_too_large) {
+      reply_with_json(std::move(reply))(to_reply(CheckFailure::TooLarge));
+      return;
+    }
     orv_print(services_of(context), args.target, args.data_b64, reply_with_json(std::move(reply)));
   });
   commands.bind(Command::OpenDrawer, [](const CommandArguments& args, const CommandContext& context,
