@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -333,6 +334,41 @@ TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
     }
   }
   EXPECT_EQ(locks.size(), 0u);
+}
+
+TEST_F(PrintEndToEnd, CallsMadeTogetherReachASlowPrinterInTheOrderMade) {
+  // The printer holds each connection a while after reading it, so later
+  // calls are all waiting while the first prints.
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100, 0,
+                      std::chrono::milliseconds(20));
+  const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
+  const Bridge bridge{host, commands, locks, urls};
+  std::vector<std::vector<std::uint8_t>> expected;
+  std::vector<std::shared_ptr<RecordingResponder>> replies;
+  for (int i = 0; i < 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "job-%02d\n", i);
+    expected.emplace_back(name, name + std::strlen(name));
+    replies.push_back(print(kPrinterA, expected.back()));
+  }
+  // The drawer pulse right after the last receipt comes after it.
+  auto drawer = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatch_command(bridge, PageCall{"orv_open_drawer", {{"target", target}, {"pin", 0}},
+                                                false, WebViewRef{"main"}, drawer, {}}));
+  replies.push_back(drawer);
+  expected.push_back({0x1B, 0x70, 0x00, 0x19, 0xFA});
+
+  for (auto& reply : replies) {
+    ASSERT_TRUE(reply->wait());
+    EXPECT_EQ(reply->value(), Json({{"ok", true}}));
+  }
+  ASSERT_TRUE(printer.wait_closed(expected.size()));
+  auto connections = printer.connections();
+  std::sort(connections.begin(), connections.end(),
+            [](const auto& a, const auto& b) { return a.opened < b.opened; });
+  std::vector<std::vector<std::uint8_t>> received;
+  for (const auto& connection : connections) received.push_back(connection.bytes);
+  EXPECT_EQ(received, expected);
 }
 
 TEST_F(PrintEndToEnd, ATestPageWithAStampOfAnyLengthPrintsItsFirstFortyCharacters) {

@@ -201,6 +201,7 @@ TEST_P(OversizedPrint, ResolvesTooLargeWithThePrintDataText) {
                                  {"error", "too_large"},
                                  {"detail", "The print is larger than 256 KB"}}));
   EXPECT_EQ(locks.size(), 0u);
+  EXPECT_EQ(host.spawned_jobs(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
