@@ -26,6 +26,7 @@
 #include "support/base64.hpp"
 #include "support/fake_host.hpp"
 #include "support/param_name.hpp"
+#include "support/runtime_host.hpp"
 
 namespace orv::core {
 namespace {
@@ -387,6 +388,57 @@ TEST_F(PrintEndToEnd, ATestPageWithAStampOfAnyLengthPrintsItsFirstFortyCharacter
   const std::string received(bytes.begin(), bytes.end());
   EXPECT_NE(received.find("\n" + std::string(40, 's') + "\n"), std::string::npos);
   EXPECT_EQ(received.find('Z'), std::string::npos);
+}
+
+// A blocking pool of five threads with three shared seats stands in for the
+// program's 256 and 32, so a handful of dead printers would be enough to
+// fill it. Dead printers are addresses of the namespace's own whose port has
+// a full accept queue: every connection attempt goes unanswered until the
+// connect limit.
+TEST(PrintStarvation, DeadPrintersAndStatusStormsNeverHoldUpAWorkingPrinter) {
+  constexpr std::uint16_t kDeadPort = 9105;
+  orv::testing::FullAcceptQueue black_hole("0.0.0.0", kDeadPort);
+  FakePrinter healthy(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
+  orv::testing::RuntimeHost host(1, 5);
+  PrintLocks locks(3);
+  CommandBindings commands;
+  bind_print_commands(commands);
+  const Bridge bridge{host, commands, locks,
+                      make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin)};
+  auto call = [&](const char* command, const std::string& address, std::uint16_t port) {
+    auto responder = std::make_shared<RecordingResponder>();
+    Json args = {{"target", {{"kind", "network"}, {"host", address}, {"port", port}}}};
+    if (std::string(command) == "orv_print") args["dataB64"] = base64(receipt(7, 64));
+    PageCall page_call{command, std::move(args), false, WebViewRef{"main"}, responder, {}};
+    EXPECT_TRUE(dispatch_command(bridge, std::move(page_call)));
+    return responder;
+  };
+
+  // The till's own printer has printed before.
+  auto first = call("orv_print", kPrinterA, 9100);
+  ASSERT_TRUE(first->wait());
+  ASSERT_EQ(first->value(), Json({{"ok", true}}));
+
+  std::vector<std::shared_ptr<RecordingResponder>> dead;
+  for (int i = 1; i <= 5; ++i) dead.push_back(call("orv_print", "10.79.0." + std::to_string(i), kDeadPort));
+  for (int i = 0; i < 200; ++i) dead.push_back(call("orv_status", "10.79.1.1", kDeadPort));
+
+  auto receipt_reply = call("orv_print", kPrinterA, 9100);
+  ASSERT_TRUE(receipt_reply->wait(std::chrono::seconds(60)));
+  EXPECT_EQ(receipt_reply->value(), Json({{"ok", true}}));
+  // It went out while every dead printer was still waiting out its connect
+  // limit, not after one of them.
+  std::size_t answered = 0;
+  for (auto& responder : dead) answered += responder->answered() ? 1 : 0;
+  EXPECT_EQ(answered, 0u);
+
+  const Json no_answer = {
+      {"ok", false}, {"error", "timeout"}, {"detail", "The printer did not answer in time"}};
+  for (auto& responder : dead) {
+    ASSERT_TRUE(responder->wait(std::chrono::seconds(60)));
+    EXPECT_EQ(responder->value(), no_answer);
+  }
+  EXPECT_TRUE(healthy.wait_closed(2));
 }
 
 // True only inside a namespace of the test's own: loopback is the only

@@ -99,9 +99,8 @@ Result<CommandArguments> read_arguments(const CommandEntry& entry, const Argumen
   }
   // Only print data can make a print command's argument text that long; the
   // print command answers that with its own reply, whatever else was sent.
-  if (reader.too_large() &&
-      std::find(entry.arguments.begin(), entry.arguments.end(), Argument::DataB64) !=
-          entry.arguments.end()) {
+  if (reader.too_large() && std::find(entry.arguments.begin(), entry.arguments.end(),
+                                      Argument::DataB64) != entry.arguments.end()) {
     arguments.data_too_large = true;
     return arguments;
   }
