@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,19 @@ std::string dead_address(int i) {
   return "10.79." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
 }
 
+// Starts `calls` calls of a load, measures the receipt while they wait, then
+// waits for them to be answered.
+void under_load(Bench& bench, const char* load, double unloaded, int calls,
+                const std::function<std::shared_ptr<RecordingResponder>(int)>& call) {
+  const auto start = Clock::now();
+  std::vector<std::shared_ptr<RecordingResponder>> waiting;
+  for (int i = 0; i < calls; ++i) waiting.push_back(call(i));
+  const double loaded = receipt_delay(bench);
+  const double answered = all_answered(waiting, start);
+  std::printf("receipt, %-32s %8.2f ms  ratio %6.2f  (calls answered after %.1f s: %s)\n", load,
+              loaded * 1000, loaded / unloaded, answered, waiting.back()->value().dump().c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -76,8 +90,8 @@ int main() {
                  "the bench_print_starvation_run target\n");
     return 1;
   }
-  orv::testing::FullAcceptQueue dead("0.0.0.0",
-                                     kDeadPort);  // every local address, so 10.79.x.x as well
+  // Listening on every local address, so on all of 10.79.x.x as well.
+  orv::testing::FullAcceptQueue dead("0.0.0.0", kDeadPort);
   orv::testing::FakePrinter working(orv::testing::FakePrinter::Behaviour::ReadAndClose, address(1),
                                     9100);
   Bench bench;
@@ -86,28 +100,9 @@ int main() {
   std::printf("receipt, nothing else going on:          %8.2f ms (median of %d)\n", unloaded * 1000,
               kSamples);
 
-  auto start = Clock::now();
-  std::vector<std::shared_ptr<RecordingResponder>> statuses;
-  for (int i = 0; i < 2000; ++i) statuses.push_back(bench.status(dead_address(0), kDeadPort));
-  const double under_statuses = receipt_delay(bench);
-  const double statuses_done = all_answered(statuses, start);
-  std::printf(
-      "receipt, 2,000 status calls to one dead: %8.2f ms  ratio %6.2f  (calls answered "
-      "after %.1f s: %s)\n",
-      under_statuses * 1000, under_statuses / unloaded, statuses_done,
-      statuses.back()->value().dump().c_str());
-
-  start = Clock::now();
-  std::vector<std::shared_ptr<RecordingResponder>> prints;
-  for (int i = 0; i < 1000; ++i) {
-    prints.push_back(bench.print(dead_address(i), kDeadPort, receipt_data()));
-  }
-  const double under_prints = receipt_delay(bench);
-  const double prints_done = all_answered(prints, start);
-  std::printf(
-      "receipt, 1,000 prints to 1,000 dead:     %8.2f ms  ratio %6.2f  (calls answered "
-      "after %.1f s: %s)\n",
-      under_prints * 1000, under_prints / unloaded, prints_done,
-      prints.back()->value().dump().c_str());
+  under_load(bench, "2,000 status calls to one dead:", unloaded, 2000,
+             [&](int) { return bench.status(dead_address(0), kDeadPort); });
+  under_load(bench, "1,000 prints to 1,000 dead:", unloaded, 1000,
+             [&](int i) { return bench.print(dead_address(i), kDeadPort, receipt_data()); });
   return 0;
 }
