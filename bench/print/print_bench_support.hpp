@@ -17,7 +17,7 @@
 #include "core/util/runtime.hpp"
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
-#include "support/site_page_host.hpp"
+#include "support/runtime_host.hpp"
 
 namespace orv::bench {
 
@@ -51,18 +51,7 @@ inline bool inside_own_namespace() {
   return true;
 }
 
-// The program's own runtime under a host that shows one site page, so the
-// command runs on the same task and blocking pools as in the program.
-class RuntimeHost final : public orv::testing::SitePageHost {
- public:
-  void spawn(std::function<void()> task) override { runtime_.spawn(std::move(task)); }
-  void spawn_blocking(std::function<void()> job) override {
-    runtime_.spawn_blocking(std::move(job));
-  }
-
- private:
-  Runtime runtime_;
-};
+using orv::testing::RuntimeHost;
 
 inline CommandBindings print_commands_bound() {
   CommandBindings commands;
@@ -78,11 +67,23 @@ struct Bench {
                       make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin)};
   std::shared_ptr<RecordingResponder> print(const std::string& host_address, std::uint16_t port,
                                             const std::string& data) {
+    Json args = {{"target", target(host_address, port)}, {"dataB64", data}};
+    return call("orv_print", std::move(args));
+  }
+  std::shared_ptr<RecordingResponder> status(const std::string& host_address,
+                                             std::uint16_t port) {
+    return call("orv_status", {{"target", target(host_address, port)}});
+  }
+
+ private:
+  static Json target(const std::string& host_address, std::uint16_t port) {
+    return {{"kind", "network"}, {"host", host_address}, {"port", port}};
+  }
+  std::shared_ptr<RecordingResponder> call(const char* command, Json args) {
     auto responder = std::make_shared<RecordingResponder>();
     PageCall call;
-    call.command = "orv_print";
-    call.args = {{"target", {{"kind", "network"}, {"host", host_address}, {"port", port}}},
-                 {"dataB64", data}};
+    call.command = command;
+    call.args = std::move(args);
     call.webview = WebViewRef{"main"};
     call.responder = responder;
     dispatch_command(bridge, std::move(call));

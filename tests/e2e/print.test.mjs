@@ -7,7 +7,9 @@ import { FakePrinter } from './lib/fake_printer.mjs';
 import { useTill } from './lib/use_till.mjs';
 
 const PRINTER = { kind: 'network', host: '10.77.0.5', port: 9100 };
+const SLOW_PRINTER = { kind: 'network', host: '10.77.0.5', port: 9101 };
 const printer = new FakePrinter();
+const slowPrinter = new FakePrinter({ holdMs: 20 });
 const jobs = printer.jobs;  // the bytes of each connection to the fake printer
 let listening = false;
 
@@ -17,12 +19,13 @@ const { site } = useTill({
   control: true,
   prepare: async () => {
     await printer.listen(PRINTER.port, PRINTER.host);
+    await slowPrinter.listen(SLOW_PRINTER.port, SLOW_PRINTER.host);
     listening = true;
   },
 });
 
 after(async () => {
-  if (listening) await printer.close();
+  if (listening) await Promise.all([printer.close(), slowPrinter.close()]);
 });
 
 test('a print from the site page reaches the network printer byte for byte', async () => {
@@ -82,5 +85,36 @@ test('a page of the other origin has no way to call orv_print', async () => {
     JSON.stringify(probe));
   assert.equal(probe.bridge, 'no orvBridge');
   await sleep(1000);
+  assert.equal(jobs.length, before);
+});
+
+test('prints and a drawer pulse made together reach a slow printer in the order made', async () => {
+  const replies = await site.runInPage(`
+    var target = ${JSON.stringify(SLOW_PRINTER)};
+    var calls = [];
+    for (var i = 0; i < 30; i++) {
+      calls.push(window.orvBridge.print(target, btoa('job-' + String(i).padStart(2, '0') + '\\n')));
+    }
+    calls.push(window.orvBridge.openDrawer(target, 0));
+    return await Promise.all(calls);`, 60000);
+  assert.deepEqual(replies, Array(31).fill({ ok: true }));
+  await slowPrinter.waitForJobs(31);
+  const received = slowPrinter.jobs.map((job) => Buffer.concat(job.chunks).toString('latin1'));
+  const expected = Array.from({ length: 30 }, (_, i) => `job-${String(i).padStart(2, '0')}\n`);
+  expected.push('\x1b\x70\x00\x19\xfa');
+  assert.deepEqual(received, expected);
+});
+
+test('print data past every size limit resolves too_large, not as a failed call', async () => {
+  const before = jobs.length;
+  const replies = await site.runInPage(`
+    var target = ${JSON.stringify(PRINTER)};
+    var sizes = [349532, 2 * 1024 * 1024 - 100, 3 * 1024 * 1024];
+    return await Promise.all(sizes.map(function (n) {
+      return window.orvBridge.print(target, 'A'.repeat(n));
+    }));`, 60000);
+  const tooLarge = { ok: false, error: 'too_large', detail: 'The print is larger than 256 KB' };
+  assert.deepEqual(replies, [tooLarge, tooLarge, tooLarge]);
+  await sleep(500);
   assert.equal(jobs.length, before);
 });

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "support/base64.hpp"
 #include "support/fake_host.hpp"
 #include "support/param_name.hpp"
+#include "support/runtime_host.hpp"
 
 namespace orv::core {
 namespace {
@@ -334,6 +336,110 @@ TEST_F(PrintEndToEnd, ThousandPrintsOverTenPrintersArriveWholeOnceAndInTurn) {
     }
   }
   EXPECT_EQ(locks.size(), 0u);
+}
+
+TEST_F(PrintEndToEnd, CallsMadeTogetherReachASlowPrinterInTheOrderMade) {
+  // The printer holds each connection a while after reading it, so later
+  // calls are all waiting while the first prints.
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100, 0,
+                      std::chrono::milliseconds(20));
+  const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
+  const Bridge bridge{host, commands, locks, urls};
+  std::vector<std::vector<std::uint8_t>> expected;
+  std::vector<std::shared_ptr<RecordingResponder>> replies;
+  for (int i = 0; i < 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "job-%02d\n", i);
+    expected.emplace_back(name, name + std::strlen(name));
+    replies.push_back(print(kPrinterA, expected.back()));
+  }
+  // The drawer pulse right after the last receipt comes after it.
+  auto drawer = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatch_command(bridge, PageCall{"orv_open_drawer", {{"target", target}, {"pin", 0}},
+                                                false, WebViewRef{"main"}, drawer, {}}));
+  replies.push_back(drawer);
+  expected.push_back({0x1B, 0x70, 0x00, 0x19, 0xFA});
+
+  for (auto& reply : replies) {
+    ASSERT_TRUE(reply->wait());
+    EXPECT_EQ(reply->value(), Json({{"ok", true}}));
+  }
+  ASSERT_TRUE(printer.wait_closed(expected.size()));
+  auto connections = printer.connections();
+  std::sort(connections.begin(), connections.end(),
+            [](const auto& a, const auto& b) { return a.opened < b.opened; });
+  std::vector<std::vector<std::uint8_t>> received;
+  for (const auto& connection : connections) received.push_back(connection.bytes);
+  EXPECT_EQ(received, expected);
+}
+
+TEST_F(PrintEndToEnd, ATestPageWithAStampOfAnyLengthPrintsItsFirstFortyCharacters) {
+  FakePrinter printer(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
+  const Json target = {{"kind", "network"}, {"host", kPrinterA}, {"port", 9100}};
+  const Bridge bridge{host, commands, locks, urls};
+  const std::string stamp = std::string(40, 's') + std::string(4960, 'Z');
+  auto page = std::make_shared<RecordingResponder>();
+  ASSERT_TRUE(dispatch_command(
+      bridge, PageCall{"orv_test_print", {{"target", target}, {"width", 48}, {"stamp", stamp}},
+                       false, WebViewRef{"main"}, page, {}}));
+  ASSERT_TRUE(page->wait());
+  EXPECT_EQ(page->value(), Json({{"ok", true}}));
+  ASSERT_TRUE(printer.wait_closed(1));
+  const auto bytes = printer.connections()[0].bytes;
+  const std::string received(bytes.begin(), bytes.end());
+  EXPECT_NE(received.find("\n" + std::string(40, 's') + "\n"), std::string::npos);
+  EXPECT_EQ(received.find('Z'), std::string::npos);
+}
+
+// A blocking pool of five threads with three shared seats stands in for the
+// program's 256 and 32, so a handful of dead printers would be enough to
+// fill it. Dead printers are addresses of the namespace's own whose port has
+// a full accept queue: every connection attempt goes unanswered until the
+// connect limit.
+TEST(PrintStarvation, DeadPrintersAndStatusStormsNeverHoldUpAWorkingPrinter) {
+  constexpr std::uint16_t kDeadPort = 9105;
+  orv::testing::FullAcceptQueue black_hole("0.0.0.0", kDeadPort);
+  FakePrinter healthy(FakePrinter::Behaviour::ReadAndClose, kPrinterA, 9100);
+  orv::testing::RuntimeHost host(1, 5);
+  PrintLocks locks(3);
+  CommandBindings commands;
+  bind_print_commands(commands);
+  const Bridge bridge{host, commands, locks,
+                      make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin)};
+  auto call = [&](const char* command, const std::string& address, std::uint16_t port) {
+    auto responder = std::make_shared<RecordingResponder>();
+    Json args = {{"target", {{"kind", "network"}, {"host", address}, {"port", port}}}};
+    if (std::string(command) == "orv_print") args["dataB64"] = base64(receipt(7, 64));
+    PageCall page_call{command, std::move(args), false, WebViewRef{"main"}, responder, {}};
+    EXPECT_TRUE(dispatch_command(bridge, std::move(page_call)));
+    return responder;
+  };
+
+  // The till's own printer has printed before.
+  auto first = call("orv_print", kPrinterA, 9100);
+  ASSERT_TRUE(first->wait());
+  ASSERT_EQ(first->value(), Json({{"ok", true}}));
+
+  std::vector<std::shared_ptr<RecordingResponder>> dead;
+  for (int i = 1; i <= 5; ++i) dead.push_back(call("orv_print", "10.79.0." + std::to_string(i), kDeadPort));
+  for (int i = 0; i < 200; ++i) dead.push_back(call("orv_status", "10.79.1.1", kDeadPort));
+
+  auto receipt_reply = call("orv_print", kPrinterA, 9100);
+  ASSERT_TRUE(receipt_reply->wait(std::chrono::seconds(60)));
+  EXPECT_EQ(receipt_reply->value(), Json({{"ok", true}}));
+  // It went out while every dead printer was still waiting out its connect
+  // limit, not after one of them.
+  std::size_t answered = 0;
+  for (auto& responder : dead) answered += responder->answered() ? 1 : 0;
+  EXPECT_EQ(answered, 0u);
+
+  const Json no_answer = {
+      {"ok", false}, {"error", "timeout"}, {"detail", "The printer did not answer in time"}};
+  for (auto& responder : dead) {
+    ASSERT_TRUE(responder->wait(std::chrono::seconds(60)));
+    EXPECT_EQ(responder->value(), no_answer);
+  }
+  EXPECT_TRUE(healthy.wait_closed(2));
 }
 
 // True only inside a namespace of the test's own: loopback is the only

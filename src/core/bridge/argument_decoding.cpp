@@ -8,7 +8,9 @@ void read_call_arguments(PageCall& call, std::string_view text, bool bytes_paylo
   call.args = nullptr;
   call.args_error.clear();
   call.bytes_payload = bytes_payload;
+  call.args_too_large = false;
   if (bytes_payload) return;
+  call.args_too_large = text.size() > kMaxJsonTextBytes;
   auto parsed = parse_json_strict(text);
   if (!parsed) {
     call.args_error = "the argument text could not be read: " + parsed.error();

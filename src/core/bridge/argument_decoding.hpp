@@ -32,6 +32,8 @@ class ArgumentReader {
   // For commands without arguments: fails only when the argument text could
   // not be read at all.
   Status readable() const;
+  // The argument text was refused for its size before anything was read.
+  bool too_large() const { return call_.args_too_large; }
   Result<Target> target(std::string_view key) const;
   // A string of at most `max_bytes` bytes.
   Result<std::string> string(std::string_view key, std::size_t max_bytes) const;

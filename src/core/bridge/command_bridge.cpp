@@ -116,6 +116,7 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
                std::move(call.caller_page)};
   switch (entry->runs) {
     case Runs::Inline:
+    case Runs::Queued:
       pending.run();
       break;
     case Runs::Task:

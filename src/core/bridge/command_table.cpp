@@ -1,5 +1,6 @@
 #include "core/bridge/command_table.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/util/json.hpp"
@@ -19,10 +20,10 @@ constexpr std::array<CommandEntry, kCommandCount> kTable = {{
     {Command::Repair, "orv_repair", Runs::Inline, {}},
     {Command::Exit, "orv_exit", Runs::Inline, {}},
     {Command::ListPrinters, "orv_list_printers", Runs::Blocking, {}},
-    {Command::Print, "orv_print", Runs::Blocking, {A::PrinterTarget, A::DataB64}},
-    {Command::OpenDrawer, "orv_open_drawer", Runs::Blocking, {A::PrinterTarget, A::Pin}},
-    {Command::PrinterStatus, "orv_status", Runs::Blocking, {A::PrinterTarget}},
-    {Command::TestPrint, "orv_test_print", Runs::Blocking, {A::PrinterTarget, A::Width, A::Stamp}},
+    {Command::Print, "orv_print", Runs::Queued, {A::PrinterTarget, A::DataB64}},
+    {Command::OpenDrawer, "orv_open_drawer", Runs::Queued, {A::PrinterTarget, A::Pin}},
+    {Command::PrinterStatus, "orv_status", Runs::Queued, {A::PrinterTarget}},
+    {Command::TestPrint, "orv_test_print", Runs::Queued, {A::PrinterTarget, A::Width, A::Stamp}},
     {Command::UpdateCheck, "orv_update_check", Runs::Task, {}},
     {Command::UpdateInstall, "orv_update_install", Runs::Task, {}},
 }};
@@ -59,7 +60,7 @@ Status read_argument(Argument argument, const ArgumentReader& reader, CommandArg
     case Argument::Width:
       return store(reader.u8("width"), into.width);
     case Argument::Stamp:
-      return store(reader.string("stamp", kMaxShortTextBytes), into.stamp);
+      return store(reader.string("stamp", kMaxJsonTextBytes), into.stamp);
     case Argument::Enabled:
       return store(reader.optional_bool("enabled"), into.enabled);
     case Argument::Receipt:
@@ -94,6 +95,13 @@ Result<CommandArguments> read_arguments(const CommandEntry& entry, const Argumen
   CommandArguments arguments;
   if (entry.arguments.front() == Argument::None) {
     if (auto readable = reader.readable(); !readable) return fail(std::move(readable.error()));
+    return arguments;
+  }
+  // Only print data can make a print command's argument text that long; the
+  // print command answers that with its own reply, whatever else was sent.
+  if (reader.too_large() && std::find(entry.arguments.begin(), entry.arguments.end(),
+                                      Argument::DataB64) != entry.arguments.end()) {
+    arguments.data_too_large = true;
     return arguments;
   }
   for (const Argument argument : entry.arguments) {

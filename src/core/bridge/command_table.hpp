@@ -1,6 +1,7 @@
 // The commands pages can call, as data: for each, the name pages call it by,
 // where it runs (inline on the thread that delivered the call, as a task on
-// the async runtime, or as a job on the blocking pool), and the arguments it
+// the async runtime, as a job on the blocking pool, or queued for a printer
+// from the delivering thread), and the arguments it
 // reads, in the order it reads them (the first that fails is what the call is
 // rejected with).
 //
@@ -48,6 +49,9 @@ enum class Runs {
   Task,      // on the async runtime; answers when it is done
   Blocking,  // on the blocking pool, for work that waits on devices: the call
              // goes there straight away instead of by way of a task
+  Queued,    // checked and queued on the delivering thread, so a page's calls
+             // reach a printer in the order it made them; the device work then
+             // runs on the blocking pool and answers later
 };
 
 // The arguments a command may read, each under its own key.
@@ -57,7 +61,7 @@ enum class Argument {
   DataB64,        // "dataB64": receipt data in base64, at most kMaxJsonTextBytes
   Pin,            // "pin": 0-255
   Width,          // "width": 0-255
-  Stamp,          // "stamp": at most kMaxShortTextBytes
+  Stamp,          // "stamp": any text (the test page keeps its first characters)
   Enabled,        // "enabled": optional boolean, missing and null alike
   Receipt,        // "receipt": optional receipt printer, missing and null alike
 };
@@ -82,6 +86,9 @@ const std::array<std::string_view, kCommandCount>& command_names();
 struct CommandArguments {
   Target target;
   std::string data_b64;
+  // The argument text was over its size limit while the command reads print
+  // data: the data cannot fit a print, and nothing else was read.
+  bool data_too_large = false;
   std::uint8_t pin = 0;
   std::uint8_t width = 0;
   std::string stamp;

@@ -1,7 +1,8 @@
 // The work of the five print commands: the printing behaviour with the host's
 // blocking pool, the PrintLocks table and the application's version. The
-// commands run on the blocking pool (their table entries say so), so their
-// printer work runs on the thread they are on rather than in a further job.
+// printer commands are queued from the thread the call arrived on (their
+// table entries say so), so their printer work goes to the blocking pool; the
+// listing runs on the blocking pool already and does its work where it is.
 #include "core/bridge/command_bridge.hpp"
 #include "core/printing/print_commands.hpp"
 
@@ -34,6 +35,10 @@ PrintReplyFn reply_with_json(CommandReply reply) {
 void bind_print_commands(CommandBindings& commands) {
   commands.bind(Command::Print, [](const CommandArguments& args, const CommandContext& context,
                                    CommandReply reply) {
+    if (args.data_too_large) {
+      reply_with_json(std::move(reply))(to_reply(CheckFailure::TooLarge));
+      return;
+    }
     orv_print(services_of(context), args.target, args.data_b64, reply_with_json(std::move(reply)));
   });
   commands.bind(Command::OpenDrawer, [](const CommandArguments& args, const CommandContext& context,

@@ -50,6 +50,8 @@ struct PageCall {
   // The top-level page that made the call, as the host read and parsed it when
   // the call came in; empty when the host gave none.
   std::shared_ptr<const ParsedUrlText> caller_page = nullptr;
+  // The argument text was refused unread for its size (`args_error` says so).
+  bool args_too_large = false;
 };
 
 // The OS facilities the host hands out are the platform layer's interfaces.

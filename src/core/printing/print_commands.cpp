@@ -69,8 +69,8 @@ void run_print_job(const PrintServices& services, Bytes bytes, const Target& tar
       [job = std::move(job), sockets, printers]() { return print_job(job, *sockets, *printers); },
       [done = std::move(done)](PrintReply reply) {
         if (!reply.ok) {
-          log::warn(log::kBridge, "print failed: " + debug_quote(reply.error) + " " +
-                                      debug_quote(reply.detail));
+          log::warn(log::kBridge,
+                    "print failed: " + debug_quote(reply.error) + " " + debug_quote(reply.detail));
         }
         done(std::move(reply));
       },
@@ -110,11 +110,11 @@ void orv_status(const PrintServices& services, const Target& target, PrintReplyF
   }
   platform::SocketLayer* sockets = &sockets_of(services);
   InstalledPrinters* printers = &printers_of(services);
-  run_blocking<PrintReply>(
-      services, [target, sockets, printers]() { return status_job(target, *sockets, *printers); },
-      [done = std::move(done)](Result<PrintReply, std::string> outcome) {
-        done(reply_or_io(std::move(outcome)));
-      });
+  // Status calls for one printer that come while its probe runs share it.
+  services.locks->probe(
+      lock_key(target),
+      [target, sockets, printers]() { return status_job(target, *sockets, *printers); },
+      std::move(done), services.spawn_blocking);
 }
 
 void orv_list_printers(const PrintServices& services, ListReplyFn done) {

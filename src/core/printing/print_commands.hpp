@@ -1,6 +1,7 @@
 // The five print commands: what each checks and in which order, the printer
-// work on the blocking pool (one queue per printer key, see PrintLocks), the
-// replies and the one warning for failed jobs.
+// work on the blocking pool (one queue and one shared status probe per
+// printer key, see PrintLocks), the replies and the one warning for failed
+// jobs. A printer's jobs run in the order these functions were called.
 //
 // The commands never block the thread that calls them: they start their job
 // on the blocking pool and reply through `done` when it ends, from that

@@ -1,15 +1,19 @@
 // A fake network receipt printer for scenarios: it reads each connection to
-// its end, then closes, and keeps what every connection sent.
+// its end, then closes (after `holdMs`, for a slow printer), and keeps what
+// every connection sent, in the order the connections came.
 import net from 'node:net';
 
 export class FakePrinter {
-  constructor() {
+  constructor({ holdMs = 0 } = {}) {
     this.jobs = [];  // per connection: { chunks, done }
     this.server = net.createServer((socket) => {
       const job = { chunks: [], done: false };
       this.jobs.push(job);
       socket.on('data', (chunk) => job.chunks.push(chunk));
-      socket.on('end', () => { job.done = true; socket.end(); });
+      socket.on('end', () => {
+        job.done = true;
+        if (holdMs > 0) setTimeout(() => socket.end(), holdMs); else socket.end();
+      });
       socket.on('error', () => { job.done = true; });
     });
   }

@@ -7,6 +7,7 @@
 
 #include "bridge_test_support.hpp"
 #include "core/printing/print_data.hpp"
+#include "support/param_name.hpp"
 
 namespace orv::core {
 namespace {
@@ -113,9 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"text after the object", "orv_print", R"({"target":1} {})",
                 kUnreadable + "trailing characters at line 1 column 14"},
         Refused{"empty text", "orv_print", "", kUnreadable, false},
-        Refused{"over the size limit", "orv_print",
-                R"({"target":)" + kTarget + R"(,"dataB64":")" + std::string(3 << 20, 'A') + "\"}",
-                kUnreadable + "the JSON text is too large: 3145800 bytes, at most 2097152 are read"},
+        Refused{"over the size limit", "orv_test_print",
+                R"({"target":)" + kTarget + R"(,"width":48,"stamp":")" +
+                    std::string(3 << 20, 's') + "\"}",
+                "invalid args `target` for command `orv_test_print`: the argument text could not "
+                "be read: the JSON text is too large: 3145809 bytes, at most 2097152 are read"},
         Refused{"an array instead of an object", "orv_print", "[1]",
                 "invalid args `target` for command `orv_print`: "
                 "the arguments must be a JSON object, not an array"},
@@ -136,11 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"target":{"kind":")" + std::string(100000, 'k') + R"("},"dataB64":"AAAA"})",
                 "invalid args `target` for command `orv_print`: invalid length: string of 100000 "
                 "bytes, expected at most 4096 bytes for `kind`"},
-        Refused{"absurd stamp", "orv_test_print",
-                R"({"target":)" + kTarget + R"(,"width":48,"stamp":")" + std::string(5000, 's') +
-                    "\"}",
-                "invalid args `stamp` for command `orv_test_print`: invalid length: string of "
-                "5000 bytes, expected at most 4096 bytes for `stamp`"},
         Refused{"absurd wrong-typed value", "orv_test_print",
                 R"({"target":)" + kTarget + R"(,"width":")" + std::string(100000, 'w') + "\"}",
                 "invalid args `width` for command `orv_test_print`: invalid type: string \"www",
@@ -161,11 +159,12 @@ TEST_F(ArgumentText, LegalCallsAtTheLimitsStillPass) {
   ASSERT_TRUE(print.resolved) << print.value.dump().substr(0, 300);
   EXPECT_EQ(print.value[1], kMaxPrintBase64Length);
 
+  // A stamp is any text: the test page keeps what fits.
   Outcome stamp = call_text("orv_test_print", R"({"target":)" + kTarget +
                                                   R"(,"width":48,"stamp":")" +
-                                                  std::string(4096, 's') + "\"}");
+                                                  std::string(5000, 's') + "\"}");
   ASSERT_TRUE(stamp.resolved) << stamp.value.dump().substr(0, 300);
-  EXPECT_EQ(stamp.value, Json(4096));
+  EXPECT_EQ(stamp.value, Json(5000));
 
   // An escaped surrogate pair is a character, not an error.
   Outcome pair = call_text("orv_test_print", R"({"target":)" + kTarget +
@@ -173,6 +172,53 @@ TEST_F(ArgumentText, LegalCallsAtTheLimitsStillPass) {
   ASSERT_TRUE(pair.resolved) << pair.value.dump();
   EXPECT_EQ(pair.value, Json(4));
   EXPECT_EQ(ran_.load(), 3);
+}
+
+// Print data too large for a print gets the print's own reply, however far
+// past the argument text's limit it is, once the caller is allowed.
+class OversizedPrintData : public ::testing::Test, public BridgeFixture {
+ protected:
+  void SetUp() override { bind_print_commands(commands); }
+};
+
+struct Oversized {
+  std::string name;
+  std::size_t base64_length;
+};
+
+void PrintTo(const Oversized& c, std::ostream* out) { *out << c.name; }
+
+class OversizedPrint : public OversizedPrintData,
+                       public ::testing::WithParamInterface<Oversized> {};
+
+TEST_P(OversizedPrint, ResolvesTooLargeWithThePrintDataText) {
+  const std::string text = R"({"target":)" + kTarget + R"(,"dataB64":")" +
+                           std::string(GetParam().base64_length, 'A') + "\"}";
+  const Outcome outcome = call_text("orv_print", text);
+  ASSERT_TRUE(outcome.answered);
+  ASSERT_TRUE(outcome.resolved) << outcome.value.dump().substr(0, 300);
+  EXPECT_EQ(outcome.value, (Json{{"ok", false},
+                                 {"error", "too_large"},
+                                 {"detail", "The print is larger than 256 KB"}}));
+  EXPECT_EQ(locks.size(), 0u);
+  EXPECT_EQ(host.spawned_jobs(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OversizedPrint,
+    ::testing::Values(Oversized{"one symbol past the limit", kMaxPrintBase64Length + 1},
+                      Oversized{"the longest argument text that is read", (2u << 20) - 72},
+                      Oversized{"just over the argument text limit", 2u << 20},
+                      Oversized{"three megabytes", 3u << 20}),
+    orv::testing::ParamName{});
+
+TEST_F(OversizedPrintData, AForeignPageIsStillRefusedFirst) {
+  host.set_url("main", "https://elsewhere.example/");
+  const Outcome outcome = call_text("orv_print", R"({"target":)" + kTarget + R"(,"dataB64":")" +
+                                                     std::string(3u << 20, 'A') + "\"}");
+  ASSERT_TRUE(outcome.answered);
+  EXPECT_FALSE(outcome.resolved);
+  EXPECT_EQ(outcome.value, Json("This page can't use the till bridge"));
 }
 
 TEST_F(ArgumentText, RawBytesKeepTheirOwnText) {

@@ -105,13 +105,16 @@ Json good_args(std::string_view command) {
   return Json::object();
 }
 
-// Where each command must run: the printer commands wait on devices, so they
-// go to the blocking pool; the updater's as tasks; the rest inline.
+// Where each command must run: calls that go to one printer are queued from
+// the delivering thread, so they keep the page's order; the listing waits on
+// the system, so it goes to the blocking pool; the updater's as tasks; the
+// rest inline.
 Runs expected_runs(std::string_view command) {
-  if (command == "orv_list_printers" || command == "orv_print" || command == "orv_open_drawer" ||
-      command == "orv_status" || command == "orv_test_print") {
-    return Runs::Blocking;
+  if (command == "orv_print" || command == "orv_open_drawer" || command == "orv_status" ||
+      command == "orv_test_print") {
+    return Runs::Queued;
   }
+  if (command == "orv_list_printers") return Runs::Blocking;
   if (command == "orv_update_check" || command == "orv_update_install") return Runs::Task;
   return Runs::Inline;
 }
@@ -136,11 +139,14 @@ TEST_F(Dispatch, EveryCommandRunsWhereItsTableEntrySays) {
     const Runs runs = expected_runs(name);
     EXPECT_EQ(host.spawned_tasks() - tasks_before, runs == Runs::Task ? 1 : 0) << name;
     EXPECT_EQ(host.spawned_jobs() - jobs_before, runs == Runs::Blocking ? 1 : 0) << name;
-    EXPECT_EQ(threads().back() == std::this_thread::get_id(), runs == Runs::Inline) << name;
+    EXPECT_EQ(threads().back() == std::this_thread::get_id(),
+              runs == Runs::Inline || runs == Runs::Queued)
+        << name;
   }
   EXPECT_EQ(ran().size(), 15u);
-  // The work learns it is on the blocking pool, so it blocks there.
-  EXPECT_EQ(seen, Runs::Blocking);
+  // The work learns it is queued from the delivering thread, so it hands its
+  // printer work on to the blocking pool.
+  EXPECT_EQ(seen, Runs::Queued);
 }
 
 TEST_F(Dispatch, InlineCommandsHaveRepliedWhenDispatchReturns) {
@@ -331,16 +337,17 @@ TEST_F(Dispatch, TasksThatNeverReplyStillAnswerThePage) {
 
 TEST_F(Dispatch, BlockingJobsThatNeverRunStillAnswerThePage) {
   host.set_blocking_mode(orv::testing::FakeHost::WorkMode::Drop);
-  Outcome dropped = call("orv_print", good_args("orv_print"));
+  Outcome dropped = call("orv_list_printers");
   ASSERT_TRUE(dropped.answered);
-  EXPECT_EQ(dropped.value, Json("the command orv_print ended without a reply"));
+  EXPECT_EQ(dropped.value, Json("the command orv_list_printers ended without a reply"));
 
   host.set_blocking_mode(orv::testing::FakeHost::WorkMode::Throw);
-  Outcome refused = call("orv_status", good_args("orv_status"));
+  Outcome refused = call("orv_list_printers");
   ASSERT_TRUE(refused.answered);
   EXPECT_FALSE(refused.resolved);
   ASSERT_TRUE(refused.value.is_string());
-  EXPECT_EQ(refused.value.get<std::string>().rfind("the command orv_status failed: ", 0), 0u)
+  EXPECT_EQ(refused.value.get<std::string>().rfind("the command orv_list_printers failed: ", 0),
+            0u)
       << refused.value.dump();
   EXPECT_TRUE(ran().empty());
 }

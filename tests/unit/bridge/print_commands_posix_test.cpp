@@ -30,9 +30,8 @@ TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {
   auto pin = call("orv_open_drawer", {{"target", loopback}, {"pin", 2}});
   EXPECT_EQ(pin.value["error"], "bad_data");
   EXPECT_EQ(locks.size(), 0u);
-  // Each call is one job on the blocking pool, its checks and printer work
-  // included: no further job, no task.
-  EXPECT_EQ(host.spawned_jobs(), 3);
+  // Checks answer on the thread the call came in on: no job, no task.
+  EXPECT_EQ(host.spawned_jobs(), 0);
   EXPECT_EQ(host.spawned_tasks(), 0);
 }
 
