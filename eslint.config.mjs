@@ -48,26 +48,47 @@ export default [
     ...pageScript,
   },
   // The shell's source files are pieces of one function body, joined when
-  // building: a file may return from it and may use what another file
-  // declares. The joined script (linted by tests/web/lint.test.mjs under
-  // the name web/shell.js) is checked for undefined and unused names.
+  // building: the first may return from it, and each file sets up one
+  // namespace object the others use. Each file names the other files'
+  // objects it uses in a /* global */ line, so an undeclared name is an
+  // error here. The joined script (linted by tests/web/lint.test.mjs under
+  // the name web/shell.js) is checked for unused names; there the files'
+  // /* global */ lines stand for names the joined script declares itself.
   {
     files: ['web/shell/*.js'],
     languageOptions: {
       parserOptions: { ecmaFeatures: { globalReturn: true } },
     },
     rules: {
-      'no-undef': 'off',
+      // A file's namespace object is used by the other files.
       'no-unused-vars': 'off',
       // 'use strict' comes from the outer function the files are joined in.
       strict: 'off',
     },
   },
   {
-    files: ['web/shell.js'],
+    files: ['web/shell/bridge.js', 'web/shell.js'],
     languageOptions: {
       // The program writes its configuration in place of this name.
       globals: { __ORV_CONFIG__: 'readonly' },
+    },
+  },
+  {
+    files: ['web/shell/menu.js'],
+    languageOptions: {
+      // The build puts menu.css in place of this name.
+      globals: { __ORV_MENU_CSS__: 'readonly' },
+    },
+  },
+  {
+    files: ['web/shell.js'],
+    rules: {
+      // Joined, the files' /* global */ lines stand for names the script
+      // itself declares, and name the same objects again and again: unused
+      // names are looked for among the script's own, and redeclared names
+      // in each file on its own.
+      'no-unused-vars': ['error', { vars: 'local', caughtErrors: 'none' }],
+      'no-redeclare': 'off',
     },
   },
   // The invoke script's pieces are joined the same way, per host

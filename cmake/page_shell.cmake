@@ -7,8 +7,12 @@
 #   cmake -DOUTPUT=<file> -P cmake/page_shell.cmake  builds it now (the
 #                                                    browser tests do this)
 #
-# The files run in this order; a file may only use at load time what an
-# earlier file set up (functions are hoisted, var values are not).
+# Each file sets up one namespace object (a file's body sits unindented in
+# the function that builds it) and lists in its header what the object
+# offers and, in its /* global */ line, the other files' objects it uses;
+# eslint checks each file against that line. The files run in this order: a
+# file may take what an earlier file offers when it loads, and reaches a
+# later file's object only from functions that run once the script is in.
 get_filename_component(ORV_PAGE_SHELL_DIR ${CMAKE_CURRENT_LIST_DIR}/../web/shell ABSOLUTE)
 set(ORV_PAGE_SHELL_SOURCES
   bridge.js
@@ -18,6 +22,7 @@ set(ORV_PAGE_SHELL_SOURCES
   menu_actions.js
   printers.js
   drawing.js
+  updates.js
   triggers.js)
 set(ORV_PAGE_SHELL_STYLE menu.css)
 set(ORV_PAGE_SHELL_SCRIPT ${CMAKE_CURRENT_LIST_FILE})

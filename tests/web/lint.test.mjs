@@ -89,4 +89,24 @@ describe('linter', () => {
       }
     });
   }
+
+  // Each shell source names the other files' objects it uses in its
+  // /* global */ line: a name it uses without that, or a name of another
+  // file's that is no longer on the page, is an error in that file.
+  const shellUses = [
+    { what: 'a name from another file that the file does not declare', undefinedName: 'Drawing',
+      code: "var Pin = (function () { return { redraw: function () { Drawing.render(); } }; })();\n" },
+    { what: 'a function of another file called by its bare name', undefinedName: 'render',
+      code: '/* global Drawing */\nvar Pin = (function () { return { redraw: function () { render(); } }; })();\n' },
+    { what: 'a name the file declares in its global line', undefinedName: null,
+      code: '/* global Drawing */\nvar Pin = (function () { return { redraw: function () { Drawing.render(); } }; })();\n' },
+  ];
+  for (const c of shellUses) {
+    test(`${c.what} is ${c.undefinedName ? 'refused' : 'accepted'} in a shell source`, async () => {
+      const [result] = await eslint.lintText(c.code, { filePath: path.join(ROOT, 'web/shell/pin.js') });
+      const undefinedNames = result.messages.filter((m) => m.ruleId === 'no-undef').map((m) => m.message);
+      assert.deepEqual(undefinedNames, c.undefinedName ? [`'${c.undefinedName}' is not defined.`] : []);
+      assert.equal(result.errorCount, undefinedNames.length, result.messages.map((m) => m.message).join('; '));
+    });
+  }
 });

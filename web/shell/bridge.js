@@ -10,16 +10,27 @@
 // Keep these files ASCII (non-ASCII text is written as \u escapes) and free of
 // syntax newer than Chromium 102: the Linux host embeds Qt 6.4 WebEngine.
 // tests/web/lint.test.mjs checks both.
+//
+// Offers the other files: Bridge.config (the program's configuration),
+// Bridge.isSite, Bridge.call(cmd, args), Bridge.outcome(promise),
+// Bridge.text(value), Bridge.errorText(error) and Bridge.api (the object
+// published as window.orvBridge).
+
+/* global Menu */
 
 // The shell facts double as the marker that this script already ran here.
 if ('__orvShell' in window) return;
+
+// Null where the rest of the shell has nothing to do: another origin, or a
+// sign-in page sent on to pairing.
+var Bridge = (function () {
 
 var CFG = __ORV_CONFIG__;
 
 var pageOrigin = location.protocol + '//' + location.host;
 var isLocal = pageOrigin === CFG.localOrigin;
 var isSite = pageOrigin === CFG.origin;
-if (!isLocal && !isSite) return;
+if (!isLocal && !isSite) return null;
 
 Object.defineProperty(window, '__orvShell', {
   value: Object.freeze({
@@ -37,7 +48,7 @@ Object.defineProperty(window, '__orvShell', {
 // A till never shows the staff sign-in: a signed-out till goes to pairing.
 if (isSite && /^\/(login|signup)\/?$/i.test(location.pathname)) {
   location.replace(CFG.origin + '/device');
-  return;
+  return null;
 }
 
 var NOT_READY = 'The app bridge is not ready';
@@ -101,7 +112,7 @@ var bridge = Object.freeze({
     });
   },
   openAdmin: function () {
-    openAdmin();
+    Menu.open();
   }
 });
 
@@ -111,3 +122,15 @@ Object.defineProperty(window, 'orvBridge', {
   enumerable: false,
   configurable: false
 });
+
+return Object.freeze({
+  config: CFG,
+  isSite: isSite,
+  call: call,
+  outcome: outcome,
+  text: text,
+  errorText: errorText,
+  api: bridge
+});
+})();
+if (!Bridge) return;

@@ -3,6 +3,26 @@
 // (a Trusted Types policy) and the menu must still draw there, and every
 // text from outside (device name, versions, names, release notes, errors,
 // typed values, printer names and ports) can only ever be text.
+//
+// Offers: Drawing.render() (redraws the open menu), and the builders the
+// screens drawn elsewhere use: Drawing.node(tag, attrs, content),
+// Drawing.head(title, sub), Drawing.button(label, act, cls, attrs) and
+// Drawing.screen(top, body, foot).
+
+/* global Bridge, Menu, Pin, Printers, Updates */
+
+var Drawing = (function () {
+
+var text = Bridge.text;
+var menu = Menu.state;
+var SYSTEM = Menu.system;
+var pin = Pin.state;
+var frozen = Pin.frozen;
+var printers = Printers.state;
+var WIDTHS = Printers.widths;
+var DRAWERS = Printers.drawers;
+var targetFor = Printers.targetFor;
+var labelFor = Printers.labelFor;
 
 // ----------------------------------------------------------------- helpers
 
@@ -40,8 +60,8 @@ function head(title, sub) {
 }
 
 function note() {
-  if (!admin.message) return null;
-  return node('p', { 'class': admin.messageOk ? 'note ok' : 'note', role: 'status' }, admin.message);
+  if (!menu.message) return null;
+  return node('p', { 'class': menu.messageOk ? 'note ok' : 'note', role: 'status' }, menu.message);
 }
 
 function button(label, act, cls, attrs) {
@@ -63,9 +83,9 @@ function screen(top, body, foot) {
 // ----------------------------------------------------------------- screens
 
 function pinScreen() {
-  var off = admin.checking || frozen();
+  var off = pin.checking || frozen();
   var dots = [];
-  for (var i = 0; i < 4; i++) dots.push(node('span', { 'class': i < admin.pin.length ? 'dot on' : 'dot' }));
+  for (var i = 0; i < 4; i++) dots.push(node('span', { 'class': i < pin.entered.length ? 'dot on' : 'dot' }));
   var keys = ['1', '2', '3', '4', '5', '6', '7', '8', '9', 'del', '0', 'ok'];
   var pad = [];
   for (var k = 0; k < keys.length; k++) {
@@ -77,26 +97,26 @@ function pinScreen() {
       'data-act': 'key',
       'data-arg': key,
       'aria-label': key === 'del' ? 'Delete' : null,
-      disabled: off || (key === 'ok' && admin.pin.length !== 2 && admin.pin.length !== 4)
+      disabled: off || (key === 'ok' && pin.entered.length !== 2 && pin.entered.length !== 4)
     }, key === 'del' ? '\u232b' : key === 'ok' ? 'OK' : key));
   }
   return screen(head('Till settings', 'A manager PIN is needed'),
     node('div', { 'class': 'pinbox', tabindex: '-1', autofocus: true }, [
-      node('div', { 'class': 'dots', 'aria-label': admin.pin.length + ' of 4 digits' }, dots),
+      node('div', { 'class': 'dots', 'aria-label': pin.entered.length + ' of 4 digits' }, dots),
       note(),
       node('div', { 'class': 'pad' }, pad)
     ]));
 }
 
 function menuScreen() {
-  var info = admin.info || {};
+  var info = menu.info || {};
   var parts = [];
   if (info.deviceName) parts.push(text(info.deviceName));
   if (info.appVersion) parts.push('App ' + text(info.appVersion));
-  parts.push(admin.hook
-    ? 'Unlocked by ' + text(admin.who || 'a manager')
+  parts.push(pin.hook
+    ? 'Unlocked by ' + text(pin.who || 'a manager')
     : 'This screen is not a paired till, so no PIN is needed');
-  var state = admin.autostart === true ? 'On' : admin.autostart === false ? 'Off' : '\u2026';
+  var state = menu.autostart === true ? 'On' : menu.autostart === false ? 'Off' : '\u2026';
   var cards = [
     ['Printers', 'Receipt printer and cash drawer for this till', 'printers', '', ''],
     ['Reload the till', 'Starts the till screen again. Bills are kept.', 'reload', '', ''],
@@ -126,7 +146,7 @@ function menuScreen() {
 }
 
 function confirmScreen() {
-  if (admin.confirm === 'exit') {
+  if (menu.confirm === 'exit') {
     return screen(head(SYSTEM.exitQuestion),
       node('p', { 'class': 'lead' }, 'The till closes until the app is opened again, or the PC restarts.'),
       [node('div', { 'class': 'btns end' }, [button('Cancel', 'back', '', { autofocus: true }),
@@ -139,38 +159,9 @@ function confirmScreen() {
       button('Pair again', 'do-repair', 'primary')]), note()]);
 }
 
-function updateScreen() {
-  var u = admin.update || { state: 'checking' };
-  var body;
-  var install = null;
-  if (u.state === 'current') {
-    body = node('p', { 'class': 'lead' }, 'This till is up to date (version ' + text(u.current) + ').');
-  } else if (u.state === 'system') {
-    body = [
-      node('p', { 'class': 'lead' }, 'This till is updated through the computer\'s own software updates.'),
-      node('p', { 'class': 'muted' }, 'This till has version ' + text(u.current) + '.')
-    ];
-  } else if (u.state === 'ready') {
-    body = [
-      node('p', { 'class': 'lead' }, 'Version ' + text(u.available) + ' is ready (this till has ' + text(u.current) + ').'),
-      u.notes ? node('p', { 'class': 'muted notes' }, text(u.notes)) : null,
-      node('p', { 'class': 'muted' }, 'Installing closes the till for about a minute, then it opens again by itself. ' +
-        'Bills are kept.')
-    ];
-    install = node('div', { 'class': 'btns end' }, button('Install now', 'install', 'primary'));
-  } else if (u.state === 'installing') {
-    body = node('p', { 'class': 'lead' }, 'Installing. The till will restart by itself\u2026');
-  } else if (u.state === 'error') {
-    body = [node('p', { 'class': 'lead' }, 'Couldn\'t check for updates.'), node('p', { 'class': 'muted' }, text(u.error))];
-  } else {
-    body = node('p', { 'class': 'lead' }, 'Checking for updates\u2026');
-  }
-  return screen(head('Updates'), body, [install, node('div', { 'class': 'btns' }, button('Back', 'back'))]);
-}
-
 function printerRow(value, name, detail, extra) {
-  var sel = admin.choice === value;
-  var printing = admin.busy === 'test:' + value;
+  var sel = printers.choice === value;
+  var printing = printers.busy === 'test:' + value;
   return node('div', { 'class': sel ? 'row sel' : 'row', 'data-row': value }, [
     node('label', { 'class': 'pick' }, [
       node('input', { type: 'radio', name: 'printer', value: value, checked: sel }),
@@ -180,7 +171,7 @@ function printerRow(value, name, detail, extra) {
       ])
     ]),
     extra || null,
-    node('button', { type: 'button', 'class': 'btn small', 'data-act': 'test', 'data-arg': value, disabled: !!admin.busy },
+    node('button', { type: 'button', 'class': 'btn small', 'data-act': 'test', 'data-arg': value, disabled: !!printers.busy },
       printing ? 'Printing\u2026' : 'Test')
   ]);
 }
@@ -195,8 +186,8 @@ function radio(group, value, current, label, small) {
 }
 
 function listed(name) {
-  for (var i = 0; i < admin.printers.length; i++) {
-    if (admin.printers[i] && text(admin.printers[i].name) === name) return true;
+  for (var i = 0; i < printers.installed.length; i++) {
+    if (printers.installed[i] && text(printers.installed[i].name) === name) return true;
   }
   return false;
 }
@@ -205,69 +196,69 @@ function networkFields() {
   return node('div', { 'class': 'fields' }, [
     node('label', { 'class': 'field' }, ['Printer IP address', node('input', {
       id: 'net-host', type: 'text', inputmode: 'decimal', autocomplete: 'off', spellcheck: 'false',
-      placeholder: '192.168.1.100', value: admin.net.host
+      placeholder: '192.168.1.100', value: printers.net.host
     })]),
     node('label', { 'class': 'field' }, ['Port', node('input', {
-      id: 'net-port', type: 'text', inputmode: 'numeric', autocomplete: 'off', value: admin.net.port
+      id: 'net-port', type: 'text', inputmode: 'numeric', autocomplete: 'off', value: printers.net.port
     })])
   ]);
 }
 
 function printersScreen() {
-  var saved = admin.saved;
+  var saved = printers.saved;
   var sub = saved
     ? ['Receipts print to ', node('b', null, saved.label || (saved.target ? labelFor(saved.target) : ''))]
     : 'No receipt printer chosen on this till yet';
   var body = [node('h2', null, 'Receipt printer')];
-  if (admin.printers === null) {
+  if (printers.installed === null) {
     body.push(node('p', { 'class': 'muted' }, 'Looking for printers\u2026'));
   } else {
     var rows = [];
-    for (var i = 0; i < admin.printers.length; i++) {
-      var p = admin.printers[i] || {};
+    for (var i = 0; i < printers.installed.length; i++) {
+      var p = printers.installed[i] || {};
       var bits = [];
       if (p.port) bits.push(text(p.port));
       if (p['default']) bits.push(SYSTEM.defaultPrinter);
       if (p.shared) bits.push('on another PC');
       rows.push(printerRow('win:' + text(p.name), text(p.name), bits.join(' \u00b7 ')));
     }
-    if (!admin.printers.length) rows.push(node('p', { 'class': 'muted' }, admin.printersError || SYSTEM.noPrinters));
+    if (!printers.installed.length) rows.push(node('p', { 'class': 'muted' }, printers.installedError || SYSTEM.noPrinters));
     // A chosen printer the list does not hold (the list failed, or the
     // printer was removed from Windows) still gets its row, so the choice
     // stays visible and can be tested.
-    var chosen = admin.choice && admin.choice.indexOf('win:') === 0 ? admin.choice.slice(4) : null;
-    if (chosen !== null && !listed(chosen)) rows.push(printerRow(admin.choice, chosen, ''));
+    var chosen = printers.choice && printers.choice.indexOf('win:') === 0 ? printers.choice.slice(4) : null;
+    if (chosen !== null && !listed(chosen)) rows.push(printerRow(printers.choice, chosen, ''));
     rows.push(printerRow('network', 'Network printer', 'By IP address, port 9100', networkFields()));
     body.push(node('div', { 'class': 'rows' }, rows));
     body.push(node('button', { type: 'button', 'class': 'link', 'data-act': 'refresh-printers' }, 'Look again'));
   }
   var widths = [];
   for (var w = 0; w < WIDTHS.length; w++) {
-    widths.push(radio('width', String(WIDTHS[w].w), String(admin.width), WIDTHS[w].label, WIDTHS[w].w + ' characters'));
+    widths.push(radio('width', String(WIDTHS[w].w), String(printers.width), WIDTHS[w].label, WIDTHS[w].w + ' characters'));
   }
   var drawers = [];
-  for (var d = 0; d < DRAWERS.length; d++) drawers.push(radio('drawer', DRAWERS[d].value, admin.drawer, DRAWERS[d].label));
+  for (var d = 0; d < DRAWERS.length; d++) drawers.push(radio('drawer', DRAWERS[d].value, printers.drawer, DRAWERS[d].label));
   var target = targetFor();
   body.push(node('h2', null, 'Paper'), node('div', { 'class': 'chips' }, widths),
     node('h2', null, 'Cash drawer'), node('div', { 'class': 'chips' }, drawers),
     node('div', { 'class': 'btns' },
-      button('Open the drawer', 'test-drawer', '', { disabled: !target || !!admin.busy || admin.drawer === 'none' })));
+      button('Open the drawer', 'test-drawer', '', { disabled: !target || !!printers.busy || printers.drawer === 'none' })));
   return screen(head('Printers', sub), body, [note(), node('div', { 'class': 'btns spread' }, [
     button('Back', 'back'),
     node('div', { 'class': 'group' }, [
       saved ? button('Remove', 'forget') : null,
-      button('Save', 'save', 'primary', { disabled: !target || !!admin.busy })
+      button('Save', 'save', 'primary', { disabled: !target || !!printers.busy })
     ])
   ])]);
 }
 
 function screenContent() {
-  switch (admin.screen) {
+  switch (menu.screen) {
     case 'loading': return screen(null, node('p', { 'class': 'muted' }, 'Opening till settings\u2026'));
     case 'pin': return pinScreen();
     case 'menu': return menuScreen();
     case 'confirm': return confirmScreen();
-    case 'update': return updateScreen();
+    case 'update': return Updates.screen();
     case 'printers': return printersScreen();
     default: return null;
   }
@@ -278,7 +269,7 @@ function screenContent() {
 // What names a control across redraws: its action, its field, its radio
 // choice. The panel itself has no name.
 function controlKey(el) {
-  if (!el || el === admin.panel || !el.getAttribute) return null;
+  if (!el || el === menu.panel || !el.getAttribute) return null;
   var act = el.getAttribute('data-act');
   if (act !== null) return 'act:' + act + ':' + (el.getAttribute('data-arg') || '');
   if (el.id) return '#' + el.id;
@@ -287,7 +278,7 @@ function controlKey(el) {
 }
 
 function findControl(key) {
-  var all = admin.panel.querySelectorAll('button, input, [tabindex]');
+  var all = menu.panel.querySelectorAll('button, input, [tabindex]');
   for (var i = 0; i < all.length; i++) {
     if (controlKey(all[i]) === key) return all[i];
   }
@@ -299,7 +290,7 @@ function findControl(key) {
 function focusOn(el) {
   if (!el) return false;
   el.focus({ preventScroll: true });
-  return admin.root.activeElement === el;
+  return menu.root.activeElement === el;
 }
 
 // The caret and selection of a text field, to give back to its new copy.
@@ -315,35 +306,44 @@ function caretOf(el) {
 // disabled for now (a test running) gets it back on a later redraw, and
 // meanwhile the panel holds it, so keys keep coming to the menu.
 function render() {
-  if (!admin.host) return;
-  var panel = admin.panel;
-  var had = admin.root.activeElement;
+  if (!menu.host) return;
+  var panel = menu.panel;
+  var had = menu.root.activeElement;
   var keep = controlKey(had);
   var caret = caretOf(had);
   var oldBody = panel.querySelector('.body');
   var scrolled = oldBody ? oldBody.scrollTop : 0;
   while (panel.firstChild) panel.removeChild(panel.firstChild);
   put(panel, screenContent());
-  var key = admin.screen + ':' + (admin.screen === 'confirm' && admin.confirm ? admin.confirm : '');
-  if (key !== admin.shown) {
-    admin.shown = key;
-    admin.lostFocus = null;
+  var key = menu.screen + ':' + (menu.screen === 'confirm' && menu.confirm ? menu.confirm : '');
+  if (key !== menu.shown) {
+    menu.shown = key;
+    menu.lostFocus = null;
     if (!focusOn(panel.querySelector('[autofocus]'))) focusOn(panel);
     return;
   }
   var body = panel.querySelector('.body');
   if (body) body.scrollTop = scrolled;
-  if (!keep && had === panel && admin.lostFocus) keep = admin.lostFocus;
+  if (!keep && had === panel && menu.lostFocus) keep = menu.lostFocus;
   if (!keep) {
-    if (!admin.root.activeElement) focusOn(panel);
+    if (!menu.root.activeElement) focusOn(panel);
     return;
   }
   var again = findControl(keep);
   if (focusOn(again)) {
-    admin.lostFocus = null;
+    menu.lostFocus = null;
     if (caret) again.setSelectionRange(caret[0], caret[1], caret[2]);
   } else {
-    admin.lostFocus = keep;
+    menu.lostFocus = keep;
     focusOn(panel);
   }
 }
+
+return Object.freeze({
+  render: render,
+  node: node,
+  head: head,
+  button: button,
+  screen: screen
+});
+})();

@@ -1,35 +1,33 @@
 // The Till settings menu: its state, opening and closing it, and the facts
 // its first screen shows. It is drawn in a closed shadow root, so the page
 // can neither style nor reach into it.
+//
+// Offers: Menu.state (the open menu's element, screen and message line, and
+// the facts its first screen shows), Menu.system (the texts that name the
+// system the till runs on), Menu.open(), Menu.close(), Menu.isOpen(),
+// Menu.touch() (restarts the idle time), Menu.good(text) and
+// Menu.problem(text) (the message line).
+
+/* global Bridge, Pin, Printers, Updates, MenuEvents, Drawing */
+
+var Menu = (function () {
+
+var call = Bridge.call;
+var CFG = Bridge.config;
 
 var IDLE_CLOSE_MS = 120000;
 
-var admin = {
+var menu = {
   host: null,
   root: null,
   panel: null,
   shown: null,
   screen: 'pin',
-  pin: '',
-  misses: 0,
-  frozenUntil: 0,
-  checking: false,
   message: '',
   messageOk: false,
-  who: null,
-  hook: null,
   info: null,
   autostart: null,
-  printers: null,
-  printersError: '',
-  choice: null,
-  net: { host: '', port: '9100' },
-  width: 48,
-  drawer: 'pin2',
-  saved: null,
-  update: null,
   confirm: null,
-  busy: '',
   idleTimer: null,
   // The control a redraw could not give the focus back to (disabled while
   // a test runs), to give it back to on a later redraw.
@@ -64,18 +62,14 @@ var SYSTEM_TEXTS = {
 };
 var SYSTEM = CFG.platform === 'linux' ? SYSTEM_TEXTS.linux : SYSTEM_TEXTS.windows;
 
-function frozen() {
-  return Date.now() < admin.frozenUntil;
-}
-
 function good(msg) {
-  admin.message = msg;
-  admin.messageOk = true;
+  menu.message = msg;
+  menu.messageOk = true;
 }
 
 function problem(msg) {
-  admin.message = msg;
-  admin.messageOk = false;
+  menu.message = msg;
+  menu.messageOk = false;
 }
 
 // ------------------------------------------------------------ open / close
@@ -83,14 +77,14 @@ function problem(msg) {
 // A page that replaces its body takes the menu's element with it: the menu
 // then counts as closed, so it can be opened again at once.
 function isOpen() {
-  if (admin.host && !admin.host.isConnected) closeAdmin();
-  return !!admin.host;
+  if (menu.host && !menu.host.isConnected) closeAdmin();
+  return !!menu.host;
 }
 
 function touch() {
-  if (!admin.host) return;
-  clearTimeout(admin.idleTimer);
-  admin.idleTimer = setTimeout(closeAdmin, IDLE_CLOSE_MS);
+  if (!menu.host) return;
+  clearTimeout(menu.idleTimer);
+  menu.idleTimer = setTimeout(closeAdmin, IDLE_CLOSE_MS);
 }
 
 // The menu's sheet as a constructed style sheet, which a page policy does
@@ -134,63 +128,71 @@ function openAdmin() {
     if (e.target === scrim) e.preventDefault();
   });
 
-  root.addEventListener('click', onClick);
-  root.addEventListener('change', onChange);
-  root.addEventListener('input', onInput);
+  root.addEventListener('click', MenuEvents.onClick);
+  root.addEventListener('change', Printers.onChange);
+  root.addEventListener('input', Printers.onInput);
   // Keys come through the window's own listener (triggers.js), which keeps
   // them from the page while the menu is open.
   host.addEventListener('pointerdown', touch, true);
 
-  admin.host = host;
-  admin.root = root;
-  admin.panel = panel;
+  menu.host = host;
+  menu.root = root;
+  menu.panel = panel;
   (document.body || document.documentElement).appendChild(host);
   touch();
-  admin.screen = 'loading';
-  render();
+  menu.screen = 'loading';
+  Drawing.render();
 
-  findHook().then(function (hook) {
-    if (admin.host !== host) return;
-    admin.hook = hook;
-    admin.pin = '';
-    admin.message = '';
-    admin.messageOk = false;
-    admin.who = null;
-    admin.screen = hook ? 'pin' : 'menu';
+  Pin.findHook().then(function (hook) {
+    if (menu.host !== host) return;
+    Pin.use(hook);
+    menu.message = '';
+    menu.messageOk = false;
+    menu.screen = hook ? 'pin' : 'menu';
     loadInfo();
-    render();
+    Drawing.render();
   });
 }
 
 function closeAdmin() {
-  clearTimeout(admin.idleTimer);
-  admin.idleTimer = null;
-  endPinCheck();
-  var host = admin.host;
+  clearTimeout(menu.idleTimer);
+  menu.idleTimer = null;
+  Pin.closed();
+  var host = menu.host;
   if (host && host.parentNode) host.parentNode.removeChild(host);
-  admin.host = null;
-  admin.root = null;
-  admin.panel = null;
-  admin.shown = null;
-  admin.lostFocus = null;
-  admin.screen = 'pin';
-  admin.pin = '';
-  admin.who = null;
-  admin.confirm = null;
-  admin.update = null;
-  admin.busy = '';
-  admin.message = '';
-  admin.messageOk = false;
+  menu.host = null;
+  menu.root = null;
+  menu.panel = null;
+  menu.shown = null;
+  menu.lostFocus = null;
+  menu.screen = 'pin';
+  menu.confirm = null;
+  Updates.closed();
+  Printers.closed();
+  menu.message = '';
+  menu.messageOk = false;
 }
 
 function loadInfo() {
   call('orv_info', {}).then(function (info) {
-    admin.info = info || null;
+    menu.info = info || null;
     return call('orv_autostart', {}).then(function (on) {
-      if (typeof on === 'boolean') admin.autostart = on;
+      if (typeof on === 'boolean') menu.autostart = on;
     });
   }).then(null, function () { /* the rest is skipped; see below */ }).then(function () {
-    if (!admin.info) admin.info = { appVersion: CFG.version, deviceName: '', os: '' };
-    render();
+    if (!menu.info) menu.info = { appVersion: CFG.version, deviceName: '', os: '' };
+    Drawing.render();
   });
 }
+
+return Object.freeze({
+  state: menu,
+  system: SYSTEM,
+  open: openAdmin,
+  close: closeAdmin,
+  isOpen: isOpen,
+  touch: touch,
+  good: good,
+  problem: problem
+});
+})();

@@ -1,51 +1,39 @@
-// The menu's commands to the program: reload, exit, pair again, start with
-// Windows and updates.
+// The menu's commands to the program: reload, exit, pair again and start
+// with Windows. (Updates have their own file, updates.js.)
+//
+// Offers: MenuActions.runControl(cmd), which closes the menu once the
+// program took the command, and MenuActions.toggleAutostart().
+
+/* global Bridge, Menu, Drawing */
+
+var MenuActions = (function () {
+
+var call = Bridge.call;
+var text = Bridge.text;
+var menu = Menu.state;
+var problem = Menu.problem;
 
 function runControl(cmd) {
-  var host = admin.host;
+  var host = menu.host;
   call(cmd, {}).then(function () {
-    if (admin.host === host) closeAdmin();
+    if (menu.host === host) Menu.close();
   }, function (e) {
     problem(text(e));
-    render();
+    Drawing.render();
   });
 }
 
 function toggleAutostart() {
-  var enabled = admin.autostart === null ? true : !admin.autostart;
+  var enabled = menu.autostart === null ? true : !menu.autostart;
   call('orv_autostart', { enabled: enabled }).then(function (on) {
-    if (typeof on === 'boolean') admin.autostart = on;
+    if (typeof on === 'boolean') menu.autostart = on;
   }, function (e) {
     problem(text(e));
-  }).then(render);
+  }).then(Drawing.render);
 }
 
-function checkUpdate() {
-  admin.message = '';
-  admin.screen = 'update';
-  admin.update = { state: 'checking' };
-  render();
-  call('orv_update_check', {}).then(function (r) {
-    r = r || {};
-    // A till that the computer's own software updates offers no installer.
-    admin.update = {
-      state: r.updatedBy === 'system' ? 'system' : r.available ? 'ready' : 'current',
-      current: r.current,
-      available: r.available,
-      notes: r.notes
-    };
-  }, function (e) {
-    admin.update = { state: 'error', error: text(e) };
-  }).then(render);
-}
-
-function installUpdate() {
-  var u = admin.update || {};
-  admin.update = { state: 'installing', current: u.current, available: u.available, notes: u.notes };
-  render();
-  call('orv_update_install', {}).then(null, function (e) {
-    var v = admin.update || u;
-    admin.update = { state: 'error', error: text(e), current: v.current, available: v.available, notes: v.notes };
-    render();
-  });
-}
+return Object.freeze({
+  runControl: runControl,
+  toggleAutostart: toggleAutostart
+});
+})();

@@ -1,4 +1,15 @@
-// Keys, clicks and field input inside the menu.
+// Keys and clicks inside the menu. (The printers screen's radios and fields
+// have their own handlers in printers.js.)
+//
+// Offers: MenuEvents.onKey(e), for every key while the menu is open, and
+// MenuEvents.onClick(e), for clicks in the menu.
+
+/* global Menu, Pin, Printers, MenuActions, Updates, Drawing */
+
+var MenuEvents = (function () {
+
+var menu = Menu.state;
+var touch = Menu.touch;
 
 // Every key pressed while the menu is open, wherever the focus is (the
 // window's listener in triggers.js hands them all here).
@@ -8,20 +19,20 @@ function onKey(e) {
   var key = e.key;
   // The menu is modal: a key meant for the page behind it (the page moved
   // the focus there) does nothing there, and the focus comes back.
-  var inside = !!admin.root.activeElement;
+  var inside = !!menu.root.activeElement;
   if (!inside) {
     e.preventDefault();
-    admin.panel.focus({ preventScroll: true });
+    menu.panel.focus({ preventScroll: true });
   }
   if (key === 'Escape') {
     e.preventDefault();
-    var s = admin.screen;
+    var s = menu.screen;
     if (s === 'menu' || s === 'pin' || s === 'loading') {
-      closeAdmin();
+      Menu.close();
     } else {
-      admin.screen = 'menu';
-      admin.confirm = null;
-      render();
+      menu.screen = 'menu';
+      menu.confirm = null;
+      Drawing.render();
     }
     return;
   }
@@ -29,23 +40,23 @@ function onKey(e) {
     keepTabInside(e, inside);
     return;
   }
-  if (admin.screen !== 'pin') return;
+  if (menu.screen !== 'pin') return;
   if (typeof key === 'string' && /^[0-9]$/.test(key)) {
     e.preventDefault();
-    pressKey(key);
+    Pin.pressKey(key);
   } else if (key === 'Backspace') {
     e.preventDefault();
-    pressKey('del');
+    Pin.pressKey('del');
   } else if (key === 'Enter') {
     e.preventDefault();
-    pressKey('ok');
+    Pin.pressKey('ok');
   }
 }
 
 // The controls Tab stops at, in order: enabled, shown, and of a radio
 // group only the ticked one (the browser moves inside a group by arrows).
 function tabStops() {
-  var all = admin.panel.querySelectorAll('button, input, [tabindex]');
+  var all = menu.panel.querySelectorAll('button, input, [tabindex]');
   var stops = [];
   for (var i = 0; i < all.length; i++) {
     var el = all[i];
@@ -57,7 +68,7 @@ function tabStops() {
 }
 
 function tickedIn(group) {
-  var radios = admin.panel.querySelectorAll('input[type=radio]');
+  var radios = menu.panel.querySelectorAll('input[type=radio]');
   for (var i = 0; i < radios.length; i++) {
     if (radios[i].name === group && radios[i].checked) return true;
   }
@@ -69,12 +80,12 @@ function tickedIn(group) {
 // moves the focus as usual.
 function keepTabInside(e, inside) {
   var stops = tabStops();
-  var active = admin.root.activeElement;
+  var active = menu.root.activeElement;
   var to = null;
   if (!stops.length) {
-    to = admin.panel;
+    to = menu.panel;
   } else if (e.shiftKey) {
-    if (!inside || active === stops[0] || active === admin.panel) to = stops[stops.length - 1];
+    if (!inside || active === stops[0] || active === menu.panel) to = stops[stops.length - 1];
   } else if (!inside || active === stops[stops.length - 1]) {
     to = stops[0];
   }
@@ -85,80 +96,51 @@ function keepTabInside(e, inside) {
 
 function onClick(e) {
   var el = e.target;
-  while (el && el !== admin.root && !(el.getAttribute && el.getAttribute('data-act') !== null)) {
+  while (el && el !== menu.root && !(el.getAttribute && el.getAttribute('data-act') !== null)) {
     el = el.parentNode;
   }
-  if (!el || el === admin.root || el.disabled || el.hasAttribute('disabled')) return;
+  if (!el || el === menu.root || el.disabled || el.hasAttribute('disabled')) return;
   touch();
   var act = el.getAttribute('data-act');
   var arg = el.getAttribute('data-arg');
   switch (act) {
-    case 'key': pressKey(arg); break;
-    case 'close': closeAdmin(); break;
+    case 'key': Pin.pressKey(arg); break;
+    case 'close': Menu.close(); break;
     case 'back':
-      admin.screen = 'menu';
-      admin.confirm = null;
-      admin.message = '';
-      render();
+      menu.screen = 'menu';
+      menu.confirm = null;
+      menu.message = '';
+      Drawing.render();
       break;
     case 'printers':
-      admin.message = '';
-      admin.screen = 'printers';
-      loadPrinters();
+      menu.message = '';
+      menu.screen = 'printers';
+      Printers.load();
       break;
-    case 'refresh-printers': loadPrinters(); break;
-    case 'reload': runControl('orv_reload'); break;
+    case 'refresh-printers': Printers.load(); break;
+    case 'reload': MenuActions.runControl('orv_reload'); break;
     case 'confirm':
       if (arg !== 'repair' && arg !== 'exit') break;
-      admin.message = '';
-      admin.confirm = arg;
-      admin.screen = 'confirm';
-      render();
+      menu.message = '';
+      menu.confirm = arg;
+      menu.screen = 'confirm';
+      Drawing.render();
       break;
-    case 'do-exit': runControl('orv_exit'); break;
-    case 'do-repair': runControl('orv_repair'); break;
-    case 'autostart': toggleAutostart(); break;
-    case 'update': checkUpdate(); break;
-    case 'install': installUpdate(); break;
-    case 'test': runTest('test', arg); break;
-    case 'test-drawer': runTest('test-drawer', admin.choice); break;
-    case 'save': save(); break;
-    case 'forget': forget(); break;
+    case 'do-exit': MenuActions.runControl('orv_exit'); break;
+    case 'do-repair': MenuActions.runControl('orv_repair'); break;
+    case 'autostart': MenuActions.toggleAutostart(); break;
+    case 'update': Updates.check(); break;
+    case 'install': Updates.install(); break;
+    case 'test': Printers.runTest('test', arg); break;
+    case 'test-drawer': Printers.runTest('test-drawer', Printers.state.choice); break;
+    case 'save': Printers.save(); break;
+    case 'forget': Printers.forget(); break;
     default: break;
   }
 }
 
-// Text fields report a change when they lose focus, often on the way to a
-// button; redrawing then would swallow the button's click. Radios only.
-function onChange(e) {
-  var t = e.target;
-  if (!t || t.type !== 'radio') return;
-  if (t.name === 'printer') admin.choice = t.value;
-  else if (t.name === 'width') admin.width = parseInt(t.value, 10);
-  else if (t.name === 'drawer') admin.drawer = t.value;
-  else return;
-  admin.message = '';
-  render();
-}
-
-// Typing selects the network row in place: a redraw would move the caret.
-function onInput(e) {
-  var t = e.target;
-  if (!t || (t.id !== 'net-host' && t.id !== 'net-port')) return;
-  if (t.id === 'net-host') admin.net.host = t.value;
-  else admin.net.port = t.value;
-  if (admin.choice === 'network' || !admin.panel) return;
-  admin.choice = 'network';
-  var rows = admin.panel.querySelectorAll('.row');
-  for (var i = 0; i < rows.length; i++) {
-    var sel = rows[i].getAttribute('data-row') === 'network';
-    rows[i].classList.toggle('sel', sel);
-    var radio = rows[i].querySelector('input[type=radio]');
-    if (radio && sel) radio.checked = true;
-  }
-  // There is a target now: the buttons that need one follow suit.
-  var save = admin.panel.querySelector('[data-act=save]');
-  if (save) save.disabled = !!admin.busy;
-  var drawer = admin.panel.querySelector('[data-act=test-drawer]');
-  if (drawer) drawer.disabled = !!admin.busy || admin.drawer === 'none';
-}
+return Object.freeze({
+  onKey: onKey,
+  onClick: onClick
+});
+})();

@@ -1,5 +1,31 @@
 // The manager PIN screen: the paired till page's PIN check, the keypad and
 // the freeze after too many wrong PINs.
+//
+// Offers: Pin.state (the page's PIN check, the digits entered, the check
+// under way, the freeze and who unlocked the menu), Pin.findHook(),
+// Pin.use(hook) (a newly opened menu's PIN check), Pin.pressKey(key),
+// Pin.frozen() and Pin.closed() (the menu closed: the entry and any check
+// under way end).
+
+/* global Bridge, Menu, Drawing */
+
+var Pin = (function () {
+
+var text = Bridge.text;
+var menu = Menu.state;
+var good = Menu.good;
+var problem = Menu.problem;
+
+var pin = {
+  // The paired till page's PIN check, or null where no PIN is needed.
+  hook: null,
+  entered: '',
+  misses: 0,
+  frozenUntil: 0,
+  checking: false,
+  // The manager the page's check named.
+  who: null
+};
 
 var HOOK_POLLS = 20;
 var HOOK_POLL_MS = 200;
@@ -20,7 +46,7 @@ function pageHook() {
 // The paired till page registers its PIN check once it has loaded; pages
 // under /device (pairing) have nothing to protect.
 function findHook() {
-  if (!isSite || /^\/device/.test(location.pathname)) return Promise.resolve(null);
+  if (!Bridge.isSite || /^\/device/.test(location.pathname)) return Promise.resolve(null);
   return new Promise(function (resolve) {
     var waits = 0;
     (function poll() {
@@ -37,22 +63,32 @@ function findHook() {
 
 // --------------------------------------------------------------- PIN entry
 
+function frozen() {
+  return Date.now() < pin.frozenUntil;
+}
+
+function use(hook) {
+  pin.hook = hook;
+  pin.entered = '';
+  pin.who = null;
+}
+
 function pressKey(k) {
-  if (admin.checking || frozen()) return;
+  if (pin.checking || frozen()) return;
   if (k === 'ok') {
     verify();
     return;
   }
   if (k === 'del') {
-    admin.pin = admin.pin.slice(0, -1);
+    pin.entered = pin.entered.slice(0, -1);
   } else if (/^[0-9]$/.test(k)) {
-    if (admin.pin.length < 4) admin.pin += k;
+    if (pin.entered.length < 4) pin.entered += k;
   } else {
     return;
   }
-  admin.message = '';
-  render();
-  if (admin.pin.length === 4) verify();
+  menu.message = '';
+  Drawing.render();
+  if (pin.entered.length === 4) verify();
 }
 
 // A PIN check the page never answers must not hold the pad: after this
@@ -69,21 +105,27 @@ function endPinCheck() {
   pinCheck.number += 1;
   clearTimeout(pinCheck.timer);
   pinCheck.timer = null;
-  admin.checking = false;
+  pin.checking = false;
+}
+
+function closed() {
+  endPinCheck();
+  pin.entered = '';
+  pin.who = null;
 }
 
 function verify() {
-  var pin = admin.pin;
-  if (admin.checking || (pin.length !== 2 && pin.length !== 4) || frozen()) return;
-  var hook = admin.hook;
+  var entered = pin.entered;
+  if (pin.checking || (entered.length !== 2 && entered.length !== 4) || frozen()) return;
+  var hook = pin.hook;
   if (!hook) return;
   endPinCheck();
   var number = pinCheck.number;
-  admin.checking = true;
+  pin.checking = true;
   good('Checking\u2026');
-  render();
+  Drawing.render();
   var answered = new Promise(function (resolve) {
-    resolve(hook.verifyManagerPin(pin));
+    resolve(hook.verifyManagerPin(entered));
   }).then(null, function () {
     return CANNOT_CHECK;
   });
@@ -95,26 +137,36 @@ function verify() {
   Promise.race([answered, timedOut]).then(function (answer) {
     if (number !== pinCheck.number) return;
     endPinCheck();
-    admin.pin = '';
+    pin.entered = '';
     if (answer && answer.ok === true) {
-      admin.who = answer.name ? text(answer.name) : 'a manager';
-      admin.screen = 'menu';
-      admin.message = '';
-      admin.messageOk = false;
+      pin.who = answer.name ? text(answer.name) : 'a manager';
+      menu.screen = 'menu';
+      menu.message = '';
+      menu.messageOk = false;
     } else if (answer && answer.reason === 'network') {
       problem("Couldn't check the PIN. Check the internet connection and try again.");
     } else {
-      admin.misses += 1;
+      pin.misses += 1;
       problem(answer && answer.reason === 'not_manager'
         ? 'Only a manager can open till settings.'
         : 'That PIN is not right.');
-      if (admin.misses >= MAX_MISSES) {
-        admin.misses = 0;
-        admin.frozenUntil = Date.now() + FREEZE_MS;
+      if (pin.misses >= MAX_MISSES) {
+        pin.misses = 0;
+        pin.frozenUntil = Date.now() + FREEZE_MS;
         problem('Too many tries. Wait 30 seconds.');
-        setTimeout(render, FREEZE_MS + 50);
+        setTimeout(Drawing.render, FREEZE_MS + 50);
       }
     }
-    render();
+    Drawing.render();
   });
 }
+
+return Object.freeze({
+  state: pin,
+  findHook: findHook,
+  use: use,
+  pressKey: pressKey,
+  frozen: frozen,
+  closed: closed
+});
+})();

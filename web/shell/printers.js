@@ -1,6 +1,41 @@
 // The printers screen: the installed printers and the network printer, the
 // paper width and cash drawer choices, test prints and the saved receipt
 // printer.
+//
+// Offers: Printers.state (the installed printers, the choices on screen, the
+// saved receipt printer and the test under way), Printers.widths,
+// Printers.drawers, Printers.targetFor(value), Printers.labelFor(target),
+// Printers.load(), Printers.runTest(kind, value), Printers.save(),
+// Printers.forget(), Printers.onChange and Printers.onInput (the screen's
+// radios and fields), and Printers.closed() (the menu closed).
+
+/* global Bridge, Menu, Drawing */
+
+var Printers = (function () {
+
+var bridge = Bridge.api;
+var call = Bridge.call;
+var outcome = Bridge.outcome;
+var text = Bridge.text;
+var errorText = Bridge.errorText;
+var menu = Menu.state;
+var good = Menu.good;
+var problem = Menu.problem;
+
+var printers = {
+  // The installed printers as listed (null while listing), and why the
+  // list could not be read.
+  installed: null,
+  installedError: '',
+  // The row chosen: 'win:' and a printer's name, or 'network'.
+  choice: null,
+  net: { host: '', port: '9100' },
+  width: 48,
+  drawer: 'pin2',
+  saved: null,
+  // The test under way ('test:' or 'test-drawer:' and its row), or ''.
+  busy: ''
+};
 
 var WIDTHS = [
   { w: 48, label: '80 mm' },
@@ -22,7 +57,7 @@ var ERRORS = {
   too_large: 'That print is too large',
   bad_data: 'The print data was not valid',
   driver: "This printer's driver doesn't accept receipt data",
-  spooler: SYSTEM.spooler,
+  spooler: Menu.system.spooler,
   unsupported: 'Installed printers only work on Windows',
   bridge: "The app couldn't send it",
   io: "Couldn't reach the printer"
@@ -39,11 +74,11 @@ function announceChange() {
 }
 
 function targetFor(value) {
-  var v = value === undefined ? admin.choice : value;
+  var v = value === undefined ? printers.choice : value;
   if (!v) return null;
   if (v === 'network') {
-    var port = parseInt(admin.net.port, 10);
-    return { kind: 'network', host: admin.net.host.trim(), port: isNaN(port) ? 9100 : port };
+    var port = parseInt(printers.net.port, 10);
+    return { kind: 'network', host: printers.net.host.trim(), port: isNaN(port) ? 9100 : port };
   }
   if (v.indexOf('win:') === 0) return { kind: 'windows', name: v.slice(4) };
   return null;
@@ -79,17 +114,17 @@ function settled(p) {
 }
 
 function useSaved(saved) {
-  admin.saved = saved || null;
-  var t = admin.saved && admin.saved.target;
+  printers.saved = saved || null;
+  var t = printers.saved && printers.saved.target;
   if (!t) return;
   if (t.kind === 'network') {
-    admin.choice = 'network';
-    admin.net = { host: text(t.host == null ? '' : t.host), port: text(t.port == null ? '' : t.port) };
+    printers.choice = 'network';
+    printers.net = { host: text(t.host == null ? '' : t.host), port: text(t.port == null ? '' : t.port) };
   } else {
-    admin.choice = 'win:' + text(t.name);
+    printers.choice = 'win:' + text(t.name);
   }
-  if (typeof admin.saved.width === 'number') admin.width = admin.saved.width;
-  if (typeof admin.saved.drawer === 'string') admin.drawer = admin.saved.drawer;
+  if (typeof printers.saved.width === 'number') printers.width = printers.saved.width;
+  if (typeof printers.saved.drawer === 'string') printers.drawer = printers.saved.drawer;
 }
 
 // Without a saved printer: the Windows default, else the first installed
@@ -109,14 +144,14 @@ function firstChoice(list) {
 // show all the same. A failed list only puts its text where the installed
 // printers would be.
 function loadPrinters() {
-  admin.printers = null;
-  admin.printersError = '';
-  render();
+  printers.installed = null;
+  printers.installedError = '';
+  Drawing.render();
   var listed = settled(bridge.listPrinters());
   var saved = settled(bridge.receiptPrinter()).then(function (r) {
     if (r.ok) {
       useSaved(r.value);
-      render();
+      Drawing.render();
     }
     return r;
   });
@@ -124,57 +159,112 @@ function loadPrinters() {
     var list = both[0];
     var read = both[1];
     if (!read.ok) {
-      admin.printers = [];
-      admin.printersError = errorText(read.error);
+      printers.installed = [];
+      printers.installedError = errorText(read.error);
     } else {
-      admin.printers = list.ok && Array.isArray(list.value) ? list.value : [];
-      admin.printersError = list.ok ? '' : errorText(list.error);
-      if (!admin.saved || !admin.saved.target) admin.choice = firstChoice(admin.printers);
+      printers.installed = list.ok && Array.isArray(list.value) ? list.value : [];
+      printers.installedError = list.ok ? '' : errorText(list.error);
+      if (!printers.saved || !printers.saved.target) printers.choice = firstChoice(printers.installed);
     }
-    render();
+    Drawing.render();
   });
 }
 
 function runTest(kind, value) {
   var t = targetFor(value);
-  if (!t || admin.busy) return;
-  if (kind === 'test-drawer' && admin.drawer === 'none') return;
-  admin.busy = kind + ':' + value;
+  if (!t || printers.busy) return;
+  if (kind === 'test-drawer' && printers.drawer === 'none') return;
+  printers.busy = kind + ':' + value;
   good(kind === 'test' ? 'Printing a test page\u2026' : 'Opening the drawer\u2026');
-  render();
+  Drawing.render();
   var p = kind === 'test'
-    ? outcome(call('orv_test_print', { target: t, width: admin.width, stamp: stamp() }))
-    : bridge.openDrawer(t, admin.drawer === 'pin5' ? 1 : 0);
+    ? outcome(call('orv_test_print', { target: t, width: printers.width, stamp: stamp() }))
+    : bridge.openDrawer(t, printers.drawer === 'pin5' ? 1 : 0);
   p.then(function (r) {
-    admin.busy = '';
+    printers.busy = '';
     if (r && r.ok === true) {
       good(kind === 'test' ? 'Test page sent. Check the ruler fits on one line.' : 'Drawer signal sent.');
     } else {
       problem(describe(r));
     }
-    render();
+    Drawing.render();
   });
 }
 
 function save() {
   var t = targetFor();
   if (!t) return;
-  var receipt = { target: t, label: labelFor(t), width: admin.width, drawer: admin.drawer };
+  var receipt = { target: t, label: labelFor(t), width: printers.width, drawer: printers.drawer };
   call('orv_save_receipt_printer', { receipt: receipt }).then(function (r) {
-    admin.saved = r && r.receipt ? r.receipt : null;
+    printers.saved = r && r.receipt ? r.receipt : null;
     good('Saved. Receipts from this till now print to ' + labelFor(t) + '.');
     announceChange();
   }, function (e) {
     problem(text(e));
-  }).then(render);
+  }).then(Drawing.render);
 }
 
 function forget() {
   call('orv_save_receipt_printer', { receipt: null }).then(function () {
-    admin.saved = null;
+    printers.saved = null;
     good('This till no longer has its own receipt printer.');
     announceChange();
   }, function (e) {
     problem(text(e));
-  }).then(render);
+  }).then(Drawing.render);
 }
+
+function closed() {
+  printers.busy = '';
+}
+
+// Text fields report a change when they lose focus, often on the way to a
+// button; redrawing then would swallow the button's click. Radios only.
+function onChange(e) {
+  var t = e.target;
+  if (!t || t.type !== 'radio') return;
+  if (t.name === 'printer') printers.choice = t.value;
+  else if (t.name === 'width') printers.width = parseInt(t.value, 10);
+  else if (t.name === 'drawer') printers.drawer = t.value;
+  else return;
+  menu.message = '';
+  Drawing.render();
+}
+
+// Typing selects the network row in place: a redraw would move the caret.
+function onInput(e) {
+  var t = e.target;
+  if (!t || (t.id !== 'net-host' && t.id !== 'net-port')) return;
+  if (t.id === 'net-host') printers.net.host = t.value;
+  else printers.net.port = t.value;
+  if (printers.choice === 'network' || !menu.panel) return;
+  printers.choice = 'network';
+  var rows = menu.panel.querySelectorAll('.row');
+  for (var i = 0; i < rows.length; i++) {
+    var sel = rows[i].getAttribute('data-row') === 'network';
+    rows[i].classList.toggle('sel', sel);
+    var radio = rows[i].querySelector('input[type=radio]');
+    if (radio && sel) radio.checked = true;
+  }
+  // There is a target now: the buttons that need one follow suit.
+  var saveButton = menu.panel.querySelector('[data-act=save]');
+  if (saveButton) saveButton.disabled = !!printers.busy;
+  var drawer = menu.panel.querySelector('[data-act=test-drawer]');
+  if (drawer) drawer.disabled = !!printers.busy || printers.drawer === 'none';
+}
+
+return Object.freeze({
+  state: printers,
+  widths: WIDTHS,
+  drawers: DRAWERS,
+  targetFor: targetFor,
+  labelFor: labelFor,
+  load: loadPrinters,
+  runTest: runTest,
+  save: save,
+  forget: forget,
+  onChange: onChange,
+  onInput: onInput,
+  closed: closed
+});
+})();

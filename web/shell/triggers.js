@@ -1,5 +1,15 @@
 // The two ways a user opens the menu: Ctrl+Shift+Alt+H, and a three-second
 // press in the top left corner. (The page's own way is orvBridge.openAdmin.)
+//
+// Offers: Triggers.listen(), which puts the window's listeners in place; the
+// script's last step, below.
+
+/* global Bridge, Menu, MenuEvents */
+
+var Triggers = (function () {
+
+var text = Bridge.text;
+var isOpen = Menu.isOpen;
 
 var CORNER = 40;
 var HOLD_MS = 3000;
@@ -22,12 +32,12 @@ function keyName(e) {
   return text(e.code || e.key);
 }
 
-window.addEventListener('keydown', function (e) {
+function onKeyDown(e) {
   if (isChord(e)) {
     e.preventDefault();
     e.stopImmediatePropagation();
     keptDown[keyName(e)] = true;
-    openAdmin();
+    Menu.open();
     return;
   }
   if (!isOpen()) {
@@ -36,18 +46,18 @@ window.addEventListener('keydown', function (e) {
   }
   e.stopImmediatePropagation();
   keptDown[keyName(e)] = true;
-  onKey(e);
-}, true);
+  MenuEvents.onKey(e);
+}
 
-window.addEventListener('keyup', function (e) {
+function onKeyUp(e) {
   var kept = keptDown[keyName(e)];
   delete keptDown[keyName(e)];
   if (kept || isOpen()) e.stopImmediatePropagation();
-}, true);
+}
 
-window.addEventListener('keypress', function (e) {
+function onKeyPress(e) {
   if (isOpen()) e.stopImmediatePropagation();
-}, true);
+}
 
 var press = null;
 
@@ -57,23 +67,37 @@ function cancelPress() {
   press = null;
 }
 
-window.addEventListener('pointerdown', function (e) {
+function onPointerDown(e) {
   cancelPress();
   if (e.clientX > CORNER || e.clientY > CORNER || isOpen()) return;
   var p = { x: e.clientX, y: e.clientY, timer: null };
   p.timer = setTimeout(function () {
     if (press === p) press = null;
-    openAdmin();
+    Menu.open();
   }, HOLD_MS);
   press = p;
-}, true);
+}
 
-window.addEventListener('pointermove', function (e) {
+function onPointerMove(e) {
   if (!press) return;
   var dx = e.clientX - press.x;
   var dy = e.clientY - press.y;
   if (Math.sqrt(dx * dx + dy * dy) > MOVE_TOLERANCE) cancelPress();
-}, true);
+}
 
-window.addEventListener('pointerup', cancelPress, true);
-window.addEventListener('pointercancel', cancelPress, true);
+function listen() {
+  window.addEventListener('keydown', onKeyDown, true);
+  window.addEventListener('keyup', onKeyUp, true);
+  window.addEventListener('keypress', onKeyPress, true);
+  window.addEventListener('pointerdown', onPointerDown, true);
+  window.addEventListener('pointermove', onPointerMove, true);
+  window.addEventListener('pointerup', cancelPress, true);
+  window.addEventListener('pointercancel', cancelPress, true);
+}
+
+return Object.freeze({
+  listen: listen
+});
+})();
+
+Triggers.listen();
