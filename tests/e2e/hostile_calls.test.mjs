@@ -129,9 +129,9 @@ test('a call over the size limit is refused by the page with the host\'s own tex
       await window.orvBridge.print(${TARGET}, huge),
     ];`);
   const refused = { ok: false, value: OVERSIZED('orv_print') };
-  // The print bridge resolves with the refusal as its detail.
+  // The print bridge answers print data that long as a print too large.
   assert.deepEqual(replies, [refused, refused, refused,
-    { ok: false, error: 'bridge', detail: OVERSIZED('orv_print') }]);
+    { ok: false, error: 'too_large', detail: 'The print is larger than 256 KB' }]);
   await assertAlive();
 });
 

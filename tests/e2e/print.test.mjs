@@ -110,11 +110,14 @@ test('print data past every size limit resolves too_large, not as a failed call'
   const replies = await site.runInPage(`
     var target = ${JSON.stringify(PRINTER)};
     var sizes = [349532, 2 * 1024 * 1024 - 100, 3 * 1024 * 1024];
-    return await Promise.all(sizes.map(function (n) {
+    var replies = await Promise.all(sizes.map(function (n) {
       return window.orvBridge.print(target, 'A'.repeat(n));
-    }));`, 60000);
+    }));
+    // What the app itself answers for data just past the limit.
+    replies.push(await window.__ORV_IPC__.invoke('orv_print', { target: target, dataB64: 'A'.repeat(349532) }));
+    return replies;`, 60000);
   const tooLarge = { ok: false, error: 'too_large', detail: 'The print is larger than 256 KB' };
-  assert.deepEqual(replies, [tooLarge, tooLarge, tooLarge]);
+  assert.deepEqual(replies, [tooLarge, tooLarge, tooLarge, tooLarge]);
   await sleep(500);
   assert.equal(jobs.length, before);
 });

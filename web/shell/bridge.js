@@ -88,6 +88,18 @@ function outcome(p) {
   });
 }
 
+// Print data longer than any print can be gets the app's own too_large reply
+// here, without the call, so that data past the size limit of a call's whole
+// argument text still gets the print's answer and never costs its copies.
+// Data that may fit goes to the app, which trims and checks it itself.
+var MAX_PRINT_B64 = 349528; // the base64 length of the largest print, 256 KB
+var TOO_LARGE_DETAIL = 'The print is larger than 256 KB';
+
+function tooLargeToPrint(dataB64) {
+  return typeof dataB64 === 'string' && dataB64.length > MAX_PRINT_B64 &&
+    dataB64.trim().length > MAX_PRINT_B64;
+}
+
 var bridge = Object.freeze({
   version: 2,
   platform: CFG.platform,
@@ -95,6 +107,9 @@ var bridge = Object.freeze({
     return call('orv_list_printers', {});
   },
   print: function (target, dataB64) {
+    if (tooLargeToPrint(dataB64)) {
+      return Promise.resolve({ ok: false, error: 'too_large', detail: TOO_LARGE_DETAIL });
+    }
     return outcome(call('orv_print', { target: target, dataB64: dataB64 }));
   },
   openDrawer: function (target, pin) {
