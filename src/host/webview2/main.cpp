@@ -52,6 +52,7 @@ int run_till() {
   orv::core::Program program;
   orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
   orv::host::connect_program(config, program);
+  config.idle = idle.get();
   auto host = orv::host::WebView2Host::create(std::move(config));
   if (!host) return fail_before_host(host.error());
 

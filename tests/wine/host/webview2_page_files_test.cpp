@@ -38,8 +38,9 @@ std::size_t count(const std::string& text, const std::string& piece) {
   return found;
 }
 
-TEST(WebView2PageFiles, HostScriptsAreTheWebMessageInvokeScriptThenTheLinkGuard) {
+TEST(WebView2PageFiles, MainFrameGetsTheWebMessageInvokeScriptAndEveryFrameTheLinkGuard) {
   const std::string scripts = host_page_scripts();
+  const std::string frames = host_frame_scripts();
   const std::string shared = source("invoke_calls.js");
   const std::string channel = source("webview2_ipc.js");
   const std::string guard = source("opener.js");
@@ -48,12 +49,15 @@ TEST(WebView2PageFiles, HostScriptsAreTheWebMessageInvokeScriptThenTheLinkGuard)
   ASSERT_FALSE(guard.empty());
   EXPECT_EQ(count(scripts, shared), 1u);
   EXPECT_EQ(count(scripts, channel), 1u);
-  EXPECT_EQ(count(scripts, guard), 1u);
   EXPECT_LT(scripts.find(shared), scripts.find(channel));
-  EXPECT_LT(scripts.find(channel), scripts.find(guard));
+  // The link guard runs in frames too, as on Linux; the invoke function never does.
+  EXPECT_EQ(count(scripts, guard), 0u);
+  EXPECT_EQ(frames, guard + "\n");
   // Nothing of the Qt host's channel.
-  EXPECT_EQ(count(scripts, source("ipc.js")), 0u);
-  EXPECT_EQ(count(scripts, "__ORV_QWEBCHANNEL__"), 0u);
+  for (const std::string& text : {scripts, frames}) {
+    EXPECT_EQ(count(text, source("ipc.js")), 0u);
+    EXPECT_EQ(count(text, "__ORV_QWEBCHANNEL__"), 0u);
+  }
 }
 
 TEST(WebView2PageFiles, StartPageAndShellAreBuiltIn) {
