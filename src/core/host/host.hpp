@@ -132,6 +132,17 @@ class Host {
   virtual void exit(int code) = 0;
   // An orderly end, then the same executable started again.
   virtual void restart() = 0;
+  // The restart after the web view's browser process exited, the
+  // `in_a_row`-th such restart without a steady run between them: the new
+  // process learns the count (browser_restarts_before). Hosts whose engine
+  // has no browser process of its own simply restart.
+  virtual void restart_after_browser_exit(int in_a_row) {
+    (void)in_a_row;
+    restart();
+  }
+  // How many restarts after a browser exit, in a row, led to this process;
+  // 0 for any other start.
+  virtual int browser_restarts_before() const { return 0; }
 
   // --- background work ---------------------------------------------------------
   // Runs a task on the async runtime, off the UI thread.

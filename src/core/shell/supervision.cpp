@@ -173,13 +173,21 @@ void Supervisor::recover_from_load_failure(int status) {
 void Supervisor::on_process_failed(int kind) {
   log::warn(log::kWebviewHooks, "WebView2 process failed: kind " + std::to_string(kind));
   switch (kind) {
-    case kBrowserProcessExited:
-      runtime_.start_thread([this] {
-        if (!wait(timings_.browser_exit_wait)) return;
+    case kBrowserProcessExited: {
+      const bool steady = liveness_now() >= static_cast<std::uint64_t>(
+                                                std::chrono::milliseconds(kSteadyBrowserRun).count());
+      const int in_a_row = steady ? 1 : host_.browser_restarts_before() + 1;
+      const auto delay = browser_restart_delay(in_a_row);
+      log::warn(log::kShell, "the web view's browser process exited (" + std::to_string(in_a_row) +
+                                 " in a row); restarting the app in " +
+                                 std::to_string(delay.count() / 1000) + " s");
+      runtime_.start_thread([this, delay, in_a_row] {
+        if (!wait(delay)) return;
         log::error(log::kShell, "the web view's browser process exited; restarting the app");
-        host_.restart();
+        host_.restart_after_browser_exit(in_a_row);
       });
       break;
+    }
     case kRenderProcessExited:
       runtime_.start_thread([this] {
         if (!wait(timings_.render_exit_wait)) return;
@@ -201,6 +209,14 @@ void Supervisor::on_process_failed(int kind) {
       // Frames, utilities, the GPU and the like recover by themselves.
       break;
   }
+}
+
+std::chrono::milliseconds browser_restart_delay(int in_a_row) {
+  using std::chrono::seconds;
+  if (in_a_row <= 1) return seconds(1);
+  if (in_a_row == 2) return seconds(5);
+  if (in_a_row == 3) return seconds(30);
+  return seconds(60);
 }
 
 void Supervisor::run_liveness_probe(std::uint64_t t0) {

@@ -77,11 +77,11 @@ Status UpdateService::install() {
   return success();
 }
 
-bool UpdateService::till_is_idle(bool first_check) {
-  if (!parts_.idle) return false;
+bool till_is_idle(IdleSource* idle, bool first_check) {
+  if (idle == nullptr) return false;
   // The last input first, then the time now, so "input just now" reads as 0 s.
-  std::uint32_t last = parts_.idle->last_input_tick();
-  std::uint32_t now = parts_.idle->tick_count();
+  std::uint32_t last = idle->last_input_tick();
+  std::uint32_t now = idle->tick_count();
   std::uint32_t needed = first_check ? kIdleSecondsFirstCheck : kIdleSecondsLaterChecks;
   return idle_seconds(now, last) >= needed;
 }
@@ -94,7 +94,7 @@ void UpdateService::run_cycle(bool first_check) {
   }
   if (!info->available) return;
   const std::string& version = *info->available;
-  if (!till_is_idle(first_check)) {
+  if (!till_is_idle(parts_.idle, first_check)) {
     parts_.log(log::Level::Info,
                "version " + version + " available; waiting for the till to be idle");
     return;

@@ -53,6 +53,11 @@ class Scheduler {
 // tick count that wrapped around since that input still gives the right answer.
 std::uint32_t idle_seconds(std::uint32_t now_tick, std::uint32_t last_input_tick);
 
+// The rule by which the till counts as unused: no input for 60 s before the
+// first check after a start, for 600 s (10 minutes) later on. False without
+// an idle source.
+bool till_is_idle(IdleSource* idle, bool first_check);
+
 struct UpdateServiceParts {
   std::string current_version;
   // Set where the system's package manager installs and updates the program:
@@ -95,7 +100,6 @@ class UpdateService : public std::enable_shared_from_this<UpdateService> {
   explicit UpdateService(UpdateServiceParts parts) : parts_(std::move(parts)) {}
   // The install routine's work once the flag is claimed.
   Status install_claimed();
-  bool till_is_idle(bool first_check);
   void schedule_cycle(std::chrono::milliseconds delay, bool first_check);
 
   UpdateServiceParts parts_;

@@ -7,8 +7,9 @@
 namespace orv::host {
 
 void close_engine_doors() {
-  // Extra Chromium switches, --remote-debugging-port among them.
-  ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  // The engine's switches are the till's own, never extra ones such as
+  // --remote-debugging-port: a touch screen's pinch does not zoom the page.
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-pinch", 1);
   if (!build::kTestRemoteControl) ::unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
 }
 

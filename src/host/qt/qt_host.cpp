@@ -95,6 +95,7 @@ QtHost::QtHost(HostConfig config)
     : config_(std::move(config)),
       ui_context_(std::make_unique<QObject>()),
       input_watch_(std::make_unique<InputWatch>()),
+      zoom_guard_(std::make_unique<ZoomGuard>()),
       idle_(std::make_unique<orv::core::SessionIdleSource>(
           std::vector<orv::core::SessionIdleReader>{mutter_idle_reader(), x11_idle_reader()},
           *input_watch_)),
@@ -116,6 +117,7 @@ QtHost::QtHost(HostConfig config)
   access_ = AccessList::till(std::move(local), std::move(site));
 
   qApp->installEventFilter(input_watch_.get());
+  qApp->installEventFilter(zoom_guard_.get());
   // Closing the window ends the program: from that moment a start must not
   // hand over to this process any more.
   QObject::connect(qApp, &QGuiApplication::lastWindowClosed, ui_context_.get(),

@@ -22,6 +22,7 @@
 #include "host/common/access_list.hpp"
 #include "host/common/orderly_end.hpp"
 #include "host/qt/input_watch.hpp"
+#include "host/qt/zoom_guard.hpp"
 #include "host/qt/page_bridge.hpp"
 #include "host/qt/single_instance.hpp"
 #include "host/qt/till_page.hpp"
@@ -128,6 +129,7 @@ class QtHost final : public orv::core::Host {
   HostConfig config_;
   std::unique_ptr<QObject> ui_context_;
   std::unique_ptr<InputWatch> input_watch_;
+  std::unique_ptr<ZoomGuard> zoom_guard_;
   std::unique_ptr<orv::core::SessionIdleSource> idle_;
   BackgroundWork work_;
   std::unique_ptr<orv::core::Opener> opener_;

@@ -61,6 +61,7 @@ int run_till() {
   orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
   orv::host::connect_program(config, program);
   config.on_running_instance = open_log_and_say_start;
+  config.idle = idle.get();
   auto host = orv::host::WebView2Host::create(std::move(config));
   if (!host) return fail_before_host(host.error());
 

@@ -6,10 +6,13 @@
 
 namespace orv::host {
 
-// The host's page scripts as one text, in the order they go into a page:
-// the invoke function over chrome.webview (window.__ORV_IPC__, main frame
-// only), then the new-window link guard. The web view puts it into pages
-// before the page shell script.
+// The host's main-frame scripts as one text: the invoke function over
+// chrome.webview (window.__ORV_IPC__). The web view puts it into the main
+// frame before the page shell script.
 std::string host_page_scripts();
+
+// The host's scripts for every frame, the main frame's and those inside the
+// page: the new-window link guard (opener.js), as the Qt host runs it.
+std::string host_frame_scripts();
 
 }  // namespace orv::host

@@ -25,6 +25,12 @@ struct TillWebView::State {
   TillWebViewHooks hooks;
   std::vector<std::function<void(int)>> process_failed_handlers;
   std::vector<std::function<void(bool, int)>> navigation_completed_handlers;
+  // The page scripts the engine has not yet said it added, and the first
+  // failure it reported for one.
+  int scripts_pending = 0;
+  std::string script_error;
+  // Set by open_first_page until the first page is asked for.
+  std::function<void(Status)> first_page_opened;
 };
 
 namespace {
@@ -35,11 +41,15 @@ std::string failed(const std::string& what, HRESULT result) {
   return what + ": " + platform::hresult_text(result);
 }
 
-// The engine runs document-created scripts in every frame; the till's run in
-// the main frame only. The line breaks keep a trailing line comment in one
-// script from swallowing what follows it.
-std::string main_frame_script(const std::string& host_scripts, const std::string& init_script) {
-  return "if (window === window.top) {\n" + host_scripts + "\n;\n" + init_script + "\n}\n";
+// The engine runs document-created scripts in every frame: the link guard
+// runs there, the invoke function and the till's own script in the main
+// frame only. The line breaks keep a trailing line comment in one script
+// from swallowing what follows it.
+std::string document_script(const TillWebViewHooks& hooks) {
+  std::string script;
+  if (!hooks.frame_scripts.empty()) script = hooks.frame_scripts + "\n;\n";
+  return script + "if (window === window.top) {\n" + hooks.host_scripts + "\n;\n" +
+         hooks.window.init_script + "\n}\n";
 }
 
 using PostToUi = std::function<void(std::function<void()>)>;
@@ -190,15 +200,35 @@ Status register_frame_guard(ICoreWebView2* webview) {
   return success();
 }
 
+// A newer settings interface, when this engine has it.
+template <typename Settings>
+ComRef<Settings> newer_settings(ICoreWebView2Settings& settings, const IID& iid) {
+  Settings* raw = nullptr;
+  if (FAILED(settings.QueryInterface(iid, reinterpret_cast<void**>(&raw)))) return {};
+  return ComRef<Settings>::adopt(raw);
+}
+
 Status apply_settings(ICoreWebView2Settings& settings) {
-  // The till is no browser: no developer tools, no status bar over the page.
-  // The page's own alert/confirm dialogs stay the engine's.
-  const std::pair<const char*, HRESULT> steps[] = {
+  // The till is no browser: no developer tools, no status bar over the page,
+  // and on a touch screen no zoom (Ctrl+wheel, Ctrl+plus, pinch) and no
+  // swipe back through the history. The page's own alert/confirm dialogs
+  // stay the engine's.
+  std::vector<std::pair<const char*, HRESULT>> steps = {
       {"developer tools", settings.put_AreDevToolsEnabled(FALSE)},
       {"status bar", settings.put_IsStatusBarEnabled(FALSE)},
       {"script dialogs", settings.put_AreDefaultScriptDialogsEnabled(TRUE)},
       {"web messages", settings.put_IsWebMessageEnabled(TRUE)},
+      {"zoom", settings.put_IsZoomControlEnabled(FALSE)},
   };
+  // Older engines lack these two; they then keep the engine's defaults.
+  if (auto settings5 =
+          newer_settings<ICoreWebView2Settings5>(settings, IID_ICoreWebView2Settings5)) {
+    steps.emplace_back("pinch zoom", settings5->put_IsPinchZoomEnabled(FALSE));
+  }
+  if (auto settings6 =
+          newer_settings<ICoreWebView2Settings6>(settings, IID_ICoreWebView2Settings6)) {
+    steps.emplace_back("swipe navigation", settings6->put_IsSwipeNavigationEnabled(FALSE));
+  }
   for (const auto& [what, result] : steps) {
     if (FAILED(result))
       return fail(failed(std::string("the web view's ") + what + " setting failed", result));
@@ -206,18 +236,38 @@ Status apply_settings(ICoreWebView2Settings& settings) {
   return success();
 }
 
-Status register_script(ICoreWebView2* webview, const TillWebViewHooks& hooks) {
-  const std::wstring script =
-      platform::to_wide(main_frame_script(hooks.host_scripts, hooks.window.init_script));
-  auto* added = ScriptAddedHandler::make([](HRESULT result, LPCWSTR) -> HRESULT {
-    if (FAILED(result)) {
-      core::log::error(core::log::kLib, failed("the page scripts were not added", result));
+Status navigate_to(ICoreWebView2* webview, const std::string& url);
+
+// Opens the first page once it was asked for and every page script is in.
+void open_first_page_when_ready(TillWebView::State& state) {
+  if (!state.first_page_opened || state.scripts_pending > 0) return;
+  auto opened = std::exchange(state.first_page_opened, nullptr);
+  if (!state.script_error.empty()) return opened(fail(state.script_error));
+  opened(navigate_to(state.webview.get(), state.hooks.window.url));
+}
+
+Status register_script(const std::shared_ptr<TillWebView::State>& state) {
+  const TillWebViewHooks& hooks = state->hooks;
+  const std::wstring script = platform::to_wide(document_script(hooks));
+  const StateRef weak = state;
+  // The engine adds the script only when this has run, later.
+  auto* added = ScriptAddedHandler::make([weak](HRESULT result, LPCWSTR) -> HRESULT {
+    auto alive = weak.lock();
+    if (!alive) return S_OK;
+    --alive->scripts_pending;
+    if (FAILED(result) && alive->script_error.empty()) {
+      alive->script_error = failed("the page scripts were not added", result);
     }
+    open_first_page_when_ready(*alive);
     return S_OK;
   });
-  const HRESULT result = webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), added);
+  ++state->scripts_pending;
+  const HRESULT result = state->webview->AddScriptToExecuteOnDocumentCreated(script.c_str(), added);
   added->Release();
-  if (FAILED(result)) return fail(failed("the page scripts could not be added", result));
+  if (FAILED(result)) {
+    --state->scripts_pending;
+    return fail(failed("the page scripts could not be added", result));
+  }
   return success();
 }
 
@@ -274,8 +324,20 @@ Status register_events(const std::shared_ptr<TillWebView::State>& state) {
 Status register_local_origin(const std::shared_ptr<TillWebView::State>& state) {
   ICoreWebView2* webview = state->webview.get();
   const std::wstring filter = platform::to_wide(state->hooks.local_origin + "/*");
-  HRESULT result =
-      webview->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  // Every request for the local origin is answered here, whoever makes it:
+  // a frame of another origin or a worker too, where the engine can filter
+  // those (the older call covers the main frame and same-origin frames).
+  HRESULT result = S_OK;
+  ICoreWebView2_22* raw22 = nullptr;
+  if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_22, reinterpret_cast<void**>(&raw22)))) {
+    auto webview22 = ComRef<ICoreWebView2_22>::adopt(raw22);
+    result = webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+  } else {
+    result = webview->AddWebResourceRequestedFilter(filter.c_str(),
+                                                    COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  }
   if (FAILED(result)) return fail(failed("the local origin's filter could not be added", result));
   const StateRef weak = state;
   result = add_handler<WebResourceRequestedHandler>(
@@ -331,15 +393,15 @@ Result<std::unique_ptr<TillWebView>> TillWebView::attach(
   }
 
   if (auto done = apply_settings(*state->settings.get()); !done.ok()) return fail(done.error());
-  if (auto done = register_script(state->webview.get(), state->hooks); !done.ok()) {
-    return fail(done.error());
-  }
+  if (auto done = register_script(state); !done.ok()) return fail(done.error());
   if (auto done = register_events(state); !done.ok()) return fail(done.error());
   if (auto done = register_local_origin(state); !done.ok()) return fail(done.error());
-  if (auto done = navigate_to(state->webview.get(), state->hooks.window.url); !done.ok()) {
-    return fail(done.error());
-  }
   return std::unique_ptr<TillWebView>(new TillWebView(std::move(state)));
+}
+
+void TillWebView::open_first_page(std::function<void(Status)> opened) {
+  state_->first_page_opened = std::move(opened);
+  open_first_page_when_ready(*state_);
 }
 
 TillWebView::TillWebView(std::shared_ptr<State> state) : state_(std::move(state)) {}

@@ -27,9 +27,11 @@ namespace orv::host {
 struct TillWebViewHooks {
   // url, init_script, on_navigation, on_new_window, on_page_load
   orv::core::WindowSpec window;
-  // The host's own page scripts (the invoke function, the link guard), put
-  // before window.init_script; main frame only.
+  // The host's own page scripts (the invoke function), put before
+  // window.init_script; main frame only.
   std::string host_scripts;
+  // The host's scripts for every frame (the link guard), before the rest.
+  std::string frame_scripts;
   const AccessList* access = nullptr;
   // Page calls that passed the access list.
   CommandHandler handler;
@@ -44,11 +46,18 @@ struct TillWebViewHooks {
 class TillWebView final : public orv::core::PlatformWebView {
  public:
   // Applies the settings, registers the scripts, the events and the resource
-  // filter on a controller made for the window, then navigates to
-  // window.url. UI thread only, like every member.
+  // filter on a controller made for the window. Opens no page yet: the
+  // program's own settings come first (open_first_page). UI thread only,
+  // like every member.
   static orv::core::Result<std::unique_ptr<TillWebView>> attach(
       ComRef<ICoreWebView2Environment> environment, ComRef<ICoreWebView2Controller> controller,
       TillWebViewHooks hooks);
+
+  // Navigates to window.url once the engine has added the page scripts (it
+  // says so later, from the message loop), so the first page already runs
+  // them; settings put before that apply to it too. `opened` runs once, on
+  // the UI thread, with the navigation's outcome or the scripts' failure.
+  void open_first_page(std::function<void(orv::core::Status)> opened);
 
   TillWebView(const TillWebView&) = delete;
   TillWebView& operator=(const TillWebView&) = delete;

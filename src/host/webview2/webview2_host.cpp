@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
 #include <utility>
 
 #include "core/app/program.hpp"
+#include "core/updates/update_service.hpp"
 #include "core/util/log.hpp"
 #include "host/common/instance_claim.hpp"
 #include "host/common/program_autostart.hpp"
@@ -32,6 +35,45 @@ using ControllerCompleted =
     ComHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
                ICoreWebView2Controller*>;
+using BrowserExitedHandler =
+    ComHandler<ICoreWebView2BrowserProcessExitedEventHandler,
+               IID_ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
+               ICoreWebView2BrowserProcessExitedEventArgs*>;
+using NewVersionHandler = ComHandler<ICoreWebView2NewBrowserVersionAvailableEventHandler,
+                                     IID_ICoreWebView2NewBrowserVersionAvailableEventHandler,
+                                     ICoreWebView2Environment*, IUnknown*>;
+
+// Opens addresses from the UI loop once the engine's event handler that
+// asked (NavigationStarting, NewWindowRequested) has returned: the shell may
+// run a message loop of its own while it opens, which the engine does not
+// support inside its handlers.
+class PostedOpener final : public core::Opener {
+ public:
+  PostedOpener(UiQueue& queue, std::shared_ptr<core::Opener> opener)
+      : queue_(queue), opener_(std::move(opener)) {}
+  Status open_url(const std::string& url) override {
+    // The outcome of the opening is not examined.
+    if (!queue_.post([opener = opener_, url] { (void)opener->open_url(url); })) {
+      return fail(std::string("the program is ending"));
+    }
+    return success();
+  }
+
+ private:
+  UiQueue& queue_;
+  std::shared_ptr<core::Opener> opener_;
+};
+
+// The count of browser-exit restarts that led to this process, taken out of
+// the environment so that nothing this process starts inherits it.
+int take_browser_restarts() {
+  wchar_t text[16] = {};
+  const DWORD length = GetEnvironmentVariableW(kBrowserRestartsVariable, text, 16);
+  SetEnvironmentVariableW(kBrowserRestartsVariable, nullptr);
+  if (length == 0 || length >= 16) return 0;
+  const long count = std::wcstol(text, nullptr, 10);
+  return count > 0 && count < 1000 ? static_cast<int>(count) : 0;
+}
 
 std::string str(std::string_view view) {
   return std::string(view);
@@ -51,6 +93,7 @@ WebView2HostConfig default_webview2_host_config() {
   config.content_security_policy = str(build::kContentSecurityPolicy);
   config.start_page_files = start_page_files();
   config.host_scripts = host_page_scripts();
+  config.frame_scripts = host_frame_scripts();
   return config;
 }
 
@@ -63,10 +106,12 @@ Result<std::unique_ptr<WebView2Host>> WebView2Host::create(WebView2HostConfig co
 WebView2Host::WebView2Host(WebView2HostConfig config, std::unique_ptr<UiQueue> queue)
     : config_(std::move(config)),
       queue_(std::move(queue)),
-      opener_(std::make_unique<platform::ShellOpener>()),
+      opener_(std::make_unique<PostedOpener>(
+          *queue_, config_.opener ? config_.opener : std::make_shared<platform::ShellOpener>())),
       autostart_(make_program_autostart()),
       access_(AccessList::till(config_.is_local_origin, config_.is_site_origin)),
-      local_files_(config_.start_page_files, config_.content_security_policy) {}
+      local_files_(config_.start_page_files, config_.content_security_policy),
+      browser_restarts_before_(take_browser_restarts()) {}
 
 WebView2Host::~WebView2Host() {
   shut_down();
@@ -104,12 +149,19 @@ Result<int> WebView2Host::run(const std::function<Status()>& start_up) {
     shut_down();
     return fail(failure_->error);
   }
+  if (restart_requested_.load()) wait_for_browser_release();
   shut_down();
   if (restart_requested_.load()) {
     // The new process must become the running instance, not hand over to
     // this one: the lock went first thing in shut_down(). The program takes
-    // no command-line arguments, so none are passed on.
+    // no command-line arguments, so none are passed on; only the count of
+    // browser-exit restarts in a row goes with it, in its environment.
+    const int handed_on = browser_restarts_handed_on_.load();
+    if (handed_on > 0) {
+      SetEnvironmentVariableW(kBrowserRestartsVariable, std::to_wstring(handed_on).c_str());
+    }
     auto started = config_.start_again ? config_.start_again() : start_this_program_again();
+    SetEnvironmentVariableW(kBrowserRestartsVariable, nullptr);
     if (!started) return fail(started.error());
   }
   return code;
@@ -152,6 +204,7 @@ void WebView2Host::start_environment(const std::function<Status()>& start_up) {
     if (!created) return fail_run(RunFailure{true, created.error()});
     environment_ = std::move(*created);
     core::log::info(core::log::kLib, "the WebView2 environment is ready");
+    watch_environment();
     if (!start_up) return;
     if (auto started = start_up(); !started) fail_run(RunFailure{false, started.error()});
   };
@@ -191,17 +244,22 @@ Status WebView2Host::create_window(const core::WindowSpec& window_spec) {
       if (web_view_) web_view_->focus();
     });
 
-    auto* handler = ControllerCompleted::make(
-        [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-          if (FAILED(result) || controller == nullptr) {
-            fail_run(
-                RunFailure{true, "the web view could not be made: " +
-                                     platform::hresult_text(FAILED(result) ? result : E_POINTER)});
-          } else {
-            make_web_view(ComRef<ICoreWebView2Controller>::share(controller));
-          }
-          return S_OK;
-        });
+    auto* handler = ControllerCompleted::make([this](
+                                                  HRESULT result,
+                                                  ICoreWebView2Controller* controller) -> HRESULT {
+      if (result == E_ABORT) {
+        // The window was closed before its web view stood: the program
+        // ends as it does when its window is closed.
+        core::log::info(core::log::kLib, "the window was closed while its web view was being made");
+        exit(0);
+      } else if (FAILED(result) || controller == nullptr) {
+        fail_run(RunFailure{true, "the web view could not be made: " +
+                                      platform::hresult_text(FAILED(result) ? result : E_POINTER)});
+      } else {
+        make_web_view(ComRef<ICoreWebView2Controller>::share(controller));
+      }
+      return S_OK;
+    });
     const HRESULT requested =
         environment_->CreateCoreWebView2Controller(window_->handle(), handler);
     handler->Release();
@@ -228,6 +286,7 @@ void WebView2Host::make_web_view(ComRef<ICoreWebView2Controller> controller) {
   TillWebViewHooks hooks;
   hooks.window = window_spec_;
   hooks.host_scripts = config_.host_scripts;
+  hooks.frame_scripts = config_.frame_scripts;
   hooks.access = &access_;
   hooks.handler = config_.command_handler;
   hooks.local_files = &local_files_;
@@ -242,7 +301,94 @@ void WebView2Host::make_web_view(ComRef<ICoreWebView2Controller> controller) {
   GetClientRect(window_->handle(), &client);
   web_view_->set_bounds(client);
   if (window_spec_.focus) web_view_->focus();
+  // The program's own settings, before the first page: the engine applies
+  // a setting from the next navigation on.
   for (auto& step : std::exchange(waiting_steps_, {})) step(*web_view_);
+  web_view_->open_first_page([this](Status opened) {
+    if (!opened) fail_run(RunFailure{false, opened.error()});
+  });
+}
+
+void WebView2Host::watch_environment() {
+  ICoreWebView2Environment5* raw = nullptr;
+  if (SUCCEEDED(environment_->QueryInterface(IID_ICoreWebView2Environment5,
+                                             reinterpret_cast<void**>(&raw)))) {
+    auto environment5 = ComRef<ICoreWebView2Environment5>::adopt(raw);
+    // Raised once the browser's processes have ended and let go of the web
+    // view's data folder.
+    auto* exited = BrowserExitedHandler::make(
+        [this](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) {
+          browser_exited_ = true;
+          core::log::info(core::log::kLib, "the web view's browser process has ended");
+          return S_OK;
+        });
+    EventRegistrationToken token{};
+    browser_exit_watched_ = SUCCEEDED(environment5->add_BrowserProcessExited(exited, &token));
+    if (!browser_exit_watched_) {
+      core::log::warn(core::log::kLib, "the browser's end cannot be watched on this runtime");
+    }
+    exited->Release();
+  }
+  auto* new_version = NewVersionHandler::make([this](ICoreWebView2Environment*, IUnknown*) {
+    if (new_runtime_waiting_.exchange(true)) return S_OK;
+    if (config_.idle == nullptr) {
+      core::log::info(
+          core::log::kLib,
+          "a new WebView2 runtime is available; the till takes it up at its next start");
+      return S_OK;
+    }
+    core::log::info(core::log::kLib,
+                    "a new WebView2 runtime is available; the till restarts for it once nobody "
+                    "has used it for " +
+                        std::to_string(core::kIdleSecondsLaterChecks / 60) + " minutes");
+    restart_when_idle();
+    return S_OK;
+  });
+  EventRegistrationToken token{};
+  if (FAILED(environment_->add_NewBrowserVersionAvailable(new_version, &token))) {
+    core::log::warn(core::log::kLib, "new WebView2 runtimes cannot be watched for");
+  }
+  new_version->Release();
+}
+
+void WebView2Host::restart_when_idle() {
+  if (stopping_.load()) return;
+  // The update service's rule: ten minutes without input at the till.
+  if (core::till_is_idle(config_.idle, /*first_check=*/false)) {
+    core::log::info(core::log::kLib, "the till is idle: restarting for the new WebView2 runtime");
+    restart();
+    return;
+  }
+  work_.runtime().run_after(config_.idle_check_every, [this] { restart_when_idle(); });
+}
+
+void WebView2Host::wait_for_browser_release() {
+  // The new process's web view must not meet the old browser still holding
+  // the data folder: close this web view, then wait for its browser to say
+  // it has ended, a few seconds at most.
+  waiting_steps_.clear();
+  web_view_.reset();
+  if (controller_) controller_->Close();
+  controller_ = {};
+  // A runtime that does not tell of the end leaves nothing to wait for.
+  if (!environment_ || !browser_exit_watched_ || browser_exited_) return;
+  const auto deadline = std::chrono::steady_clock::now() + config_.browser_release_limit;
+  while (!browser_exited_ && std::chrono::steady_clock::now() < deadline) {
+    MSG message{};
+    while (!browser_exited_ && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      // A quit message has done its work already: the loop has ended.
+      if (message.message == WM_QUIT) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    if (!browser_exited_) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  if (!browser_exited_) {
+    core::log::warn(core::log::kLib,
+                    "the web view's browser did not end within " +
+                        std::to_string(config_.browser_release_limit.count() / 1000) +
+                        " s; starting again all the same");
+  }
 }
 
 bool WebView2Host::has_window(std::string_view label) {
@@ -352,6 +498,11 @@ void WebView2Host::exit(int code) {
 void WebView2Host::restart() {
   restart_requested_.store(true);
   exit(0);
+}
+
+void WebView2Host::restart_after_browser_exit(int in_a_row) {
+  browser_restarts_handed_on_.store(in_a_row);
+  restart();
 }
 
 void WebView2Host::spawn(std::function<void()> task) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "host/webview2/single_instance.hpp"
 #include "host/webview2/ui_queue.hpp"
 #include "host/webview2/webview2_loader.hpp"
+#include "platform/system/idle_source.hpp"
 
 namespace orv::host {
 
@@ -39,8 +41,10 @@ struct WebView2HostConfig {
   std::string local_origin;  // "http://orvtill.localhost"
   std::string content_security_policy;
   std::span<const EmbeddedFile> start_page_files;
-  // The host's own page scripts, before the program's init script.
+  // The host's own page scripts, before the program's init script, and
+  // those for every frame.
   std::string host_scripts;
+  std::string frame_scripts;
   CommandHandler command_handler;
   // Which pages the access list grants.
   OriginTest is_local_origin;
@@ -60,7 +64,23 @@ struct WebView2HostConfig {
   // Starts the program again after a run that ended in a restart. Empty:
   // start_this_program_again (the tests record the request instead).
   std::function<core::Status()> start_again;
+  // When the session last had input: a new WebView2 runtime is taken up by
+  // a restart once nobody has used the till for as long as an update waits.
+  // None: the new runtime comes with the till's next start.
+  platform::IdleSource* idle = nullptr;
+  // Opens addresses in the user's default browser. Empty: the shell's.
+  std::shared_ptr<core::Opener> opener;
+  // How often an idle till is looked for, once a new runtime is there.
+  std::chrono::milliseconds idle_check_every{std::chrono::seconds(60)};
+  // How long a restart waits for the old browser process to release the web
+  // view's data folder.
+  std::chrono::milliseconds browser_release_limit{std::chrono::seconds(5)};
 };
+
+// The environment variable that tells the new process how many browser-exit
+// restarts in a row led to it (the program's own hand-over between its
+// processes; nothing else sets it).
+inline constexpr wchar_t kBrowserRestartsVariable[] = L"ORV_TILL_BROWSER_RESTARTS";
 
 // The build's settings and the embedded start page and scripts.
 WebView2HostConfig default_webview2_host_config();
@@ -91,6 +111,8 @@ class WebView2Host final : public core::Host {
                                      std::function<void(core::PlatformWebView&)> step) override;
   void exit(int code) override;
   void restart() override;
+  void restart_after_browser_exit(int in_a_row) override;
+  int browser_restarts_before() const override { return browser_restarts_before_; }
   void spawn(std::function<void()> task) override;
   void spawn_blocking(std::function<void()> job) override;
   core::Result<std::string> app_data_dir() override;
@@ -112,6 +134,11 @@ class WebView2Host final : public core::Host {
   WebView2Host(WebView2HostConfig config, std::unique_ptr<UiQueue> queue);
   void fail_run(RunFailure failure);
   void start_environment(const std::function<core::Status()>& start_up);
+  // The environment's own events: its browser process's end, a new runtime.
+  void watch_environment();
+  void restart_when_idle();
+  // Before a restart: the web view closed, then its browser's end awaited.
+  void wait_for_browser_release();
   void make_web_view(ComRef<ICoreWebView2Controller> controller);
   core::Status with_window(std::string_view label, std::function<void()> fn);
   template <typename T>
@@ -147,6 +174,12 @@ class WebView2Host final : public core::Host {
   // Platform web view steps asked for before the web view stood.
   std::vector<std::function<void(core::PlatformWebView&)>> waiting_steps_;
   std::optional<RunFailure> failure_;
+
+  bool browser_exit_watched_ = false;
+  bool browser_exited_ = false;
+  int browser_restarts_before_ = 0;
+  std::atomic<int> browser_restarts_handed_on_{0};
+  std::atomic<bool> new_runtime_waiting_{false};
 
   std::atomic<bool> window_exists_{false};
   std::atomic<bool> stopping_{false};

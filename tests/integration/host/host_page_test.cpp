@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -581,6 +583,45 @@ TEST_F(HostPageTest, WithBrowserKeysOffThePageGetsEveryKeyAndTheBrowserDoesNothi
   EXPECT_EQ(prints, 0);
   EXPECT_EQ(finds, 0);
   EXPECT_EQ(downloads, 0);
+}
+
+// A till's touch screen and mouse: no zoom by Ctrl+wheel or by a pinch, and
+// no way back through the history by the mouse's back and forward buttons.
+TEST_F(HostPageTest, NoZoomAndNoHistoryGesturesOnATill) {
+  start_host("orvtill://localhost/index.html");
+  ASSERT_TRUE(wait_finished("index.html"));
+  ASSERT_TRUE(host_->navigate({"main"}, "orvtill://localhost/keys.html").ok());
+  ASSERT_TRUE(wait_finished("keys.html"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host_->view()->focusProxy() != nullptr; }, kWaitMs));
+  QWidget* target = host_->view()->focusProxy();
+  const QString mark = eval("String(loadMark)").toString();
+  const double pixel_ratio = eval("devicePixelRatio").toDouble();
+  const QPoint middle = target->rect().center();
+
+  for (int turn = 0; turn < 5; ++turn) {
+    QWheelEvent wheel(QPointF(middle), target->mapToGlobal(QPointF(middle)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+  }
+  QPointingDevice* screen = QTest::createTouchDevice();
+  QTest::touchEvent(target, screen).press(0, middle - QPoint(20, 0)).press(1, middle + QPoint(20, 0));
+  for (int step = 1; step <= 10; ++step) {
+    QTest::qWait(16);
+    QTest::touchEvent(target, screen)
+        .move(0, middle - QPoint(20 + step * 15, 0))
+        .move(1, middle + QPoint(20 + step * 15, 0));
+  }
+  QTest::touchEvent(target, screen).release(0, middle - QPoint(170, 0)).release(1, middle + QPoint(170, 0));
+  QTest::mouseClick(target, Qt::BackButton, {}, middle);
+  QTest::mouseClick(target, Qt::ForwardButton, {}, middle);
+
+  // Whatever the engine would do takes a moment to show.
+  QTest::qWait(800);
+  EXPECT_EQ(*host_->current_url({"main"}), "orvtill://localhost/keys.html");
+  EXPECT_EQ(eval("String(loadMark)").toString(), mark) << "another page was shown";
+  EXPECT_EQ(host_->page()->zoomFactor(), 1.0);
+  EXPECT_EQ(eval("devicePixelRatio").toDouble(), pixel_ratio) << "the page was zoomed";
+  EXPECT_EQ(eval("visualViewport.scale").toDouble(), 1.0) << "the page was pinched";
 }
 
 TEST_F(HostPageTest, TheIdleSourceNotesKeyAndPointerInput) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "host/qt/engine_doors.hpp"
 #include "host/qt/local_scheme.hpp"
 
 namespace orv::testing {
@@ -18,6 +19,8 @@ int run_tests_in_application(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
 
+  // The engine's switches as the program sets them.
+  orv::host::close_engine_doors();
   std::string error;
   if (!orv::host::register_local_scheme("orvtill://localhost", &error)) {
     fprintf(stderr, "%s\n", error.c_str());

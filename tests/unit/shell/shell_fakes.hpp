@@ -95,6 +95,11 @@ class ShellHost : public Host {
   }
   void exit(int code) override { exit_codes.push_back(code); }
   void restart() override { ++restarts; }
+  void restart_after_browser_exit(int in_a_row) override {
+    browser_restarts.push_back(in_a_row);
+    restart();
+  }
+  int browser_restarts_before() const override { return restarts_before; }
   void spawn(std::function<void()> task) override { task(); }
   void spawn_blocking(std::function<void()> job) override { job(); }
   Result<std::string> app_data_dir() override { return std::string("/nonexistent"); }
@@ -121,6 +126,10 @@ class ShellHost : public Host {
   std::vector<std::string> scripts;
   std::vector<int> exit_codes;
   int restarts = 0;
+  // The counts the browser-exit restarts handed on, and the count this
+  // process was started with.
+  std::vector<int> browser_restarts;
+  int restarts_before = 0;
   WindowSpec created;
   std::vector<std::function<void(PlatformWebView&)>> hook_steps;
   RecordingOpener opener_;

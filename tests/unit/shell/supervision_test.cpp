@@ -164,16 +164,56 @@ TEST_F(SupervisionTest, RendererCrashReturnsAfter300msToTheCurrentSitePage) {
             std::vector<std::string>{start_page("next=%2Ftill%3Ftable%3D4&why=crash")});
 }
 
-TEST_F(SupervisionTest, BrowserExitRestartsTheProgramAfter300ms) {
-  supervisor.on_process_failed(kBrowserProcessExited);
+TEST_F(SupervisionTest, BrowserExitRestartsTheProgramAfterAWaitThatGrowsWhileItKeepsDying) {
+  struct Case {
+    int restarts_before;          // browser-exit restarts in a row that led to this process
+    std::uint64_t ran_ms;         // how long this process had run when its browser exited
+    std::chrono::milliseconds wait;
+    int in_a_row;                 // handed on to the new process
+  };
+  const Case cases[] = {
+      {0, 2'000, 1s, 1},          // a first exit
+      {1, 2'000, 5s, 2},          // dead again soon after the restart
+      {2, 30'000, 30s, 3},
+      {3, 30'000, 60s, 4},
+      {9, 30'000, 60s, 10},       // and every minute from then on
+      {5, 600'000, 1s, 1},        // ten minutes of steady running start the count anew
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restarts_before);
+    ShellHost dying_host;
+    dying_host.restarts_before = c.restarts_before;
+    DrivenRuntime runtime;
+    Supervisor watcher{dying_host, last, testing::test_urls(), runtime.runtime()};
+    runtime.now += c.ran_ms;
+    LogCapture logs;
+    watcher.on_process_failed(kBrowserProcessExited);
+    EXPECT_EQ(dying_host.restarts, 0);
+    runtime.run_threads();
+    EXPECT_EQ(runtime.sleeps, std::vector<std::chrono::milliseconds>{c.wait});
+    EXPECT_EQ(dying_host.browser_restarts, std::vector<int>{c.in_a_row});
+    auto records = logs.records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].level, log::Level::Warn);
+    EXPECT_EQ(records[1].message, "the web view's browser process exited (" +
+                                      std::to_string(c.in_a_row) +
+                                      " in a row); restarting the app in " +
+                                      std::to_string(c.wait.count() / 1000) + " s");
+    EXPECT_EQ(records[2].level, log::Level::Error);
+    EXPECT_EQ(records[2].message, "the web view's browser process exited; restarting the app");
+  }
+}
+
+TEST_F(SupervisionTest, BrowserExitDuringTheEndRestartsNothing) {
+  bool stopping = false;
+  DrivenRuntime runtime;
+  auto parts = runtime.runtime();
+  parts.stopping = [&] { return stopping; };
+  Supervisor watcher{host, last, testing::test_urls(), std::move(parts)};
+  watcher.on_process_failed(kBrowserProcessExited);
+  stopping = true;
+  runtime.run_threads();
   EXPECT_EQ(host.restarts, 0);
-  driven.run_threads();
-  EXPECT_EQ(driven.sleeps, std::vector<std::chrono::milliseconds>{300ms});
-  EXPECT_EQ(host.restarts, 1);
-  auto records = capture.records();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].level, log::Level::Error);
-  EXPECT_EQ(records[1].message, "the web view's browser process exited; restarting the app");
 }
 
 TEST_F(SupervisionTest, OtherProcessKindsOnlyLog) {

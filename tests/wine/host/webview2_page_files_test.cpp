@@ -39,8 +39,9 @@ std::size_t count(const std::string& text, const std::string& piece) {
   return found;
 }
 
-TEST(WebView2PageFiles, HostScriptsAreTheWebMessageInvokeScriptThenTheLinkGuard) {
+TEST(WebView2PageFiles, MainFrameGetsTheWebMessageInvokeScriptAndEveryFrameTheLinkGuard) {
   const std::string scripts = host_page_scripts();
+  const std::string frames = host_frame_scripts();
   // The shared piece carries the host's call limit in place of its marker.
   const std::string shared_source = source("invoke_calls.js");
   ASSERT_EQ(count(shared_source, "__ORV_CALL_LIMIT__"), 1u);
@@ -53,13 +54,16 @@ TEST(WebView2PageFiles, HostScriptsAreTheWebMessageInvokeScriptThenTheLinkGuard)
   ASSERT_FALSE(guard.empty());
   EXPECT_EQ(count(scripts, shared), 1u);
   EXPECT_EQ(count(scripts, channel), 1u);
-  EXPECT_EQ(count(scripts, guard), 1u);
   EXPECT_LT(scripts.find(shared), scripts.find(channel));
-  EXPECT_LT(scripts.find(channel), scripts.find(guard));
+  // The link guard runs in frames too, as on Linux; the invoke function never does.
+  EXPECT_EQ(count(scripts, guard), 0u);
+  EXPECT_EQ(frames, guard + "\n");
   // Nothing of the Qt host's channel.
-  EXPECT_EQ(count(scripts, source("ipc.js")), 0u);
-  EXPECT_EQ(count(scripts, "__ORV_QWEBCHANNEL__"), 0u);
-  EXPECT_EQ(count(scripts, "__ORV_CALL_LIMIT__"), 0u);
+  for (const std::string& text : {scripts, frames}) {
+    EXPECT_EQ(count(text, source("ipc.js")), 0u);
+    EXPECT_EQ(count(text, "__ORV_QWEBCHANNEL__"), 0u);
+    EXPECT_EQ(count(text, "__ORV_CALL_LIMIT__"), 0u);
+  }
 }
 
 TEST(WebView2PageFiles, StartPageAndShellAreBuiltIn) {

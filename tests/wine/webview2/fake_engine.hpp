@@ -3,29 +3,47 @@
 // and the test fires the engine's events at the handlers the host gave it.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "WebView2.h"
+#include "engine_loop.hpp"
 #include "fake_com.hpp"
 #include "fake_event_args.hpp"
 
 namespace orv::test {
 
-class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
+class FakeSettings final : public FakeCom<ICoreWebView2Settings6> {
  public:
-  // `with_settings3`: false for an engine too old for ICoreWebView2Settings3.
-  explicit FakeSettings(bool with_settings3)
+  // The newest settings interface this engine offers: 6 for a current one,
+  // 2 for one too old for ICoreWebView2Settings3 (browser keys) and the
+  // touch settings of 5 and 6.
+  static constexpr int kNewest = 6;
+  explicit FakeSettings(int newest)
       : FakeCom({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
-                 &IID_ICoreWebView2Settings3}) {
-    if (!with_settings3) withdraw(IID_ICoreWebView2Settings3);
+                 &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                 &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6}) {
+    const IID* versions[] = {&IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                             &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6};
+    for (int version = 3; version <= kNewest; ++version) {
+      if (version > newest) withdraw(*versions[version - 3]);
+    }
   }
   // The settings the host put, by name; a setting never put is missing.
   std::map<std::string, bool> put;
+  // The settings the page shown now runs with: the engine takes what was put
+  // when a top-level navigation starts, so a setting put after that applies
+  // only from the next one.
+  std::map<std::string, bool> in_effect;
   // The settings whose put_ fails with E_FAIL.
   std::set<std::string> refuse;
+
+  // A top-level navigation starts: what was put applies from now on.
+  void take_effect() { in_effect = put; }
 
 #define ORV_FAKE_SETTING(name)                                    \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL* out) override {      \
@@ -47,6 +65,10 @@ class FakeSettings final : public FakeCom<ICoreWebView2Settings3> {
   ORV_FAKE_SETTING(IsZoomControlEnabled)
   ORV_FAKE_SETTING(IsBuiltInErrorPageEnabled)
   ORV_FAKE_SETTING(AreBrowserAcceleratorKeysEnabled)
+  ORV_FAKE_SETTING(IsPasswordAutosaveEnabled)
+  ORV_FAKE_SETTING(IsGeneralAutofillEnabled)
+  ORV_FAKE_SETTING(IsPinchZoomEnabled)
+  ORV_FAKE_SETTING(IsSwipeNavigationEnabled)
 #undef ORV_FAKE_SETTING
   ORV_FAKE_UNUSED(get_UserAgent, LPWSTR*)
   ORV_FAKE_UNUSED(put_UserAgent, LPCWSTR)
@@ -95,14 +117,32 @@ class FakeFrameCreatedArgs final : public FakeCom<ICoreWebView2FrameCreatedEvent
   }
 };
 
-class FakeWebView final : public FakeCom<ICoreWebView2_4> {
+class FakeWebView final : public FakeCom<ICoreWebView2_22> {
  public:
-  // `with_frames`: false for an engine without ICoreWebView2_4 (no frame events).
-  FakeWebView(host::ComRef<FakeSettings> settings_in, bool with_frames)
-      : FakeCom(
-            {&IID_ICoreWebView2, &IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4}),
+  // The newest web view interface this engine offers: 22 for a current one
+  // (with the resource filter for every request source), 4 for one with
+  // frame events but without that filter, 3 for one without frame events.
+  static constexpr int kNewest = 22;
+  FakeWebView(host::ComRef<FakeSettings> settings_in, int newest)
+      : FakeCom({&IID_ICoreWebView2,    &IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,
+                 &IID_ICoreWebView2_4,  &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,
+                 &IID_ICoreWebView2_7,  &IID_ICoreWebView2_8,  &IID_ICoreWebView2_9,
+                 &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12,
+                 &IID_ICoreWebView2_13, &IID_ICoreWebView2_14, &IID_ICoreWebView2_15,
+                 &IID_ICoreWebView2_16, &IID_ICoreWebView2_17, &IID_ICoreWebView2_18,
+                 &IID_ICoreWebView2_19, &IID_ICoreWebView2_20, &IID_ICoreWebView2_21,
+                 &IID_ICoreWebView2_22}),
         settings(std::move(settings_in)) {
-    if (!with_frames) withdraw(IID_ICoreWebView2_4);
+    const IID* versions[] = {&IID_ICoreWebView2_2,  &IID_ICoreWebView2_3,  &IID_ICoreWebView2_4,
+                             &IID_ICoreWebView2_5,  &IID_ICoreWebView2_6,  &IID_ICoreWebView2_7,
+                             &IID_ICoreWebView2_8,  &IID_ICoreWebView2_9,  &IID_ICoreWebView2_10,
+                             &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13,
+                             &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16,
+                             &IID_ICoreWebView2_17, &IID_ICoreWebView2_18, &IID_ICoreWebView2_19,
+                             &IID_ICoreWebView2_20, &IID_ICoreWebView2_21, &IID_ICoreWebView2_22};
+    for (int version = 2; version <= kNewest; ++version) {
+      if (version > newest) withdraw(*versions[version - 2]);
+    }
   }
 
   // The calls that fail with E_FAIL, by name ("ProcessFailed" for its
@@ -114,9 +154,28 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   std::string source;                         // what get_Source reports
   std::vector<std::string> navigated;         // Navigate's URLs
   std::vector<std::string> document_scripts;  // AddScriptToExecuteOnDocumentCreated
-  std::vector<std::string> executed;          // ExecuteScript
-  std::vector<std::string> posted_json;       // PostWebMessageAsJson
-  std::vector<std::pair<std::string, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> resource_filters;
+  // Document scripts whose completion the engine has delivered: only those
+  // run in a document created from then on.
+  std::size_t scripts_ready = 0;
+  // What each Navigate found: the settings it applied and the scripts ready.
+  struct NavigationRecord {
+    std::string url;
+    std::map<std::string, bool> settings;
+    std::size_t scripts_ready = 0;
+  };
+  std::vector<NavigationRecord> navigations;
+  // What AddScriptToExecuteOnDocumentCreated's completion reports.
+  HRESULT script_outcome = S_OK;
+  std::vector<std::string> executed;     // ExecuteScript
+  std::vector<std::string> posted_json;  // PostWebMessageAsJson
+  struct ResourceFilter {
+    std::string uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    // The request sources it covers: what the newer call named, or what the
+    // first call covers (the main frame's document and same-origin frames).
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources;
+  };
+  std::vector<ResourceFilter> resource_filters;
 
   FakeEvent<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
   FakeEvent<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
@@ -140,6 +199,9 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give_text(source, out); }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     navigated.push_back(text_of(uri));
+    // A new top-level navigation: the settings put so far apply to it.
+    settings->take_effect();
+    navigations.push_back({navigated.back(), settings->in_effect, scripts_ready});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -147,15 +209,36 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
     if (refuse.count("AddScriptToExecuteOnDocumentCreated") != 0) return E_FAIL;
     document_scripts.push_back(text_of(script));
-    if (done != nullptr) done->Invoke(S_OK, L"script-1");
+    const std::wstring id = L"script-" + std::to_wstring(document_scripts.size());
+    auto handler =
+        host::ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(done);
+    auto self = host::ComRef<FakeWebView>::share(this);
+    const HRESULT outcome = script_outcome;
+    // The script is added once its completion has run, from the message loop.
+    EngineLoop::later([self, handler, outcome, id] {
+      if (SUCCEEDED(outcome)) ++self->scripts_ready;
+      if (handler) handler->Invoke(outcome, SUCCEEDED(outcome) ? id.c_str() : nullptr);
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
     executed.push_back(text_of(script));
-    if (done != nullptr) done->Invoke(S_OK, L"null");
+    auto handler = host::ComRef<ICoreWebView2ExecuteScriptCompletedHandler>::share(done);
+    EngineLoop::later([handler] {
+      if (handler) handler->Invoke(S_OK, L"null");
+    });
     return S_OK;
   }
+
+  // The renderer stops answering: the engine reports it, and again every
+  // `every` while it stays so, until renderer_answers().
+  void hang_renderer(std::chrono::milliseconds every) {
+    hung_ = true;
+    report_hang(host::ComRef<FakeWebView>::share(this), every);
+  }
+  void renderer_answers() { hung_ = false; }
+  int hang_reports = 0;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     posted_json.push_back(text_of(json));
     return S_OK;
@@ -163,7 +246,15 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     if (refuse.count("AddWebResourceRequestedFilter") != 0) return E_FAIL;
-    resource_filters.emplace_back(text_of(uri), context);
+    resource_filters.push_back(
+        {text_of(uri), context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override {
+    if (refuse.count("AddWebResourceRequestedFilterWithRequestSourceKinds") != 0) return E_FAIL;
+    resource_filters.push_back({text_of(uri), context, sources});
     return S_OK;
   }
 
@@ -237,6 +328,92 @@ class FakeWebView final : public FakeCom<ICoreWebView2_4> {
   ORV_FAKE_UNUSED(ClearVirtualHostNameToFolderMapping, LPCWSTR)
   // ICoreWebView2_4
   ORV_FAKE_UNUSED_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+  // ICoreWebView2_5
+  ORV_FAKE_UNUSED_EVENT(ClientCertificateRequested,
+                        ICoreWebView2ClientCertificateRequestedEventHandler)
+  // ICoreWebView2_6
+  ORV_FAKE_UNUSED(OpenTaskManagerWindow, void)
+  // ICoreWebView2_7
+  ORV_FAKE_UNUSED(PrintToPdf, LPCWSTR, ICoreWebView2PrintSettings*,
+                  ICoreWebView2PrintToPdfCompletedHandler*)
+  // ICoreWebView2_8
+  ORV_FAKE_UNUSED_EVENT(IsMutedChanged, ICoreWebView2IsMutedChangedEventHandler)
+  ORV_FAKE_UNUSED(get_IsMuted, BOOL*)
+  ORV_FAKE_UNUSED(put_IsMuted, BOOL)
+  ORV_FAKE_UNUSED_EVENT(IsDocumentPlayingAudioChanged,
+                        ICoreWebView2IsDocumentPlayingAudioChangedEventHandler)
+  ORV_FAKE_UNUSED(get_IsDocumentPlayingAudio, BOOL*)
+  // ICoreWebView2_9
+  ORV_FAKE_UNUSED_EVENT(IsDefaultDownloadDialogOpenChanged,
+                        ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler)
+  ORV_FAKE_UNUSED(get_IsDefaultDownloadDialogOpen, BOOL*)
+  ORV_FAKE_UNUSED(OpenDefaultDownloadDialog, void)
+  ORV_FAKE_UNUSED(CloseDefaultDownloadDialog, void)
+  ORV_FAKE_UNUSED(get_DefaultDownloadDialogCornerAlignment,
+                  COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*)
+  ORV_FAKE_UNUSED(put_DefaultDownloadDialogCornerAlignment,
+                  COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT)
+  ORV_FAKE_UNUSED(get_DefaultDownloadDialogMargin, POINT*)
+  ORV_FAKE_UNUSED(put_DefaultDownloadDialogMargin, POINT)
+  // ICoreWebView2_10
+  ORV_FAKE_UNUSED_EVENT(BasicAuthenticationRequested,
+                        ICoreWebView2BasicAuthenticationRequestedEventHandler)
+  // ICoreWebView2_11
+  ORV_FAKE_UNUSED(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR,
+                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
+  ORV_FAKE_UNUSED_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler)
+  // ICoreWebView2_12
+  ORV_FAKE_UNUSED_EVENT(StatusBarTextChanged, ICoreWebView2StatusBarTextChangedEventHandler)
+  ORV_FAKE_UNUSED(get_StatusBarText, LPWSTR*)
+  // ICoreWebView2_13
+  ORV_FAKE_UNUSED(get_Profile, ICoreWebView2Profile**)
+  // ICoreWebView2_14
+  ORV_FAKE_UNUSED_EVENT(ServerCertificateErrorDetected,
+                        ICoreWebView2ServerCertificateErrorDetectedEventHandler)
+  ORV_FAKE_UNUSED(ClearServerCertificateErrorActions,
+                  ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*)
+  // ICoreWebView2_15
+  ORV_FAKE_UNUSED_EVENT(FaviconChanged, ICoreWebView2FaviconChangedEventHandler)
+  ORV_FAKE_UNUSED(get_FaviconUri, LPWSTR*)
+  ORV_FAKE_UNUSED(GetFavicon, COREWEBVIEW2_FAVICON_IMAGE_FORMAT,
+                  ICoreWebView2GetFaviconCompletedHandler*)
+  // ICoreWebView2_16
+  ORV_FAKE_UNUSED(Print, ICoreWebView2PrintSettings*, ICoreWebView2PrintCompletedHandler*)
+  ORV_FAKE_UNUSED(ShowPrintUI, COREWEBVIEW2_PRINT_DIALOG_KIND)
+  ORV_FAKE_UNUSED(PrintToPdfStream, ICoreWebView2PrintSettings*,
+                  ICoreWebView2PrintToPdfStreamCompletedHandler*)
+  // ICoreWebView2_17
+  ORV_FAKE_UNUSED(PostSharedBufferToScript, ICoreWebView2SharedBuffer*,
+                  COREWEBVIEW2_SHARED_BUFFER_ACCESS, LPCWSTR)
+  // ICoreWebView2_18
+  ORV_FAKE_UNUSED_EVENT(LaunchingExternalUriScheme,
+                        ICoreWebView2LaunchingExternalUriSchemeEventHandler)
+  // ICoreWebView2_19
+  ORV_FAKE_UNUSED(get_MemoryUsageTargetLevel, COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*)
+  ORV_FAKE_UNUSED(put_MemoryUsageTargetLevel, COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL)
+  // ICoreWebView2_20
+  ORV_FAKE_UNUSED(get_FrameId, UINT32*)
+  // ICoreWebView2_21
+  ORV_FAKE_UNUSED(ExecuteScriptWithResult, LPCWSTR,
+                  ICoreWebView2ExecuteScriptWithResultCompletedHandler*)
+  // ICoreWebView2_22
+  ORV_FAKE_UNUSED(RemoveWebResourceRequestedFilterWithRequestSourceKinds, LPCWSTR,
+                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS)
+
+ private:
+  static void report_hang(host::ComRef<FakeWebView> self, std::chrono::milliseconds every) {
+    EngineLoop::later(
+        [self, every] {
+          if (!self->hung_) return;
+          ++self->hang_reports;
+          auto args = make_fake<FakeProcessFailedArgs>(
+              COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, S_OK);
+          self->process_failed.fire(static_cast<ICoreWebView2*>(self.get()), args.get());
+          report_hang(self, every);
+        },
+        self->hang_reports == 0 ? std::chrono::milliseconds(0) : every);
+  }
+  bool hung_ = false;
 };
 
 class FakeController final : public FakeCom<ICoreWebView2Controller> {
@@ -272,7 +449,14 @@ class FakeController final : public FakeCom<ICoreWebView2Controller> {
   ORV_FAKE_UNUSED(get_ParentWindow, HWND*)
   ORV_FAKE_UNUSED(put_ParentWindow, HWND)
   ORV_FAKE_UNUSED(NotifyParentWindowPositionChanged, void)
-  ORV_FAKE_UNUSED(Close, void)
+  HRESULT STDMETHODCALLTYPE Close() override {
+    closed = true;
+    if (on_close) on_close();
+    return S_OK;
+  }
+  bool closed = false;
+  // What closing the web view sets off in the engine.
+  std::function<void()> on_close;
 };
 
 class FakeEnvironment final : public FakeCom<ICoreWebView2Environment> {

@@ -67,16 +67,28 @@ class FakeContentLoadingArgs final : public FakeCom<ICoreWebView2ContentLoadingE
 };
 
 class FakeNavigationCompletedArgs final
-    : public FakeCom<ICoreWebView2NavigationCompletedEventArgs> {
+    : public FakeCom<ICoreWebView2NavigationCompletedEventArgs2> {
  public:
-  FakeNavigationCompletedArgs(bool is_success_in, int status_in, HRESULT status_result_in = S_OK)
-      : FakeCom({&IID_ICoreWebView2NavigationCompletedEventArgs}),
+  FakeNavigationCompletedArgs(bool is_success_in, int status_in, HRESULT status_result_in = S_OK,
+                              int http_status_in = 0)
+      : FakeCom({&IID_ICoreWebView2NavigationCompletedEventArgs,
+                 &IID_ICoreWebView2NavigationCompletedEventArgs2}),
         is_success(is_success_in),
         status(status_in),
-        status_result(status_result_in) {}
+        status_result(status_result_in),
+        http_status(http_status_in) {}
   bool is_success;
   int status;
   HRESULT status_result;  // what reading the status gives
+  int http_status;        // 0: no HTTP response (a network failure)
+
+  // A top-level navigation that got an HTTP response, as the engine reports
+  // it: a 4xx or 5xx answer ends on an error page, so the navigation did not
+  // succeed, and no network error stands behind it.
+  static host::ComRef<FakeNavigationCompletedArgs> http_response(int code) {
+    return make_fake<FakeNavigationCompletedArgs>(code < 400, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN,
+                                                  S_OK, code);
+  }
 
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
     *out = is_success ? TRUE : FALSE;
@@ -85,6 +97,11 @@ class FakeNavigationCompletedArgs final
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
     if (FAILED(status_result)) return status_result;
     *out = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = http_status;
     return S_OK;
   }
   ORV_FAKE_UNUSED(get_NavigationId, UINT64*)
@@ -104,6 +121,27 @@ class FakeProcessFailedArgs final : public FakeCom<ICoreWebView2ProcessFailedEve
     *out = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
     return S_OK;
   }
+};
+
+class FakeBrowserExitedArgs final : public FakeCom<ICoreWebView2BrowserProcessExitedEventArgs> {
+ public:
+  explicit FakeBrowserExitedArgs(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind_in)
+      : FakeCom({&IID_ICoreWebView2BrowserProcessExitedEventArgs}), kind(kind_in) {}
+  COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind;
+  HRESULT STDMETHODCALLTYPE
+  get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* out) override {
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* out) override {
+    *out = 4242;
+    return S_OK;
+  }
+};
+
+class FakeNewVersionArgs final : public FakeCom<IUnknown> {
+ public:
+  FakeNewVersionArgs() : FakeCom({}) {}
 };
 
 class FakeWebMessageArgs final : public FakeCom<ICoreWebView2WebMessageReceivedEventArgs> {

@@ -17,9 +17,11 @@
 
 #include "core/app/program.hpp"
 #include "core/app/shell_config.hpp"
+#include "engine_loop.hpp"
 #include "host/common/program_wiring.hpp"
 #include "host/webview2/webview2_host.hpp"
 #include "making_environment.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::host {
 namespace {
@@ -45,9 +47,11 @@ class ProgramOnEngineTest : public ::testing::Test {
   };
 
   void SetUp() override { SetEnvironmentVariableW(L"ORV_TILL_NO_DIALOGS", L"1"); }
+  void TearDown() override { orv::test::EngineLoop::forget(); }
 
   RunOutcome run_program(std::function<void()> act, std::function<bool()> settled,
-                         std::chrono::milliseconds limit) {
+                         std::chrono::milliseconds limit,
+                         const std::function<void(WebView2HostConfig&)>& adjust = {}) {
     WebView2HostConfig config = default_webview2_host_config();
     connect_program(config, program);
     config.app_id = "test.orvane.till.program";
@@ -55,8 +59,13 @@ class ProgramOnEngineTest : public ::testing::Test {
     engine.start_in(config);
     config.start_again = [this]() -> core::Status {
       ++start_again_calls;
+      released_at_start_again.push_back(engine.environment->released);
+      wchar_t count[16] = {};
+      GetEnvironmentVariableW(kBrowserRestartsVariable, count, 16);
+      restarts_handed_on.push_back(platform::to_utf8(count));
       return core::success();
     };
+    if (adjust) adjust(config);
     auto made = WebView2Host::create(std::move(config));
     EXPECT_TRUE(made) << (made ? "" : made.error());
     if (!made) return {};
@@ -108,6 +117,10 @@ class ProgramOnEngineTest : public ::testing::Test {
   FakeEngineParts engine;
   std::unique_ptr<WebView2Host> host;
   int start_again_calls = 0;
+  // At each start again: whether the old browser had let go of its files,
+  // and the count of browser restarts handed to the new process.
+  std::vector<bool> released_at_start_again;
+  std::vector<std::string> restarts_handed_on;
 
  private:
   struct Watch {
@@ -249,18 +262,20 @@ INSTANTIATE_TEST_SUITE_P(
                      ""}),
     [](const ::testing::TestParamInfo<RecoveryCase>& param_info) { return param_info.param.name; });
 
-TEST_F(ProgramOnEngineTest, UnresponsivePageGetsTheLivenessProbeAndStaysPut) {
+TEST_F(ProgramOnEngineTest, UnresponsivePageGetsOneLivenessProbeAndStaysPut) {
   FakeWebView& webview = *engine.webview.get();
   auto outcome = run_program(
       [&] {
         show_site_page("/till?table=4");
-        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+        // The engine says so again and again while the page stays stuck.
+        webview.hang_renderer(std::chrono::seconds(2));
       },
       [&] { return !webview.executed.empty(); },
       // The probe waits ten seconds for the page to come back by itself.
       std::chrono::seconds(30));
   ASSERT_TRUE(outcome.ran) << outcome.ran.error();
   ASSERT_TRUE(outcome.settled) << "no script was run in the page";
+  EXPECT_GE(webview.hang_reports, 3);
   ASSERT_EQ(webview.executed.size(), 1u);
   EXPECT_NE(webview.executed.front().find("orv_alive"), std::string::npos)
       << webview.executed.front();
@@ -268,11 +283,12 @@ TEST_F(ProgramOnEngineTest, UnresponsivePageGetsTheLivenessProbeAndStaysPut) {
   EXPECT_EQ(start_again_calls, 0);
 }
 
-TEST_F(ProgramOnEngineTest, BrowserProcessExitEndsTheRunAndStartsTheProgramAgain) {
+TEST_F(ProgramOnEngineTest, BrowserProcessExitStartsTheProgramAgainOnceTheOldBrowserLetGo) {
   auto outcome = run_program(
       [&] {
         show_site_page("/till?table=4");
-        fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+        // Its files are free only after the restart's own wait of a second.
+        engine.environment->exit_browser(std::chrono::milliseconds(2500));
       },
       // The program ends the run itself; the limit ends it when it does not.
       [] { return false; }, kRecoveryLimit);
@@ -280,7 +296,22 @@ TEST_F(ProgramOnEngineTest, BrowserProcessExitEndsTheRunAndStartsTheProgramAgain
   EXPECT_EQ(*outcome.ran, 0);
   EXPECT_FALSE(outcome.settled);
   EXPECT_EQ(start_again_calls, 1);
+  EXPECT_EQ(released_at_start_again, std::vector<bool>{true});
+  EXPECT_EQ(restarts_handed_on, std::vector<std::string>{"1"});
   EXPECT_EQ(engine.webview->navigated, (std::vector<std::string>{kStartPage}));
+}
+
+TEST_F(ProgramOnEngineTest, BrowserThatNeverLetsGoIsWaitedForABoundedTime) {
+  auto outcome = run_program(
+      [&] {
+        show_site_page("/till?table=4");
+        engine.environment->exit_browser(std::chrono::milliseconds(-1));
+      },
+      [] { return false; }, kRecoveryLimit,
+      [](WebView2HostConfig& config) { config.browser_release_limit = std::chrono::seconds(1); });
+  ASSERT_TRUE(outcome.ran) << outcome.ran.error();
+  EXPECT_EQ(start_again_calls, 1);
+  EXPECT_EQ(released_at_start_again, std::vector<bool>{false});
 }
 
 }  // namespace

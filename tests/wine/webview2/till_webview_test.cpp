@@ -15,6 +15,7 @@
 #include "core/url/reference_urls.hpp"
 #include "core/util/json.hpp"
 #include "core/util/log.hpp"
+#include "engine_loop.hpp"
 #include "fake_engine.hpp"
 
 namespace orv::test {
@@ -31,12 +32,25 @@ constexpr char kStartPage[] = "http://orvtill.localhost/index.html";
 constexpr char kCsp[] = "default-src 'self'; script-src 'self'";
 constexpr char kHostScripts[] = "/* host scripts */ window.__hostRan = true; // last line";
 constexpr char kInitScript[] = "/* init script */ window.__initRan = true;";
+constexpr char kFrameScripts[] = "/* every frame */ window.__guardRan = true; // last line";
 
 constexpr unsigned char kIndexHtml[] =
     "<!doctype html><html><head><title>Start</title></head><body>till</body></html>";
 const host::EmbeddedFile kStartFiles[] = {
     {"index.html", kIndexHtml, sizeof kIndexHtml - 1},
 };
+
+// Hooks with nothing but what attach requires, for tests of the attach itself.
+host::TillWebViewHooks bare_hooks(const host::AccessList& access,
+                                  const host::LocalOriginFiles& files) {
+  host::TillWebViewHooks hooks;
+  hooks.window.url = kStartPage;
+  hooks.access = &access;
+  hooks.local_files = &files;
+  hooks.local_origin = kLocalOrigin;
+  hooks.post_to_ui = [](std::function<void()> work) { work(); };
+  return hooks;
+}
 
 // The UI thread's queue of posted work, run by the test when it chooses.
 class UiQueue {
@@ -65,9 +79,10 @@ class UiQueue {
 
 class TillWebViewTest : public ::testing::Test {
  protected:
-  explicit TillWebViewTest(bool with_settings3 = true, bool with_frames = true)
-      : settings(make_fake<FakeSettings>(with_settings3)),
-        webview(make_fake<FakeWebView>(settings, with_frames)),
+  explicit TillWebViewTest(int settings_version = FakeSettings::kNewest,
+                           int webview_version = FakeWebView::kNewest)
+      : settings(make_fake<FakeSettings>(settings_version)),
+        webview(make_fake<FakeWebView>(settings, webview_version)),
         controller(make_fake<FakeController>(webview)),
         environment(make_fake<FakeEnvironment>()) {}
 
@@ -89,6 +104,7 @@ class TillWebViewTest : public ::testing::Test {
     host::TillWebViewHooks hooks;
     hooks.window = window;
     hooks.host_scripts = kHostScripts;
+    hooks.frame_scripts = kFrameScripts;
     hooks.access = &access;
     hooks.handler = [this](PageCall call) { return handle(std::move(call)); };
     hooks.local_files = &files;
@@ -99,7 +115,14 @@ class TillWebViewTest : public ::testing::Test {
                                               std::move(hooks));
     ASSERT_TRUE(attached.ok()) << attached.error();
     view = std::move(*attached);
+    // What the program does before the first page: its own settings.
+    ASSERT_TRUE(view->disable_default_context_menus().ok());
+    view->open_first_page([this](core::Status opened) { first_page.push_back(opened); });
+    navigated_before_the_loop = webview->navigated.size();
+    ASSERT_TRUE(EngineLoop::settle());
   }
+
+  void TearDown() override { EngineLoop::forget(); }
 
   // The program's side: "orv_info" answers with what it was asked, any other
   // command the access list lets through is unknown to it.
@@ -154,6 +177,8 @@ class TillWebViewTest : public ::testing::Test {
   ComRef<FakeEnvironment> environment;
   std::unique_ptr<host::TillWebView> view;
 
+  std::vector<core::Status> first_page;
+  std::size_t navigated_before_the_loop = 0;
   std::vector<std::string> asked_navigation;
   std::vector<std::string> new_windows;
   std::vector<std::pair<std::string, PageLoadEvent>> page_loads;
@@ -164,39 +189,85 @@ class TillWebViewTest : public ::testing::Test {
 
 // --- attach ------------------------------------------------------------------
 
-TEST_F(TillWebViewTest, AttachTurnsOffDeveloperToolsAndStatusBarAndKeepsScriptDialogs) {
+TEST_F(TillWebViewTest, AttachTurnsOffDeveloperToolsStatusBarZoomAndSwipeAndKeepsScriptDialogs) {
   EXPECT_EQ(settings->put.at("AreDevToolsEnabled"), false);
   EXPECT_EQ(settings->put.at("IsStatusBarEnabled"), false);
   EXPECT_EQ(settings->put.at("AreDefaultScriptDialogsEnabled"), true);
-  // These two are the program's to ask for, through the platform web view.
-  EXPECT_EQ(settings->put.count("AreDefaultContextMenusEnabled"), 0u);
+  // A touch till: no zoom by Ctrl+wheel, keys or pinch, no swipe back.
+  EXPECT_EQ(settings->put.at("IsZoomControlEnabled"), false);
+  EXPECT_EQ(settings->put.at("IsPinchZoomEnabled"), false);
+  EXPECT_EQ(settings->put.at("IsSwipeNavigationEnabled"), false);
+  // The browser keys are the program's to ask for, through the platform web view.
   EXPECT_EQ(settings->put.count("AreBrowserAcceleratorKeysEnabled"), 0u);
 }
 
-TEST_F(TillWebViewTest, OneDocumentScriptGuardedToTheMainFrameHostScriptsFirst) {
+TEST_F(TillWebViewTest, FirstPageOpensOnceTheScriptsAreInWithEverySettingPutBeforeIt) {
+  // The engine adds the scripts later, from the message loop: nothing may
+  // open before that.
+  EXPECT_EQ(navigated_before_the_loop, 0u);
+  ASSERT_EQ(webview->navigations.size(), 1u);
+  const auto& first = webview->navigations.front();
+  EXPECT_EQ(first.url, kStartPage);
+  EXPECT_EQ(first.scripts_ready, webview->document_scripts.size());
+  EXPECT_EQ(first.settings.at("AreDefaultContextMenusEnabled"), false);
+  EXPECT_EQ(first.settings.at("IsSwipeNavigationEnabled"), false);
+  ASSERT_EQ(first_page.size(), 1u);
+  EXPECT_TRUE(first_page[0].ok()) << first_page[0].error();
+}
+
+TEST_F(TillWebViewTest, OneDocumentScriptTheLinkGuardInEveryFrameTheRestInTheMainFrame) {
   ASSERT_EQ(webview->document_scripts.size(), 1u);
   const std::string& script = webview->document_scripts.front();
-  EXPECT_EQ(script.rfind("if (window === window.top) {\n", 0), 0u) << script;
+  const auto guard_at = script.find(kFrameScripts);
+  const auto top_at = script.find("if (window === window.top) {\n");
   const auto host_at = script.find(kHostScripts);
   const auto init_at = script.find(kInitScript);
+  ASSERT_EQ(guard_at, 0u) << script;
+  ASSERT_NE(top_at, std::string::npos);
   ASSERT_NE(host_at, std::string::npos);
   ASSERT_NE(init_at, std::string::npos);
+  EXPECT_LT(guard_at, top_at);
+  EXPECT_LT(top_at, host_at);
   EXPECT_LT(host_at, init_at);
-  // The host scripts end in a line comment: the init script must not be part of it.
+  // Each part ends in a line comment: the next must not be part of it.
+  EXPECT_NE(script.substr(guard_at, top_at - guard_at).find('\n'), std::string::npos);
   EXPECT_NE(script.substr(host_at, init_at - host_at).find('\n'), std::string::npos);
   EXPECT_EQ(script.substr(script.size() - 3), "\n}\n");
 }
 
-TEST_F(TillWebViewTest, AttachFiltersTheLocalOriginAndOpensTheStartPageOnce) {
+TEST_F(TillWebViewTest, AttachFiltersTheLocalOriginForEveryRequestSourceAndOpensTheStartPageOnce) {
   ASSERT_EQ(webview->resource_filters.size(), 1u);
-  EXPECT_EQ(webview->resource_filters[0].first, std::string(kLocalOrigin) + "/*");
-  EXPECT_EQ(webview->resource_filters[0].second, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  EXPECT_EQ(webview->resource_filters[0].uri, std::string(kLocalOrigin) + "/*");
+  EXPECT_EQ(webview->resource_filters[0].context, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  EXPECT_EQ(webview->resource_filters[0].sources,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
   EXPECT_EQ(webview->navigated, std::vector<std::string>{kStartPage});
 }
 
+TEST(TillWebViewFirstPage, ScriptsTheEngineCouldNotAddOpenNoPageAndSayWhy) {
+  auto settings = make_fake<FakeSettings>(FakeSettings::kNewest);
+  auto webview = make_fake<FakeWebView>(settings, FakeWebView::kNewest);
+  webview->script_outcome = E_OUTOFMEMORY;
+  host::AccessList access{std::vector<host::Grant>{}};
+  host::LocalOriginFiles files{kStartFiles, kCsp};
+  auto attached = host::TillWebView::attach(
+      as_interface<ICoreWebView2Environment>(make_fake<FakeEnvironment>()),
+      as_interface<ICoreWebView2Controller>(make_fake<FakeController>(webview)),
+      bare_hooks(access, files));
+  ASSERT_TRUE(attached.ok()) << attached.error();
+  std::vector<core::Status> opened;
+  (*attached)->open_first_page([&](core::Status status) { opened.push_back(status); });
+  ASSERT_TRUE(EngineLoop::settle());
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_FALSE(opened[0].ok());
+  EXPECT_EQ(opened[0].error().rfind("the page scripts were not added: ", 0), 0u)
+      << opened[0].error();
+  EXPECT_TRUE(webview->navigated.empty());
+}
+
 TEST(TillWebViewAttach, RefusesHooksWithoutAccessListFilesOrUiThread) {
-  auto settings = make_fake<FakeSettings>(true);
-  auto webview = make_fake<FakeWebView>(settings, true);
+  auto settings = make_fake<FakeSettings>(FakeSettings::kNewest);
+  auto webview = make_fake<FakeWebView>(settings, FakeWebView::kNewest);
   auto attached = host::TillWebView::attach(
       as_interface<ICoreWebView2Environment>(make_fake<FakeEnvironment>()),
       as_interface<ICoreWebView2Controller>(make_fake<FakeController>(webview)),
@@ -219,7 +290,9 @@ TEST(TillWebViewAttach, EngineRefusingAStepFailsTheAttachBeforeAnyPageOpens) {
       {"WebMessageReceived", false,
        "the web view's WebMessageReceived event could not be registered"},
       {"FrameCreated", false, "the frame event could not be registered"},
-      {"AddWebResourceRequestedFilter", false, "the local origin's filter could not be added"},
+      {"AddWebResourceRequestedFilterWithRequestSourceKinds", false,
+       "the local origin's filter could not be added"},
+      {"IsSwipeNavigationEnabled", true, "the web view's swipe navigation setting failed"},
       {"WebResourceRequested", false,
        "the web view's WebResourceRequested event could not be registered"},
   };
@@ -227,19 +300,13 @@ TEST(TillWebViewAttach, EngineRefusingAStepFailsTheAttachBeforeAnyPageOpens) {
   host::LocalOriginFiles files{kStartFiles, kCsp};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
-    auto settings = make_fake<FakeSettings>(true);
-    auto webview = make_fake<FakeWebView>(settings, true);
+    auto settings = make_fake<FakeSettings>(FakeSettings::kNewest);
+    auto webview = make_fake<FakeWebView>(settings, FakeWebView::kNewest);
     (c.setting ? settings->refuse : webview->refuse).insert(c.call);
-    host::TillWebViewHooks hooks;
-    hooks.window.url = kStartPage;
-    hooks.access = &access;
-    hooks.local_files = &files;
-    hooks.local_origin = kLocalOrigin;
-    hooks.post_to_ui = [](std::function<void()> work) { work(); };
     auto attached = host::TillWebView::attach(
         as_interface<ICoreWebView2Environment>(make_fake<FakeEnvironment>()),
         as_interface<ICoreWebView2Controller>(make_fake<FakeController>(webview)),
-        std::move(hooks));
+        bare_hooks(access, files));
     ASSERT_FALSE(attached.ok());
     EXPECT_EQ(attached.error().rfind(c.error, 0), 0u) << attached.error();
     EXPECT_NE(attached.error().find("HRESULT 0x80004005"), std::string::npos) << attached.error();
@@ -250,7 +317,6 @@ TEST(TillWebViewAttach, EngineRefusingAStepFailsTheAttachBeforeAnyPageOpens) {
 // --- platform web view ---------------------------------------------------------
 
 TEST_F(TillWebViewTest, ContextMenusAndBrowserKeysGoOffWhenTheProgramAsks) {
-  ASSERT_TRUE(view->disable_default_context_menus().ok());
   EXPECT_EQ(settings->put.at("AreDefaultContextMenusEnabled"), false);
   auto keys = view->disable_browser_accelerator_keys();
   ASSERT_TRUE(keys.ok()) << keys.error();
@@ -260,14 +326,21 @@ TEST_F(TillWebViewTest, ContextMenusAndBrowserKeysGoOffWhenTheProgramAsks) {
 
 class OldEngineTest : public TillWebViewTest {
  protected:
-  OldEngineTest() : TillWebViewTest(/*with_settings3=*/false, /*with_frames=*/false) {}
+  OldEngineTest() : TillWebViewTest(/*settings_version=*/2, /*webview_version=*/3) {}
 };
 
-TEST_F(OldEngineTest, BrowserKeysSettingMissingIsReportedAsNotOffered) {
+TEST_F(OldEngineTest, SettingsItLacksAreLeftAndTheRestWorks) {
   auto keys = view->disable_browser_accelerator_keys();
   ASSERT_TRUE(keys.ok()) << keys.error();
   EXPECT_FALSE(*keys);
   EXPECT_EQ(settings->put.count("AreBrowserAcceleratorKeysEnabled"), 0u);
+  EXPECT_EQ(settings->put.count("IsPinchZoomEnabled"), 0u);
+  EXPECT_EQ(settings->put.count("IsSwipeNavigationEnabled"), 0u);
+  EXPECT_EQ(settings->put.at("IsZoomControlEnabled"), false);
+  // The older filter call covers what it can.
+  ASSERT_EQ(webview->resource_filters.size(), 1u);
+  EXPECT_EQ(webview->resource_filters[0].sources,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
   // No frame events on such an engine, and the rest still works.
   EXPECT_TRUE(webview->frame_created.handlers.empty());
   EXPECT_EQ(post_message(kSiteOrigin + std::string("/till"), call_body("t:1", "orv_info")).size(),
@@ -342,6 +415,26 @@ TEST_F(TillWebViewTest, NavigationResultsReachTheHandlerAsTheEngineGivesThem) {
     EXPECT_EQ(webview->raise(webview->navigation_completed, args, ok, status), S_OK);
   }
   EXPECT_EQ(seen, cases);
+}
+
+TEST_F(TillWebViewTest, HttpErrorPagesReachTheHandlerAsFailedNavigations) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
+  webview->source = "https://till.orvane.example/pos";
+  for (int code : {200, 404, 503}) {
+    auto args = FakeNavigationCompletedArgs::http_response(code);
+    EXPECT_EQ(
+        webview->navigation_completed.fire(static_cast<ICoreWebView2*>(webview.get()), args.get()),
+        S_OK);
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<bool, int>>{{true, 0},
+                                               {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
+                                               {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN}}));
+  // The engine's error page for each did load.
+  EXPECT_EQ(page_loads.size(), 3u);
 }
 
 TEST_F(TillWebViewTest, UnreadableNavigationStatusGoesBackToTheEngineUnlessItSucceeded) {
@@ -586,6 +679,8 @@ TEST_F(LocalOriginTest, RequestsOutsideTheLocalOriginAreLeftToTheEngine) {
 TEST_F(TillWebViewTest, ScriptsRunInTheCurrentPage) {
   ASSERT_TRUE(view->run_script("window.__orvShell.show()").ok());
   EXPECT_EQ(webview->executed, std::vector<std::string>{"window.__orvShell.show()"});
+  // The engine's answer comes later and finds the handler still there.
+  EXPECT_TRUE(EngineLoop::settle());
 }
 
 TEST_F(TillWebViewTest, CurrentUrlIsTheEnginesSource) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,17 +19,46 @@
 
 #include "core/url/reference_urls.hpp"
 #include "core/util/log.hpp"
+#include "engine_loop.hpp"
 #include "host/webview2/start_failure.hpp"
 #include "making_environment.hpp"
+#include "platform/windows/util/win_text.hpp"
 
 namespace orv::host {
 namespace {
 
+using namespace std::chrono_literals;
+using orv::test::EngineLoop;
 using orv::test::FakeController;
 using orv::test::FakeEngineParts;
 using orv::test::FakeSettings;
 using orv::test::FakeWebView;
 using orv::test::MakingEnvironment;
+
+// Ends a run that has not ended by itself within `limit` (with status 99),
+// so that a fault fails its test instead of hanging it.
+class RunLimit {
+ public:
+  RunLimit(WebView2Host& host, std::chrono::milliseconds limit)
+      : watch_([this, &host, limit] {
+          std::unique_lock lock(mutex_);
+          if (!ended_.wait_for(lock, limit, [this] { return done_; })) host.exit(99);
+        }) {}
+  ~RunLimit() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    watch_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;
+};
 
 class WebView2HostTest : public ::testing::Test {
  protected:
@@ -46,11 +76,16 @@ class WebView2HostTest : public ::testing::Test {
       log.emplace_back(message);
     });
   }
-  void TearDown() override { core::log::set_capture(nullptr); }
+  void TearDown() override {
+    core::log::set_capture(nullptr);
+    EngineLoop::forget();
+  }
 
   // A host on this thread whose environment is the stand-in (or fails with
-  // `environment_error`).
-  std::unique_ptr<WebView2Host> make_host(std::string environment_error = {}) {
+  // `environment_error`). `adjust` changes its configuration first.
+  std::unique_ptr<WebView2Host> make_host(
+      std::string environment_error = {},
+      const std::function<void(WebView2HostConfig&)>& adjust = {}) {
     WebView2HostConfig config;
     config.app_id = "test.orvane.till.host";
     config.version = "0.1.0";
@@ -63,7 +98,15 @@ class WebView2HostTest : public ::testing::Test {
       return same_scheme_host_port(url, orv::core::parse_reference_url("https://till.example"));
     };
     config.command_handler = [](core::PageCall) { return false; };
+    // A restart is recorded, never a real start of this test program.
+    config.start_again = [this]() -> core::Status {
+      wchar_t count[16] = {};
+      GetEnvironmentVariableW(kBrowserRestartsVariable, count, 16);
+      started_again.push_back(platform::to_utf8(count));
+      return core::success();
+    };
     engine.start_in(config, std::move(environment_error));
+    if (adjust) adjust(config);
     auto made = WebView2Host::create(std::move(config));
     EXPECT_TRUE(made) << (made ? "" : made.error());
     return made ? std::move(*made) : nullptr;
@@ -87,8 +130,15 @@ class WebView2HostTest : public ::testing::Test {
   ComRef<FakeWebView> webview;
   ComRef<FakeController> controller;
   ComRef<MakingEnvironment> environment;
+  bool logged_line(const std::string& line) {
+    const auto lines = logged();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
   std::mutex log_mutex;
   std::vector<std::string> log;
+  // Each start of the program again, with the browser restarts handed on.
+  std::vector<std::string> started_again;
 };
 
 TEST_F(WebView2HostTest, StartUpMakesTheWindowAndItsStepsRunOnceTheWebViewStands) {
@@ -128,6 +178,10 @@ TEST_F(WebView2HostTest, StartUpMakesTheWindowAndItsStepsRunOnceTheWebViewStands
   EXPECT_EQ(environment->parents.size(), 1u);
   EXPECT_EQ(settings->put.at("AreDefaultContextMenusEnabled"), false);
   EXPECT_EQ(webview->navigated, (std::vector<std::string>{"http://orvtill.localhost/index.html"}));
+  // The step's setting and the page scripts were in before the first page.
+  ASSERT_EQ(webview->navigations.size(), 1u);
+  EXPECT_EQ(webview->navigations[0].settings.count("AreDefaultContextMenusEnabled"), 1u);
+  EXPECT_EQ(webview->navigations[0].scripts_ready, webview->document_scripts.size());
   // The web view fills the window, and has the focus it asked for.
   ASSERT_FALSE(controller->bounds.empty());
   EXPECT_GT(controller->bounds.back().right, 0);
@@ -197,6 +251,122 @@ TEST_F(WebView2HostTest, AFailedStartUpEndsTheRunWithItsError) {
   auto ran = host->run([] { return core::Status(core::fail(std::string("no settings folder"))); });
   ASSERT_FALSE(ran);
   EXPECT_EQ(ran.error(), "no settings folder");
+}
+
+TEST_F(WebView2HostTest, AWindowClosedWhileItsWebViewIsMadeEndsTheRunInOrder) {
+  // The engine answers at once, and finds its window gone.
+  environment->making_time = 0ms;
+  auto host = make_host();
+  ASSERT_TRUE(host);
+  RunLimit limit(*host, 10s);
+  auto ran = host->run([&]() -> core::Status {
+    if (auto made = host->create_window(main_window()); !made) return made;
+    DestroyWindow(environment->parents.back());
+    return core::success();
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(*ran, 0);
+  EXPECT_TRUE(webview->navigated.empty());
+  EXPECT_TRUE(started_again.empty());
+  for (const auto& line : logged()) {
+    EXPECT_EQ(line.find("runtime"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(logged_line("the window was closed while its web view was being made"));
+}
+
+TEST_F(WebView2HostTest, OpeningAnAddressWaitsUntilTheCallerHasReturned) {
+  struct Recorder : core::Opener {
+    core::Status open_url(const std::string& url) override {
+      opened.push_back(url);
+      return core::success();
+    }
+    std::vector<std::string> opened;
+  };
+  auto recorder = std::make_shared<Recorder>();
+  auto host = make_host({}, [&](WebView2HostConfig& config) { config.opener = recorder; });
+  ASSERT_TRUE(host);
+  std::vector<std::string> inside_the_call;
+  auto ran = host->run([&]() -> core::Status {
+    // As the navigation hook does inside the engine's NavigationStarting.
+    EXPECT_TRUE(host->opener().open_url("https://receipts.example/r/1"));
+    inside_the_call = recorder->opened;
+    host->exit(0);
+    return core::success();
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(inside_the_call.empty());
+  EXPECT_EQ(recorder->opened, std::vector<std::string>{"https://receipts.example/r/1"});
+}
+
+TEST_F(WebView2HostTest, TheCountOfBrowserRestartsComesFromTheStartAndIsNotPassedOnFurther) {
+  SetEnvironmentVariableW(kBrowserRestartsVariable, L"3");
+  auto host = make_host();
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->browser_restarts_before(), 3);
+  // Nothing this process starts (a browser, an installer) inherits it.
+  EXPECT_EQ(GetEnvironmentVariableW(kBrowserRestartsVariable, nullptr, 0), 0u);
+  auto again = make_host();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->browser_restarts_before(), 0);
+}
+
+// The session's idle time as a test sets it, in whole seconds.
+class SetIdle final : public platform::IdleSource {
+ public:
+  std::atomic<std::uint32_t> idle_seconds{0};
+  std::uint32_t last_input_tick() override { return 1'000'000; }
+  std::uint32_t tick_count() override { return 1'000'000 + idle_seconds.load() * 1000; }
+};
+
+TEST_F(WebView2HostTest, ANewRuntimeRestartsTheTillOnceNobodyHasUsedItForTenMinutes) {
+  SetIdle idle;
+  idle.idle_seconds = 30;  // somebody is at the till
+  auto host = make_host({}, [&](WebView2HostConfig& config) {
+    config.idle = &idle;
+    config.idle_check_every = 50ms;
+  });
+  ASSERT_TRUE(host);
+  std::atomic<bool> offered{false};
+  std::thread leaving;
+  RunLimit limit(*host, 10s);
+  auto ran = host->run([&]() -> core::Status {
+    if (auto made = host->create_window(main_window()); !made) return made;
+    return host->with_platform_webview("main", [&](core::PlatformWebView&) {
+      environment->offer_new_version();
+      environment->offer_new_version();  // said twice, waited for once
+      offered = true;
+      // Still in use a while after the news; then left alone.
+      leaving = std::thread([&idle] {
+        std::this_thread::sleep_for(300ms);
+        idle.idle_seconds = 601;
+      });
+    });
+  });
+  if (leaving.joinable()) leaving.join();
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_EQ(*ran, 0);
+  EXPECT_TRUE(offered.load());
+  EXPECT_EQ(started_again, std::vector<std::string>{""});
+  EXPECT_TRUE(logged_line(
+      "a new WebView2 runtime is available; the till restarts for it once nobody has used it "
+      "for 10 minutes"));
+  EXPECT_TRUE(logged_line("the till is idle: restarting for the new WebView2 runtime"));
+}
+
+TEST_F(WebView2HostTest, ANewRuntimeWithoutAnIdleSourceWaitsForTheNextStart) {
+  auto host = make_host();
+  ASSERT_TRUE(host);
+  auto ran = host->run([&]() -> core::Status {
+    if (auto made = host->create_window(main_window()); !made) return made;
+    return host->with_platform_webview("main", [&](core::PlatformWebView&) {
+      environment->offer_new_version();
+      host->exit(0);
+    });
+  });
+  ASSERT_TRUE(ran) << ran.error();
+  EXPECT_TRUE(started_again.empty());
+  EXPECT_TRUE(
+      logged_line("a new WebView2 runtime is available; the till takes it up at its next start"));
 }
 
 }  // namespace

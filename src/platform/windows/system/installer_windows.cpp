@@ -1,5 +1,6 @@
 // clang-format off
 #include <windows.h>
+#include <objbase.h>   // needs the types of windows.h
 #include <shellapi.h>  // needs the types of windows.h
 // clang-format on
 
@@ -73,9 +74,14 @@ core::Status start_installer(const std::string& path, std::string_view install_m
   info.lpFile = file.c_str();
   info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) {
-    return core::fail("could not start the installer: " + error_text(GetLastError()));
-  }
+  // The shell's handlers may be COM objects: ShellExecuteEx wants COM
+  // started on the calling thread, which here is a worker of the update
+  // service. A thread that has COM already keeps it as it is.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const BOOL started = ShellExecuteExW(&info);
+  const DWORD error = GetLastError();
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (!started) return core::fail("could not start the installer: " + error_text(error));
   // Not waited for (no process handle is asked for): the installer cannot
   // replace the files of a program that is still running, so it is this
   // program that must end now.
