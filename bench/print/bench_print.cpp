@@ -88,7 +88,7 @@ int main() {
       if (!responder->wait() || !responder->resolved()) std::abort();
       const double t_command = micros_since(start);
       start = Clock::now();
-      if (!print_job(job, orv::platform::system_sockets(), system_installed_printers()).ok) {
+      if (!print_job(job, orv::platform::system_sockets(), no_installed_printers()).ok) {
         std::abort();
       }
       const double t_alone = micros_since(start);

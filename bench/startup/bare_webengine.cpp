@@ -52,11 +52,11 @@
 #include "host/common/embedded_files.hpp"
 #include "host/common/program_wiring.hpp"
 #include "host/qt/full_screen.hpp"
+#include "host/qt/keep_awake_dbus.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/till_page.hpp"
 #include "orv_build_settings.hpp"
-#include "platform/system/keep_awake.hpp"
 
 namespace {
 
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
 
-  if (pieces.contains(QStringLiteral("keep-awake"))) (void)orv::platform::keep_awake();
+  if (pieces.contains(QStringLiteral("keep-awake"))) (void)orv::host::keep_awake_through_dbus();
 
   std::unique_ptr<QWebEngineProfile> disk_profile;
   QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();

@@ -22,11 +22,11 @@
 #include "core/util/log.hpp"
 #include "host/common/program_autostart.hpp"
 #include "host/common/program_wiring.hpp"
+#include "host/qt/keep_awake_dbus.hpp"
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/qt_host.hpp"
 #include "host/qt/single_instance.hpp"
 #include "platform/posix/settings/xdg_folders.hpp"
-#include "platform/system/keep_awake.hpp"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
          (void)orv::core::os_display_name();
          (void)orv::core::current_device_name();
        }},
-      {"keep-awake (D-Bus)", [] { (void)orv::platform::keep_awake(); }},
+      {"keep-awake (D-Bus)", [] { (void)orv::host::keep_awake_through_dbus(); }},
       {"settings read, start with the OS applied",
        [&] {
          auto autostart = orv::host::make_program_autostart();

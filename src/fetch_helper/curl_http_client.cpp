@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "core/updates/transfer_pace.hpp"
+#include "platform/updates/transfer_pace.hpp"
 
-namespace orv::platform {
+namespace orv::fetch_helper {
 
 using core::fail;
 using core::HttpHeaders;
@@ -181,4 +181,4 @@ Result<long> CurlHttpClient::download(const std::string& url, const HttpHeaders&
   return *status;
 }
 
-}  // namespace orv::platform
+}  // namespace orv::fetch_helper

@@ -4,9 +4,9 @@
 // never loads into the till itself.
 #pragma once
 
-#include "core/updates/http_client.hpp"
+#include "platform/updates/http_client.hpp"
 
-namespace orv::platform {
+namespace orv::fetch_helper {
 
 class CurlHttpClient : public core::HttpClient {
  public:
@@ -21,4 +21,4 @@ class CurlHttpClient : public core::HttpClient {
   core::HttpLimits limits_;
 };
 
-}  // namespace orv::platform
+}  // namespace orv::fetch_helper

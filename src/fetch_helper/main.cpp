@@ -1,13 +1,13 @@
 // orvane-till-fetch: reads one transfer request on standard input, runs it
 // with libcurl and writes the answer on standard output
-// (core/updates/fetch_protocol.hpp). Started by the till, never by a person.
+// (platform/posix/updates/fetch_protocol.hpp). Started by the till, never by a person.
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "core/updates/fetch_protocol.hpp"
 #include "fetch_helper/curl_http_client.hpp"
+#include "platform/posix/updates/fetch_protocol.hpp"
 
 namespace {
 
@@ -47,7 +47,7 @@ int main() {
     write_all(orv::core::encode_fetch_answer(refused, 0));
     return 2;
   }
-  orv::platform::CurlHttpClient client(request->limits);
+  orv::fetch_helper::CurlHttpClient client(request->limits);
   if (request->kind == FetchRequest::Kind::Download) {
     auto status =
         client.download(request->url, request->headers, request->path, request->max_bytes);

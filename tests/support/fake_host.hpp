@@ -80,7 +80,7 @@ class RecordingResponder final : public core::Responder {
   core::Json value_;
 };
 
-class FakeOpener final : public core::Opener {
+class FakeOpener final : public platform::Opener {
  public:
   core::Status open_url(const std::string& url) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,7 +97,7 @@ class FakeOpener final : public core::Opener {
   std::vector<std::string> opened_;
 };
 
-class FakeAutostart final : public core::Autostart {
+class FakeAutostart final : public platform::Autostart {
  public:
   core::Status enable() override { return set(true); }
   core::Status disable() override { return set(false); }
@@ -236,8 +236,8 @@ class FakeHost final : public core::Host {
   core::Result<std::string> app_data_dir() override { return locked([&] { return data_dir_; }); }
   core::Result<std::string> app_log_dir() override { return locked([&] { return log_dir_; }); }
 
-  core::Opener& opener() override { return opener_; }
-  core::Autostart& autostart() override { return autostart_; }
+  platform::Opener& opener() override { return opener_; }
+  platform::Autostart& autostart() override { return autostart_; }
 
  private:
   template <typename F>

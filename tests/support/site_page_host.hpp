@@ -40,8 +40,8 @@ class SitePageHost : public core::Host {
   void spawn_blocking(std::function<void()> job) override { job(); }
   core::Result<std::string> app_data_dir() override { return std::string("/nonexistent"); }
   core::Result<std::string> app_log_dir() override { return std::string("/nonexistent"); }
-  core::Opener& opener() override { return opener_; }
-  core::Autostart& autostart() override { return autostart_; }
+  platform::Opener& opener() override { return opener_; }
+  platform::Autostart& autostart() override { return autostart_; }
 
  private:
   FakeOpener opener_;

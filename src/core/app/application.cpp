@@ -18,7 +18,8 @@ Application::Application(Host& host, ReferenceUrls urls, ApplicationParts parts)
       opener_(host.opener()),
       navigation_(opener_, last_location_, urls_),
       supervisor_(host, last_location_, urls_, parts_.supervision) {
-  bridge_ = std::make_unique<Bridge>(Bridge{host_, bind_commands(), print_locks_, urls_});
+  bridge_ = std::make_unique<Bridge>(
+      Bridge{host_, bind_commands(), print_locks_, urls_, parts_.printers});
 }
 
 Status Application::start_up() {

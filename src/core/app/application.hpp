@@ -35,6 +35,8 @@ struct ApplicationParts {
   SupervisionRuntime supervision = SupervisionRuntime::real();
   // The update service; may be null where updates are not built.
   std::shared_ptr<UpdateService> updates;
+  // The installed printers the host made; they outlive the application.
+  InstalledPrinters* printers = nullptr;
 };
 
 class Application {

@@ -50,6 +50,7 @@ void Program::make_application(Host& host, ProgramFacts facts) {
   parts.keep_awake = std::move(facts.keep_awake);
   updates_off_ = facts.updates == nullptr;
   parts.updates = std::move(facts.updates);
+  parts.printers = facts.printers;
   application_ = std::make_unique<Application>(host, urls_, std::move(parts));
 }
 

@@ -24,6 +24,8 @@ struct ProgramFacts {
   std::function<void()> keep_awake;
   std::shared_ptr<UpdateService>
       updates;  // null: updates are off in this build (logged once at start)
+  // The installed printers of this OS, which the host made (null: none).
+  InstalledPrinters* printers = nullptr;
 };
 
 // Logged once at start by a build without the update service.

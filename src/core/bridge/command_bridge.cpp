@@ -110,7 +110,8 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
   Call pending{entry,
                bridge.commands.work(entry->command),
                std::move(*arguments),
-               CommandContext{&bridge.host, call.webview, &bridge.print_locks, entry->runs},
+               CommandContext{&bridge.host, call.webview, &bridge.print_locks, bridge.printers,
+                              entry->runs},
                reply,
                &bridge.urls,
                std::move(call.caller_page)};

@@ -18,6 +18,7 @@
 
 #include "core/bridge/command_table.hpp"
 #include "core/host/host.hpp"
+#include "core/printing/installed_printers.hpp"
 #include "core/printing/print_locks.hpp"
 #include "core/url/reference_urls.hpp"
 #include "core/util/json.hpp"
@@ -32,6 +33,9 @@ struct CommandContext {
   Host* host = nullptr;
   WebViewRef webview;
   PrintLocks* print_locks = nullptr;
+  // The installed printers the host made; null: none (every operation on
+  // one is Unsupported).
+  InstalledPrinters* printers = nullptr;
   // Where the work runs now: Blocking work is on a blocking pool thread
   // already and does its blocking there instead of starting another job.
   Runs runs = Runs::Inline;
@@ -75,6 +79,8 @@ struct Bridge {
   PrintLocks& print_locks;
   // The pages allowed to call: the start page's origin and the site's.
   ReferenceUrls urls;
+  // The installed printers of this OS, as the host made them.
+  InstalledPrinters* printers = nullptr;
 };
 
 // Handles one page call. For a name of the command table it takes over the

@@ -20,6 +20,7 @@ PrintServices services_of(const CommandContext& context) {
     };
   }
   services.locks = context.print_locks;
+  services.printers = context.printers;
   services.version = host->version();
   return services;
 }

@@ -54,11 +54,6 @@ struct PageCall {
   bool args_too_large = false;
 };
 
-// The OS facilities the host hands out are the platform layer's interfaces.
-using platform::Autostart;
-using platform::IdleSource;
-using platform::Opener;
-
 enum class PageLoadEvent { Started, Finished };
 
 // What the program asks of the one window when it creates it.
@@ -157,8 +152,8 @@ class Host {
   virtual Result<std::string> app_log_dir() = 0;
 
   // --- components ------------------------------------------------------------------
-  virtual Opener& opener() = 0;
-  virtual Autostart& autostart() = 0;
+  virtual platform::Opener& opener() = 0;
+  virtual platform::Autostart& autostart() = 0;
 };
 
 }  // namespace orv::core

@@ -1,11 +1,21 @@
 #include "core/printing/installed_printers.hpp"
 
-#include <memory>
-
-#include "core/printing/queue_printers.hpp"
-#include "platform/printing/print_queues.hpp"
-
 namespace orv::core {
+namespace {
+
+class NoInstalledPrinters final : public InstalledPrinters {
+ public:
+  Result<void, SpoolFailure> print_raw(std::string_view, std::string_view, const Bytes&) override {
+    return fail(unsupported());
+  }
+  Result<void, SpoolFailure> status(std::string_view) override { return fail(unsupported()); }
+  Result<std::vector<PrinterEntry>, SpoolFailure> list() override { return fail(unsupported()); }
+
+ private:
+  static SpoolFailure unsupported() { return SpoolFailure{SpoolFailure::Kind::Unsupported, {}}; }
+};
+
+}  // namespace
 
 Result<void, SpoolFailure> SpoolerPrinters::print_raw(std::string_view name,
                                                       std::string_view document_name,
@@ -21,17 +31,9 @@ Result<std::vector<PrinterEntry>, SpoolFailure> SpoolerPrinters::list() {
   return list_installed_printers(api_);
 }
 
-// A print server's queues where the OS has one (Linux), else the spooler
-// (Windows); a spooler that is not there makes every operation Unsupported.
-InstalledPrinters& system_installed_printers() {
-  static const std::unique_ptr<InstalledPrinters> printers =
-      []() -> std::unique_ptr<InstalledPrinters> {
-    if (platform::PrintQueues* queues = platform::system_print_queues()) {
-      return std::make_unique<QueuePrinters>(*queues);
-    }
-    return std::make_unique<SpoolerPrinters>(platform::system_spooler());
-  }();
-  return *printers;
+InstalledPrinters& no_installed_printers() {
+  static NoInstalledPrinters printers;
+  return printers;
 }
 
 }  // namespace orv::core

@@ -1,7 +1,9 @@
 // Printers installed on this computer, as the print commands use them: one
 // raw job, the printer's state, and the list. Windows reaches them through
-// the print spooler, Linux through CUPS; both give the same failures
-// (SpoolFailure) with the same codes, so the till page sees one contract.
+// the print spooler (SpoolerPrinters), Linux through CUPS (QueuePrinters);
+// both give the same failures (SpoolFailure) with the same codes, so the till
+// page sees one contract. The host makes the one its OS has and the program
+// hands it to the print commands.
 #pragma once
 
 #include <string_view>
@@ -39,7 +41,8 @@ class SpoolerPrinters final : public InstalledPrinters {
   platform::SpoolerApi& api_;
 };
 
-// The installed printers of this OS (the spooler on Windows, CUPS on Linux).
-InstalledPrinters& system_installed_printers();
+// The installed printers of a program that was given none: every operation
+// fails with Unsupported.
+InstalledPrinters& no_installed_printers();
 
 }  // namespace orv::core

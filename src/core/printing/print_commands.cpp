@@ -15,7 +15,7 @@ platform::SocketLayer& sockets_of(const PrintServices& services) {
 }
 
 InstalledPrinters& printers_of(const PrintServices& services) {
-  return services.printers ? *services.printers : system_installed_printers();
+  return services.printers ? *services.printers : no_installed_printers();
 }
 
 // Runs `body` on the blocking pool; `done` gets its value, or the description

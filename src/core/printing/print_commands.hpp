@@ -38,7 +38,7 @@ struct PrintServices {
   PrintLocks* locks = nullptr;
   std::string version;                          // the application's version text
   platform::SocketLayer* sockets = nullptr;     // nullptr: the system's sockets
-  InstalledPrinters* printers = nullptr;        // nullptr: the system's installed printers
+  InstalledPrinters* printers = nullptr;        // nullptr: no_installed_printers()
 };
 
 struct PrintJob {

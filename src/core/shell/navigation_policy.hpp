@@ -26,7 +26,7 @@ class LastTillLocation {
 
 class NavigationPolicy {
  public:
-  NavigationPolicy(Opener& opener, LastTillLocation& last_location, ReferenceUrls urls)
+  NavigationPolicy(platform::Opener& opener, LastTillLocation& last_location, ReferenceUrls urls)
       : opener_(opener), last_location_(last_location), urls_(std::move(urls)) {}
 
   // Asked before every navigation of the window; false cancels it.
@@ -36,7 +36,7 @@ class NavigationPolicy {
   void on_page_load(const std::string& url, PageLoadEvent event);
 
  private:
-  Opener& opener_;
+  platform::Opener& opener_;
   LastTillLocation& last_location_;
   const ReferenceUrls urls_;
 };

@@ -6,7 +6,7 @@
 
 namespace orv::core {
 
-PacedOpener::PacedOpener(Opener& opener, OpenerPaceLimits limits, Clock clock)
+PacedOpener::PacedOpener(platform::Opener& opener, OpenerPaceLimits limits, Clock clock)
     : opener_(opener),
       limits_(limits),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}

@@ -22,12 +22,12 @@ struct OpenerPaceLimits {
   std::chrono::seconds per{60};      // ... in any stretch of this length
 };
 
-class PacedOpener final : public Opener {
+class PacedOpener final : public platform::Opener {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // `clock` empty: the steady clock.
-  explicit PacedOpener(Opener& opener, OpenerPaceLimits limits = {}, Clock clock = {});
+  explicit PacedOpener(platform::Opener& opener, OpenerPaceLimits limits = {}, Clock clock = {});
 
   // Opens `url` when fewer than `opens` addresses were opened in the last
   // `per`; otherwise drops it with a failure. The first one dropped after an
@@ -37,7 +37,7 @@ class PacedOpener final : public Opener {
   Status open_url(const std::string& url) override;
 
  private:
-  Opener& opener_;
+  platform::Opener& opener_;
   const OpenerPaceLimits limits_;
   const Clock clock_;
   std::mutex mutex_;

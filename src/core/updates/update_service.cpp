@@ -77,7 +77,7 @@ Status UpdateService::install() {
   return success();
 }
 
-bool till_is_idle(IdleSource* idle, bool first_check) {
+bool till_is_idle(platform::IdleSource* idle, bool first_check) {
   if (idle == nullptr) return false;
   // The last input first, then the time now, so "input just now" reads as 0 s.
   std::uint32_t last = idle->last_input_tick();

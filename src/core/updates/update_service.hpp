@@ -56,7 +56,7 @@ std::uint32_t idle_seconds(std::uint32_t now_tick, std::uint32_t last_input_tick
 // The rule by which the till counts as unused: no input for 60 s before the
 // first check after a start, for 600 s (10 minutes) later on. False without
 // an idle source.
-bool till_is_idle(IdleSource* idle, bool first_check);
+bool till_is_idle(platform::IdleSource* idle, bool first_check);
 
 struct UpdateServiceParts {
   std::string current_version;
@@ -70,7 +70,7 @@ struct UpdateServiceParts {
   // Ends the program in order once the installer runs; the installer
   // replaces the program and brings the new version up.
   std::function<void()> end_program;
-  IdleSource* idle = nullptr;
+  platform::IdleSource* idle = nullptr;
   std::shared_ptr<Scheduler> scheduler;
   UpdateLog log;
 };

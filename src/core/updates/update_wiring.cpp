@@ -1,5 +1,6 @@
 #include "core/updates/update_wiring.hpp"
 
+#include "core/updates/http_address.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/system/installer.hpp"
 #include "platform/updates/update_transport.hpp"
@@ -29,19 +30,22 @@ UpdaterConfig updater_config_from_build() {
   return config;
 }
 
-std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime, IdleSource* idle) {
+std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
+                                                   platform::IdleSource* idle) {
   return make_update_service(host, std::make_shared<RuntimeScheduler>(runtime), idle);
 }
 
 std::shared_ptr<UpdateService> make_update_service(Host& host, std::shared_ptr<Scheduler> scheduler,
-                                                   IdleSource* idle, UpdaterConfig config) {
+                                                   platform::IdleSource* idle,
+                                                   UpdaterConfig config) {
   UpdateServiceParts parts;
   parts.current_version = host.version();
   parts.log = program_update_log();
   config.current_version = parts.current_version;
   parts.updated_by_system = !config.installs_itself;
   parts.build_updater = [log = parts.log, config = std::move(config)]() {
-    return build_updater(config, platform::make_os_http_client(), log, system_installer_steps());
+    return build_updater(config, platform::make_os_http_client(read_http_address), log,
+                         system_installer_steps());
   };
   // The started installer replaces the program once it has ended, and
   // brings the new version up itself.

@@ -31,11 +31,12 @@ UpdaterConfig updater_config_from_build();
 
 // The service for this program. `idle` and `runtime` must outlive it; the
 // background loop is not started here (start-up starts it).
-std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime, IdleSource* idle);
+std::shared_ptr<UpdateService> make_update_service(Host& host, Runtime& runtime,
+                                                   platform::IdleSource* idle);
 // The same with the loop's timers from elsewhere (for a host that keeps its
 // runtime to itself), and optionally other updater settings than the build's.
 std::shared_ptr<UpdateService> make_update_service(
-    Host& host, std::shared_ptr<Scheduler> scheduler, IdleSource* idle,
+    Host& host, std::shared_ptr<Scheduler> scheduler, platform::IdleSource* idle,
     UpdaterConfig config = updater_config_from_build());
 
 }  // namespace orv::core

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/updates/http_client.hpp"
 #include "core/updates/update_log.hpp"
 #include "core/util/json.hpp"
 #include "core/util/result.hpp"
+#include "platform/updates/http_client.hpp"
 
 namespace orv::core {
 

@@ -1,14 +1,14 @@
-// Asks the OS to keep the PC awake; a refusal is logged as a warning and the
-// program goes on.
+// The answer to a host's keep-awake request: a refusal is logged as a
+// warning and the program goes on.
 #pragma once
 
 #include "core/util/log.hpp"
-#include "platform/system/keep_awake.hpp"
+#include "core/util/result.hpp"
 
 namespace orv::host {
 
-inline void keep_awake_or_warn() {
-  if (auto kept = platform::keep_awake(); !kept) {
+inline void keep_awake_or_warn(const core::Status& kept) {
+  if (!kept) {
     core::log::warn(core::log::kLib, "could not keep the PC awake: " + kept.error());
   }
 }

@@ -11,7 +11,7 @@
 
 namespace orv::host {
 
-class InputWatch : public QObject, public orv::core::IdleSource {
+class InputWatch : public QObject, public orv::platform::IdleSource {
   Q_OBJECT
  public:
   explicit InputWatch(QObject* parent = nullptr);

@@ -9,10 +9,10 @@
 #include <QString>
 #include <string>
 
+#include "host/qt/keep_awake_dbus.hpp"
 #include "orv_build_settings.hpp"
-#include "platform/system/keep_awake.hpp"
 
-namespace orv::platform {
+namespace orv::host {
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string reply_error(const QDBusMessage& reply) {
 
 }  // namespace
 
-core::Status keep_awake() {
+core::Status keep_awake_through_dbus() {
   const QString who = QString::fromUtf8(build::kProductName.data(),
                                         static_cast<qsizetype>(build::kProductName.size()));
   const QString why = QStringLiteral("the till is in use");
@@ -63,4 +63,4 @@ core::Status keep_awake() {
   return core::fail(errors);
 }
 
-}  // namespace orv::platform
+}  // namespace orv::host

@@ -49,8 +49,11 @@ int main(int argc, char** argv) {
   // session's screen saver, then logind), which are not tied to a thread:
   // they go to the blocking pool so that the window and its first page do
   // not wait for the buses. The request is still placed at this step.
-  facts.keep_awake = [&host] { host.spawn_blocking([] { orv::host::keep_awake_or_warn(); }); };
+  facts.keep_awake = [&host] {
+    host.spawn_blocking([&host] { orv::host::keep_awake_or_warn(host.keep_awake()); });
+  };
   facts.updates = orv::core::make_update_service(host, host.runtime(), &host.idle_source());
+  facts.printers = &host.installed_printers();
   program.make_application(host, std::move(facts));
 
   auto ran = host.run([&program] { return program.start_up(); });

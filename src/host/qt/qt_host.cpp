@@ -19,6 +19,7 @@
 #include "host/common/program_autostart.hpp"
 #include "host/common/ui_call.hpp"
 #include "host/qt/full_screen.hpp"
+#include "host/qt/keep_awake_dbus.hpp"
 #include "host/qt/local_scheme.hpp"
 #include "host/qt/page_scripts.hpp"
 #include "host/qt/session_idle_readers.hpp"
@@ -99,6 +100,7 @@ QtHost::QtHost(HostConfig config)
       idle_(std::make_unique<orv::core::SessionIdleSource>(
           std::vector<orv::core::SessionIdleReader>{mutter_idle_reader(), x11_idle_reader()},
           *input_watch_)),
+      printers_(std::make_unique<orv::core::QueuePrinters>(cups_)),
       opener_(std::make_unique<XdgOpener>()),
       autostart_(make_program_autostart()),
       access_({}) {
@@ -399,8 +401,10 @@ Result<std::string> QtHost::app_log_dir() {
   return *data + "/logs";
 }
 
-orv::core::Opener& QtHost::opener() { return *opener_; }
+orv::platform::Opener& QtHost::opener() { return *opener_; }
 
-orv::core::Autostart& QtHost::autostart() { return *autostart_; }
+orv::platform::Autostart& QtHost::autostart() { return *autostart_; }
+
+orv::core::Status QtHost::keep_awake() { return keep_awake_through_dbus(); }
 
 }  // namespace orv::host

@@ -17,15 +17,17 @@
 
 #include "core/device/session_idle.hpp"
 #include "core/host/host.hpp"
+#include "core/printing/queue_printers.hpp"
 #include "core/util/result.hpp"
 #include "core/util/runtime.hpp"
 #include "host/common/access_list.hpp"
 #include "host/common/orderly_end.hpp"
 #include "host/qt/input_watch.hpp"
-#include "host/qt/zoom_guard.hpp"
 #include "host/qt/page_bridge.hpp"
 #include "host/qt/single_instance.hpp"
 #include "host/qt/till_page.hpp"
+#include "host/qt/zoom_guard.hpp"
+#include "platform/posix/printing/cups_queues.hpp"
 
 class QWebEngineProfile;
 
@@ -91,12 +93,18 @@ class QtHost final : public orv::core::Host {
   void spawn_blocking(std::function<void()> job) override;
   orv::core::Result<std::string> app_data_dir() override;
   orv::core::Result<std::string> app_log_dir() override;
-  orv::core::Opener& opener() override;
-  orv::core::Autostart& autostart() override;
+  orv::platform::Opener& opener() override;
+  orv::platform::Autostart& autostart() override;
 
   // The desktop session's idle time where it reports one, else the input
   // the window received since the start.
-  orv::core::IdleSource& idle_source() { return *idle_; }
+  orv::platform::IdleSource& idle_source() { return *idle_; }
+  // Asks the desktop session to keep the PC and its display awake for the
+  // life of the process (D-Bus round trips: call it off the UI thread).
+  orv::core::Status keep_awake();
+  // The installed printers: the queues of the CUPS server the CUPS client
+  // configuration names.
+  orv::core::InstalledPrinters& installed_printers() { return *printers_; }
   // The async runtime the host owns (for the update service's timers).
   orv::core::Runtime& runtime() { return work_.runtime(); }
 
@@ -131,9 +139,11 @@ class QtHost final : public orv::core::Host {
   std::unique_ptr<InputWatch> input_watch_;
   std::unique_ptr<ZoomGuard> zoom_guard_;
   std::unique_ptr<orv::core::SessionIdleSource> idle_;
+  orv::platform::CupsQueues cups_;
+  std::unique_ptr<orv::core::QueuePrinters> printers_;
   BackgroundWork work_;
-  std::unique_ptr<orv::core::Opener> opener_;
-  std::unique_ptr<orv::core::Autostart> autostart_;
+  std::unique_ptr<orv::platform::Opener> opener_;
+  std::unique_ptr<orv::platform::Autostart> autostart_;
   std::unique_ptr<SingleInstance> instance_;
   AccessList access_;
 

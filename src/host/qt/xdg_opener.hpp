@@ -6,7 +6,7 @@
 
 namespace orv::host {
 
-class XdgOpener : public orv::core::Opener {
+class XdgOpener : public orv::platform::Opener {
  public:
   orv::core::Status open_url(const std::string& url) override;
 };

@@ -19,7 +19,6 @@
 #include "host/webview2/webview2_host.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/device/device_facts.hpp"
-#include "platform/system/idle.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace {
@@ -54,23 +53,21 @@ int fail_before_host(const std::string& error) {
 
 // Everything that needs COM, ended before COM is.
 int run_till() {
-  // When the session last had input, as Windows records it: the update
-  // service installs only on a till nobody is using. Outlives the program.
-  const std::unique_ptr<orv::platform::IdleSource> idle = orv::platform::make_session_idle_source();
   orv::core::Program program;
   orv::host::WebView2HostConfig config = orv::host::default_webview2_host_config();
   orv::host::connect_program(config, program);
   config.on_running_instance = open_log_and_say_start;
-  config.idle = idle.get();
   auto host = orv::host::WebView2Host::create(std::move(config));
   if (!host) return fail_before_host(host.error());
 
   orv::core::ProgramFacts facts;
   facts.platform = std::string(orv::platform::platform_name());
   facts.shell_script = orv::host::page_shell_script();
-  facts.keep_awake = [] { orv::host::keep_awake_or_warn(); };
+  facts.keep_awake = [&host] { orv::host::keep_awake_or_warn((*host)->keep_awake()); };
   // A build without an update key runs without updates and says so once.
-  facts.updates = orv::core::make_update_service(**host, (*host)->runtime(), idle.get());
+  facts.updates =
+      orv::core::make_update_service(**host, (*host)->runtime(), &(*host)->idle_source());
+  facts.printers = &(*host)->installed_printers();
   program.make_application(**host, std::move(facts));
 
   auto ran = (*host)->run([&program] { return program.start_up(); });

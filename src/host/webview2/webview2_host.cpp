@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -19,6 +20,9 @@
 #include "host/webview2/till_webview.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/settings/settings_files.hpp"
+#include "platform/windows/printing/spooler_windows.hpp"
+#include "platform/windows/system/keep_awake.hpp"
+#include "platform/windows/system/last_input_idle.hpp"
 #include "platform/windows/system/shell_opener.hpp"
 #include "platform/windows/util/win_text.hpp"
 
@@ -47,9 +51,9 @@ using NewVersionHandler = ComHandler<ICoreWebView2NewBrowserVersionAvailableEven
 // asked (NavigationStarting, NewWindowRequested) has returned: the shell may
 // run a message loop of its own while it opens, which the engine does not
 // support inside its handlers.
-class PostedOpener final : public core::Opener {
+class PostedOpener final : public platform::Opener {
  public:
-  PostedOpener(UiQueue& queue, std::shared_ptr<core::Opener> opener)
+  PostedOpener(UiQueue& queue, std::shared_ptr<platform::Opener> opener)
       : queue_(queue), opener_(std::move(opener)) {}
   Status open_url(const std::string& url) override {
     // The outcome of the opening is not examined.
@@ -61,7 +65,7 @@ class PostedOpener final : public core::Opener {
 
  private:
   UiQueue& queue_;
-  std::shared_ptr<core::Opener> opener_;
+  std::shared_ptr<platform::Opener> opener_;
 };
 
 // The count of browser-exit restarts that led to this process, taken out of
@@ -86,7 +90,11 @@ std::string no_window(const std::string& label) {
 }  // namespace
 
 WebView2HostConfig default_webview2_host_config() {
+  // Read through the whole run; it outlives every host.
+  static const std::unique_ptr<platform::IdleSource> session_idle =
+      platform::make_session_idle_source();
   WebView2HostConfig config;
+  config.idle = session_idle.get();
   config.app_id = str(build::kAppId);
   config.version = str(build::kVersion);
   config.local_origin = str(build::kLocalOrigin);
@@ -109,6 +117,7 @@ WebView2Host::WebView2Host(WebView2HostConfig config, std::unique_ptr<UiQueue> q
       opener_(std::make_unique<PostedOpener>(
           *queue_, config_.opener ? config_.opener : std::make_shared<platform::ShellOpener>())),
       autostart_(make_program_autostart()),
+      printers_(platform::system_spooler()),
       access_(AccessList::till(config_.is_local_origin, config_.is_site_origin)),
       local_files_(config_.start_page_files, config_.content_security_policy),
       browser_restarts_before_(take_browser_restarts()) {}
@@ -521,11 +530,13 @@ Result<std::string> WebView2Host::app_log_dir() {
   return log_folder();
 }
 
-core::Opener& WebView2Host::opener() {
+platform::Opener& WebView2Host::opener() {
   return *opener_;
 }
 
-core::Autostart& WebView2Host::autostart() {
+core::Status WebView2Host::keep_awake() { return platform::keep_awake(); }
+
+platform::Autostart& WebView2Host::autostart() {
   return *autostart_;
 }
 

@@ -17,6 +17,7 @@
 
 #include "WebView2.h"
 #include "core/host/host.hpp"
+#include "core/printing/installed_printers.hpp"
 #include "core/util/result.hpp"
 #include "core/util/runtime.hpp"
 #include "host/common/access_list.hpp"
@@ -66,10 +67,11 @@ struct WebView2HostConfig {
   std::function<core::Status()> start_again;
   // When the session last had input: a new WebView2 runtime is taken up by
   // a restart once nobody has used the till for as long as an update waits.
-  // None: the new runtime comes with the till's next start.
+  // None: the new runtime comes with the till's next start. The default
+  // configuration gives the session's last input as Windows records it.
   platform::IdleSource* idle = nullptr;
   // Opens addresses in the user's default browser. Empty: the shell's.
-  std::shared_ptr<core::Opener> opener;
+  std::shared_ptr<platform::Opener> opener;
   // How often an idle till is looked for, once a new runtime is there.
   std::chrono::milliseconds idle_check_every{std::chrono::seconds(60)};
   // How long a restart waits for the old browser process to release the web
@@ -117,10 +119,18 @@ class WebView2Host final : public core::Host {
   void spawn_blocking(std::function<void()> job) override;
   core::Result<std::string> app_data_dir() override;
   core::Result<std::string> app_log_dir() override;
-  core::Opener& opener() override;
-  core::Autostart& autostart() override;
+  platform::Opener& opener() override;
+  platform::Autostart& autostart() override;
 
   core::Runtime& runtime() { return work_.runtime(); }
+  // The session's idle time, for the update service: the configuration's
+  // idle source, which must be set to ask for it.
+  platform::IdleSource& idle_source() { return *config_.idle; }
+  // Asks Windows to keep the PC and its display awake for as long as the
+  // calling thread lives: call it on the UI thread.
+  core::Status keep_awake();
+  // The installed printers: the Windows print spooler's.
+  core::InstalledPrinters& installed_printers() { return printers_; }
   // True when background work outlived the end's wait (see BackgroundWork).
   bool background_work_left() const { return work_.work_left(); }
 
@@ -155,8 +165,9 @@ class WebView2Host final : public core::Host {
   WebView2HostConfig config_;
   std::unique_ptr<UiQueue> queue_;
   BackgroundWork work_;
-  std::unique_ptr<core::Opener> opener_;
-  std::unique_ptr<core::Autostart> autostart_;
+  std::unique_ptr<platform::Opener> opener_;
+  std::unique_ptr<platform::Autostart> autostart_;
+  core::SpoolerPrinters printers_;
   std::unique_ptr<SingleInstance> instance_;
   AccessList access_;
   LocalOriginFiles local_files_;

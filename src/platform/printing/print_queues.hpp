@@ -71,8 +71,4 @@ class PrintQueues {
                                        const std::uint8_t* data, std::size_t size) = 0;
 };
 
-// The print server of this OS (CUPS on Linux), or nullptr where installed
-// printers are reached through the Windows spooler instead.
-PrintQueues* system_print_queues();
-
 }  // namespace orv::platform

@@ -95,8 +95,4 @@ using OwnedDocument = SpoolerOwner<&SpoolerApi::end_doc>;
 // A started page, ended (EndPagePrinter) when its owner goes out of scope.
 using OwnedPage = SpoolerOwner<&SpoolerApi::end_page>;
 
-// The Windows spooler (Windows builds only; Linux reaches its installed
-// printers through CUPS instead, see platform/printing/print_queues.hpp).
-SpoolerApi& system_spooler();
-
 }  // namespace orv::platform

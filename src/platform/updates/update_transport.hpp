@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/updates/http_client.hpp"
 #include "core/util/result.hpp"
+#include "platform/updates/http_client.hpp"
 
 namespace orv::platform {
 
-// A new HTTP client with the default limits.
-std::shared_ptr<core::HttpClient> make_os_http_client();
+// A new HTTP client with the default limits; `read_address` reads addresses
+// for a client that splits them itself (WinHTTP), where libcurl reads its own.
+std::shared_ptr<core::HttpClient> make_os_http_client(core::HttpAddressReader read_address);
 
 // Fails, saying why, when the cryptography library cannot be reached or
 // could not start; nothing below works then.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+#include "host/qt/keep_awake_dbus.hpp"
 #include "orv_build_settings.hpp"
-#include "platform/system/keep_awake.hpp"
 #include "private_session_bus.hpp"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(KeepAwake, AsksTheSessionsScreenSaverAndSaysWhyWhenRefused) {
   // This process's session bus is the private one; there is no system bus.
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/orv-test-bus");
 
-  auto refused = orv::platform::keep_awake();
+  auto refused = orv::host::keep_awake_through_dbus();
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("screen saver: org.freedesktop.DBus.Error.ServiceUnknown"),
             std::string::npos) << refused.error();
@@ -40,7 +40,7 @@ TEST(KeepAwake, AsksTheSessionsScreenSaverAndSaysWhyWhenRefused) {
 
   ASSERT_TRUE(bus.offer("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", &saver));
 
-  auto granted = orv::platform::keep_awake();
+  auto granted = orv::host::keep_awake_through_dbus();
   EXPECT_TRUE(granted.ok()) << (granted.ok() ? "" : granted.error());
   {
     std::lock_guard lock(saver.mutex);

@@ -19,8 +19,8 @@
 #include "core/updates/minisign.hpp"
 #include "core/updates/updater.hpp"
 #include "core/util/json.hpp"
-#include "integration/updates/update_test_support.hpp"
 #include "fetch_helper/curl_http_client.hpp"
+#include "integration/updates/update_test_support.hpp"
 #include "support/param_name.hpp"
 #include "support/test_http_server.hpp"
 #include "unit/updates/update_fakes.hpp"
@@ -236,7 +236,8 @@ TEST_F(ReleaseRoundTrip, ThroughTheUpdaterOnlyTheReleasedInstallerStarts) {
       started_mode = std::string(mode);
       return success();
     };
-    auto updater = build_updater(config, std::make_shared<platform::CurlHttpClient>(HttpLimits{}),
+    auto updater = build_updater(config,
+                                 std::make_shared<fetch_helper::CurlHttpClient>(HttpLimits{}),
                                  log.sink(), steps);
     ASSERT_TRUE(updater) << updater.error();
     auto found = (*updater)->check();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/updates/http_client.hpp"
+#include "platform/updates/http_client.hpp"
 #include "support/test_http_server.hpp"
 
 namespace orv::testing {

@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "fetch_helper/curl_http_client.hpp"
 #include "core/updates/updater.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "support/test_http_server.hpp"
@@ -17,7 +17,7 @@
 namespace orv::core {
 namespace {
 
-using platform::CurlHttpClient;
+using fetch_helper::CurlHttpClient;
 
 using testing::LogRecord;
 using testing::TestHttpServer;

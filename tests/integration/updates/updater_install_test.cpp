@@ -13,9 +13,9 @@
 #include <fstream>
 #include <thread>
 
-#include "fetch_helper/curl_http_client.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "platform/system/installer.hpp"
@@ -25,7 +25,7 @@
 namespace orv::core {
 namespace {
 
-using platform::CurlHttpClient;
+using fetch_helper::CurlHttpClient;
 
 using testing::MinisignKeys;
 using testing::TestHttpServer;

@@ -36,7 +36,7 @@ class BridgeFixture {
  public:
   BridgeFixture() { host.set_url("main", site_page()); }
 
-  core::Bridge bridge() { return core::Bridge{host, commands, locks, urls}; }
+  core::Bridge bridge() { return core::Bridge{host, commands, locks, urls, printers}; }
 
   Outcome call(const std::string& command, core::Json args = core::Json::object(),
                bool bytes_payload = false) {
@@ -79,6 +79,8 @@ class BridgeFixture {
   // The build's, as site_page() is.
   core::ReferenceUrls urls =
       core::make_reference_urls(orv::build::kSiteUrl, orv::build::kLocalOrigin);
+  // The installed printers the host would make; none unless a test gives them.
+  core::InstalledPrinters* printers = nullptr;
 };
 
 }  // namespace orv::testing

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge_test_support.hpp"
+#include "core/printing/queue_printers.hpp"
+#include "platform/posix/printing/cups_queues.hpp"
 #include "support/scoped_env_posix.hpp"
 #include "support/temp_folder.hpp"
 
@@ -13,7 +15,14 @@ namespace {
 
 class PrintThroughBridge : public ::testing::Test, public orv::testing::BridgeFixture {
  protected:
-  void SetUp() override { bind_print_commands(commands); }
+  void SetUp() override {
+    bind_print_commands(commands);
+    printers = &cups_printers;
+  }
+
+  // The installed printers as the Linux host makes them.
+  platform::CupsQueues cups;
+  QueuePrinters cups_printers{cups};
 };
 
 TEST_F(PrintThroughBridge, ChecksResolveWithFailedReplies) {

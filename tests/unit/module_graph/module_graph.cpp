@@ -51,6 +51,26 @@ std::vector<std::string> quoted_includes(const std::string& text) {
   return includes;
 }
 
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool is_core_or_platform(const std::string& path) {
+  return starts_with(path, "core/") || starts_with(path, "platform/");
+}
+
+// The first line that puts a definition into namespace platform: the
+// namespace opened, or a function defined under its qualified name.
+std::optional<std::string> platform_definition(const std::string& text) {
+  static const std::regex opened(R"(^\s*namespace\s+(orv::)?platform\b)");
+  static const std::regex qualified(
+      R"(^[^\s#/].*\b(orv::)?platform::\w+\s*\([^)]*\)\s*(const\s*)?(noexcept\s*)?\{)");
+  for (const std::string& line : split(text, '\n')) {
+    if (std::regex_search(line, opened) || std::regex_search(line, qualified)) return line;
+  }
+  return std::nullopt;
+}
+
 bool is_cmake_lists(const std::string& path) {
   return path.size() >= 15 && path.compare(path.size() - 15, 15, "/CMakeLists.txt") == 0;
 }
@@ -180,9 +200,22 @@ std::vector<std::string> module_graph_problems(const SourceFiles& files, const L
   }
 
   for (const auto& [path, text] : files) {
-    if (is_cmake_lists(path)) continue;
+    if (is_cmake_lists(path) || starts_with(path, "platform/")) continue;
+    if (auto line = platform_definition(text)) {
+      problems.insert(path + " defines in namespace platform (\"" + *line +
+                      "\"): only src/platform/ implements the platform layer");
+    }
+  }
+
+  for (const auto& [path, text] : files) {
+    if (is_cmake_lists(path) || !is_core_or_platform(path)) continue;
     const auto from = module_of_path(path);
     for (const std::string& included : quoted_includes(text)) {
+      if (starts_with(path, "platform/") && starts_with(included, "core/") &&
+          !starts_with(included, "core/util/")) {
+        problems.insert(path + " includes " + included +
+                        ": platform code uses nothing of core but core/util");
+      }
       if (included.rfind("host/", 0) == 0) {
         problems.insert(path + " includes " + included +
                         ": core and platform code never include a web view host");
@@ -229,23 +262,19 @@ SourceFiles read_source_tree(const std::string& src_dir) {
   namespace fs = std::filesystem;
   SourceFiles files;
   const fs::path root(src_dir);
-  auto read = [&files, &root](const fs::path& file) {
+  if (!fs::is_directory(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path& file = entry.path();
+    const std::string extension = file.extension().string();
+    const bool source = extension == ".cpp" || extension == ".hpp" || extension == ".h";
+    const bool module_lists =
+        file.filename() == "CMakeLists.txt" && file.parent_path().parent_path() == root / "core";
+    if (!source && !module_lists) continue;
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     files[fs::relative(file, root).generic_string()] = text.str();
-  };
-  for (const char* top : {"core", "platform"}) {
-    if (!fs::is_directory(root / top)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      if (!entry.is_regular_file()) continue;
-      const fs::path& file = entry.path();
-      const std::string extension = file.extension().string();
-      const bool source = extension == ".cpp" || extension == ".hpp" || extension == ".h";
-      const bool module_lists = top == std::string("core") && file.filename() == "CMakeLists.txt" &&
-                                file.parent_path().parent_path() == root / "core";
-      if (source || module_lists) read(file);
-    }
   }
   return files;
 }

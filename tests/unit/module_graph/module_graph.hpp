@@ -7,7 +7,9 @@
 // Modules in the layer order may use only their own layer and those before
 // it, also by way of a module outside the order; no module may reach itself;
 // an include must be backed by DEPS; core and platform code never include a
-// web view host (host/…).
+// web view host (host/…). The platform layer stays below core: platform code
+// includes nothing of core but core/util, and only src/platform/ defines
+// anything in namespace platform.
 #pragma once
 
 #include <map>
@@ -44,8 +46,8 @@ std::optional<ModuleDeps> parse_module_deps(std::string_view cmake_text);
 // the graph runs one way.
 std::vector<std::string> module_graph_problems(const SourceFiles& files, const LayerOrder& order);
 
-// The C++ sources and headers under src/core and src/platform and the
-// CMakeLists.txt of each core module, read from a source tree.
+// The C++ sources and headers under src/ and the CMakeLists.txt of each core
+// module, read from a source tree.
 SourceFiles read_source_tree(const std::string& src_dir);
 
 }  // namespace orv::test

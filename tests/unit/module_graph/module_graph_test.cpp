@@ -101,13 +101,48 @@ INSTANTIATE_TEST_SUITE_P(
                    "orv_printing)",
                    "platform/posix/printing/socket_posix.cpp includes "
                    "core/settings/settings_store.hpp, but the DEPS of printing do not reach "
-                   "orv_settings"}},
+                   "orv_settings",
+                   "platform/posix/printing/socket_posix.cpp includes "
+                   "core/settings/settings_store.hpp: platform code uses nothing of core but "
+                   "core/util"}},
         GraphCase{"a_module_without_cmake_lists_gets_util_only",
-                  {{"platform/system/idle.hpp", "#include \"core/util/result.hpp\"\n"},
+                  {{"platform/system/idle_source.hpp", "#include \"core/util/result.hpp\"\n"},
                    {"platform/windows/system/idle_windows.cpp",
-                    "#include \"platform/system/idle.hpp\"\n#include \"core/url/url.hpp\"\n"}},
+                    "#include \"platform/system/idle_source.hpp\"\n"
+                    "#include \"core/url/url.hpp\"\n"}},
                   {"platform/windows/system/idle_windows.cpp includes core/url/url.hpp, but the "
-                   "DEPS of system do not reach orv_url"}},
+                   "DEPS of system do not reach orv_url",
+                   "platform/windows/system/idle_windows.cpp includes core/url/url.hpp: "
+                   "platform code uses nothing of core but core/util"}},
+        // The platform layer reaches core/util and nothing else of core, and
+        // the web view hosts may include everything.
+        GraphCase{"platform_code_uses_core_util_only",
+                  {{"core/updates/CMakeLists.txt",
+                    "orv_module(updates DEPS orv_url orv_util)\n"},
+                   {"core/updates/http_client.hpp", "#pragma once\n"},
+                   {"platform/windows/updates/winhttp_client.cpp",
+                    "#include \"core/util/result.hpp\"\n"
+                    "#include \"core/updates/http_client.hpp\"\n"},
+                   {"host/qt/main.cpp",
+                    "#include \"core/app/program.hpp\"\n#include \"host/qt/qt_host.hpp\"\n"}},
+                  {"platform/windows/updates/winhttp_client.cpp includes "
+                   "core/updates/http_client.hpp: platform code uses nothing of core but "
+                   "core/util"}},
+        GraphCase{"platform_definitions_outside_the_platform_layer",
+                  {{"host/qt/keep_awake_dbus.cpp",
+                    "#include \"core/util/result.hpp\"\n\nnamespace orv::platform {\n}\n"},
+                   {"host/webview2/host.cpp",
+                    "core::Status Host::keep_awake() { return platform::keep_awake(); }\n"
+                    "core::Status orv::platform::keep_awake() {\n  return {};\n}\n"},
+                   {"core/device/os_name.hpp",
+                    "namespace orv::core {\nusing platform::OsFacts;\n}\n"},
+                   {"platform/windows/system/keep_awake_windows.cpp",
+                    "namespace orv::platform {\ncore::Status keep_awake() { return {}; }\n}\n"}},
+                  {"host/qt/keep_awake_dbus.cpp defines in namespace platform (\"namespace "
+                   "orv::platform {\"): only src/platform/ implements the platform layer",
+                   "host/webview2/host.cpp defines in namespace platform (\"core::Status "
+                   "orv::platform::keep_awake() {\"): only src/platform/ implements the platform "
+                   "layer"}},
         GraphCase{"a_web_view_host",
                   {{"core/url/url.cpp", "#include \"host/qt/qt_host.hpp\"\n"}},
                   {"core/url/url.cpp includes host/qt/qt_host.hpp: core and platform code never "
@@ -164,7 +199,7 @@ TEST(ModuleOfPath, IsTheFolderUnderCoreOrPlatform) {
 }
 
 // The program itself: every core module's DEPS and every include of src/core
-// and src/platform.
+// and src/platform, and every namespace src/ defines in.
 TEST(ModuleGraph, TheProgramsModulesDependOneWay) {
   const SourceFiles files = read_source_tree(std::string(ORV_SOURCE_DIR) + "/src");
   for (const char* module : {"util", "url", "bridge", "shell", "app"}) {
@@ -172,6 +207,7 @@ TEST(ModuleGraph, TheProgramsModulesDependOneWay) {
   }
   ASSERT_TRUE(files.count("core/app/application.cpp"));
   ASSERT_TRUE(files.count("platform/printing/socket.hpp"));
+  ASSERT_TRUE(files.count("host/qt/main.cpp"));
 
   std::string report;
   for (const std::string& problem : module_graph_problems(files, program_layer_order())) {

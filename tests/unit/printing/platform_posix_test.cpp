@@ -1,5 +1,6 @@
-// The POSIX side of the printing platform layer: no Windows spooler, and
-// errno values in the same categories as their Winsock counterparts.
+// The POSIX side of the printing platform layer: errno values in the same
+// categories as their Winsock counterparts; and a program given no installed
+// printers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,9 +14,9 @@ namespace {
 
 using platform::SocketCategory;
 
-TEST(NoSpooler, EveryOperationIsUnsupported) {
+TEST(NoInstalledPrinters, EveryOperationIsUnsupported) {
   const std::string text = "Printing to installed printers only works on Windows";
-  SpoolerPrinters printers(platform::system_spooler());
+  InstalledPrinters& printers = no_installed_printers();
   auto job = printers.print_raw("Bar", "Orvane receipt", Bytes{1});
   ASSERT_FALSE(job.ok());
   EXPECT_EQ(to_reply(job.error()), reply_failure("unsupported", text));

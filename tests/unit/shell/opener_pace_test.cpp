@@ -67,7 +67,7 @@ TEST_F(OpenerPaceTest, AddressesAtAnEasyPaceAllOpen) {
 }
 
 TEST_F(OpenerPaceTest, TheOpenersOwnFailureComesBack) {
-  class FailingOpener : public Opener {
+  class FailingOpener : public platform::Opener {
    public:
     Status open_url(const std::string&) override { return fail(std::string("no browser")); }
   } failing;

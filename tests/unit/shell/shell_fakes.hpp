@@ -20,11 +20,11 @@
 
 namespace orv::testing {
 
-using core::Autostart;
+using platform::Autostart;
 using core::fail;
 using core::Host;
 using core::kMainWindow;
-using core::Opener;
+using platform::Opener;
 using core::make_reference_urls;
 using core::PlatformWebView;
 using core::ReferenceUrls;

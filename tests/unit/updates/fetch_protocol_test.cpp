@@ -1,7 +1,7 @@
 // What the till and its download helper say to each other: a request read
 // back as it was written, requests the helper refuses, and answers the till
 // takes apart.
-#include "core/updates/fetch_protocol.hpp"
+#include "platform/posix/updates/fetch_protocol.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The limits a client that waits on the server itself keeps a transfer in:
 // each wait bounded by the stall time and the deadline, a stall found from
 // the bytes of each window, and which limit a wait that ran out hit.
-#include "core/updates/transfer_pace.hpp"
+#include "platform/updates/transfer_pace.hpp"
 
 #include <gtest/gtest.h>
 

@@ -56,7 +56,7 @@ class RecordingLog {
   std::vector<LogRecord> records_;
 };
 
-class FakeIdleSource : public core::IdleSource {
+class FakeIdleSource : public platform::IdleSource {
  public:
   std::uint32_t last_input = 0;
   std::uint32_t now = 0;

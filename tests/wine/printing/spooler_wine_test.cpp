@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/printing/installed_printers.hpp"
+#include "platform/windows/printing/spooler_windows.hpp"
 
 namespace orv::core {
 namespace {
 
 TEST(Winspool, NameThatIsNotInstalledIsNotFound) {
   const std::string name = "Orvane test printer that is not installed";
-  auto& printers = system_installed_printers();
+  SpoolerPrinters printers(platform::system_spooler());
   auto job = printers.print_raw(name, "Orvane receipt", Bytes{0x1B, 0x40});
   ASSERT_FALSE(job.ok());
   EXPECT_EQ(to_reply(job.error()),
@@ -19,7 +20,7 @@ TEST(Winspool, NameThatIsNotInstalledIsNotFound) {
 }
 
 TEST(Winspool, PcWithoutPrintersListsAnEmptyArray) {
-  auto list = system_installed_printers().list();
+  auto list = SpoolerPrinters(platform::system_spooler()).list();
   ASSERT_TRUE(list.ok()) << failure_detail(list.error());
   EXPECT_EQ(printer_list_to_json(*list).dump(), "[]")
       << "this prefix has printers installed; the test expects a fresh one";

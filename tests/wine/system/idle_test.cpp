@@ -1,5 +1,5 @@
 // The session idle source on Windows: GetLastInputInfo and GetTickCount.
-#include "platform/system/idle.hpp"
+#include "platform/windows/system/last_input_idle.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>

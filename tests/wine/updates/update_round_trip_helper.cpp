@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "core/updates/http_address.hpp"
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
 #include "host/webview2/single_instance.hpp"
@@ -62,8 +63,9 @@ int main(int argc, char** argv) {
   parts.current_version = argv[3];
   parts.log = [](orv::core::log::Level, const std::string& message) { print_line(message); };
   parts.build_updater = [config, log = parts.log] {
-    return orv::core::build_updater(config, orv::platform::make_os_http_client(), log,
-                                    orv::core::system_installer_steps());
+    return orv::core::build_updater(
+        config, orv::platform::make_os_http_client(orv::core::read_http_address), log,
+        orv::core::system_installer_steps());
   };
   bool ending = false;
   parts.end_program = [&ending] { ending = true; };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/updates/http_address.hpp"
 #include "integration/updates/unbounded_bodies.hpp"
 #include "platform/windows/updates/winhttp_http_client.hpp"
 #include "support/temp_folder.hpp"
@@ -25,6 +26,7 @@ namespace orv::platform {
 namespace {
 
 using core::HttpLimits;
+using core::read_http_address;
 using testing::TestHttpServer;
 using Behaviour = TestHttpServer::Behaviour;
 using namespace std::chrono_literals;
@@ -57,7 +59,7 @@ class WinHttpClientTest : public ::testing::Test {
 
   core::Result<core::HttpResponse> get(const std::string& path, core::HttpHeaders headers = {},
                                        std::uint64_t max_bytes = k2Mb) {
-    return WinHttpClient(kShortLimits).get(server.url(path), headers, max_bytes);
+    return WinHttpClient(read_http_address, kShortLimits).get(server.url(path), headers, max_bytes);
   }
 
   TestHttpServer server;
@@ -125,7 +127,8 @@ TEST_F(WinHttpClientTest, RedirectsAreFollowedWithinTheirLimit) {
     SCOPED_TRACE(c.name);
     TestHttpServer looping;
     looping.serve("/loop", c.reply);
-    auto result = WinHttpClient(kShortLimits).get(looping.url("/loop"), {}, k2Mb);
+    auto result =
+        WinHttpClient(read_http_address, kShortLimits).get(looping.url("/loop"), {}, k2Mb);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), c.error);
     EXPECT_EQ(looping.requests().size(), c.requests);
@@ -134,7 +137,7 @@ TEST_F(WinHttpClientTest, RedirectsAreFollowedWithinTheirLimit) {
 
 TEST_F(WinHttpClientTest, RefusedConnectionFails) {
   const std::uint16_t port = testing::closed_port();
-  auto result = WinHttpClient(kShortLimits)
+  auto result = WinHttpClient(read_http_address, kShortLimits)
                     .get("http://127.0.0.1:" + std::to_string(port) + "/latest.json", {}, k2Mb);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(
@@ -179,7 +182,7 @@ class FullListener {
 TEST_F(WinHttpClientTest, ConnectionNeverAcceptedHitsTheConnectLimit) {
   FullListener listener;
   const auto started = std::chrono::steady_clock::now();
-  auto result = WinHttpClient(HttpLimits{1s, 5s, 1, 10s, 10s})
+  auto result = WinHttpClient(read_http_address, HttpLimits{1s, 5s, 1, 10s, 10s})
                     .get("http://127.0.0.1:" + std::to_string(listener.port()) + "/", {}, k2Mb);
   // Generous: without the limit the wait would be the system's own, minutes.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 8s);
@@ -205,7 +208,8 @@ TEST_F(WinHttpClientTest, TricklingOrEndlessBodiesEndWithinBoundedTimeAndSize) {
     SCOPED_TRACE(c.name);
     server.serve("/latest.json", c.reply);
     const auto started = std::chrono::steady_clock::now();
-    auto got = WinHttpClient(testing::kBoundedTestLimits).get(server.url("/latest.json"), {}, k2Mb);
+    auto got = WinHttpClient(read_http_address, testing::kBoundedTestLimits)
+                   .get(server.url("/latest.json"), {}, k2Mb);
     // Generous: an unbounded transfer would still be running after minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
     ASSERT_FALSE(got.ok());
@@ -213,7 +217,7 @@ TEST_F(WinHttpClientTest, TricklingOrEndlessBodiesEndWithinBoundedTimeAndSize) {
 
     testing::TempFolder dir;
     auto downloaded =
-        WinHttpClient(testing::kBoundedTestLimits)
+        WinHttpClient(read_http_address, testing::kBoundedTestLimits)
             .download(server.url("/latest.json"), {}, dir.file("installer.exe"), k2Mb);
     ASSERT_FALSE(downloaded.ok());
     EXPECT_EQ(downloaded.error().rfind(c.reason, 0), 0u) << downloaded.error();
@@ -232,7 +236,8 @@ TEST_F(WinHttpClientTest, SizeCapsHoldForGetsAndDownloads) {
   auto got = get("/file", {}, cap);
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got->body.size(), cap);
-  auto downloaded = WinHttpClient(kShortLimits).download(server.url("/file"), {}, path, cap);
+  auto downloaded =
+      WinHttpClient(read_http_address, kShortLimits).download(server.url("/file"), {}, path, cap);
   ASSERT_TRUE(downloaded.ok()) << downloaded.error();
   EXPECT_EQ(testing::read_bytes(path).size(), cap);
 
@@ -243,7 +248,8 @@ TEST_F(WinHttpClientTest, SizeCapsHoldForGetsAndDownloads) {
     auto over = get("/file", {}, cap);
     ASSERT_FALSE(over.ok());
     EXPECT_EQ(over.error(), too_large);
-    auto over_download = WinHttpClient(kShortLimits).download(server.url("/file"), {}, path, cap);
+    auto over_download =
+        WinHttpClient(read_http_address, kShortLimits).download(server.url("/file"), {}, path, cap);
     ASSERT_FALSE(over_download.ok());
     EXPECT_EQ(over_download.error(), too_large);
   }
@@ -262,21 +268,22 @@ TEST_F(WinHttpClientTest, DownloadWritesTheBodyToTheFileAndGivesTheStatus) {
 
   // A file already there is replaced whole.
   std::ofstream(folder / "installer.exe", std::ios::binary) << std::string(500 * 1024, 'x');
-  auto status =
-      WinHttpClient(kShortLimits).download(server.url("/dl/installer.exe"), {}, path, k2Mb);
+  auto status = WinHttpClient(read_http_address, kShortLimits)
+                    .download(server.url("/dl/installer.exe"), {}, path, k2Mb);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(*status, 200);
   const std::string content = read_file(folder / "installer.exe");
   EXPECT_EQ(content.size(), installer.size());
   EXPECT_TRUE(content == installer);
 
-  auto missing = WinHttpClient(kShortLimits).download(server.url("/gone"), {}, path, k2Mb);
+  auto missing =
+      WinHttpClient(read_http_address, kShortLimits).download(server.url("/gone"), {}, path, k2Mb);
   ASSERT_TRUE(missing.ok()) << missing.error();
   EXPECT_EQ(*missing, 404);
 
   const std::string nowhere = utf8(dir.path() / "no-such-folder" / "installer.exe");
-  auto uncreatable =
-      WinHttpClient(kShortLimits).download(server.url("/dl/installer.exe"), {}, nowhere, k2Mb);
+  auto uncreatable = WinHttpClient(read_http_address, kShortLimits)
+                         .download(server.url("/dl/installer.exe"), {}, nowhere, k2Mb);
   ASSERT_FALSE(uncreatable.ok());
   EXPECT_EQ(uncreatable.error().rfind("could not create the file " + nowhere + ": ", 0), 0u)
       << uncreatable.error();

@@ -275,7 +275,7 @@ TEST_F(WebView2HostTest, AWindowClosedWhileItsWebViewIsMadeEndsTheRunInOrder) {
 }
 
 TEST_F(WebView2HostTest, OpeningAnAddressWaitsUntilTheCallerHasReturned) {
-  struct Recorder : core::Opener {
+  struct Recorder : platform::Opener {
     core::Status open_url(const std::string& url) override {
       opened.push_back(url);
       return core::success();

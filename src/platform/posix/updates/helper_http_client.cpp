@@ -203,7 +203,7 @@ std::string fetch_helper_path() {
                                       : std::string("./orvane-till"));
 }
 
-std::shared_ptr<core::HttpClient> make_os_http_client() {
+std::shared_ptr<core::HttpClient> make_os_http_client(core::HttpAddressReader) {
   return std::make_shared<HelperHttpClient>(fetch_helper_path());
 }
 

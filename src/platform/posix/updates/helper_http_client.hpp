@@ -1,5 +1,5 @@
 // HttpClient whose transfers run in the download helper (orvane-till-fetch,
-// core/updates/fetch_protocol.hpp), started anew for each transfer. The
+// platform/posix/updates/fetch_protocol.hpp), started anew for each transfer. The
 // helper applies the limits itself; this side also ends it if it is still
 // running `slack` after the longest the transfer may take.
 #pragma once
@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "core/updates/fetch_protocol.hpp"
-#include "core/updates/http_client.hpp"
+#include "platform/posix/updates/fetch_protocol.hpp"
+#include "platform/updates/http_client.hpp"
 
 namespace orv::platform {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/printing/spooler_api.hpp"
+#include "platform/windows/printing/spooler_windows.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/system/idle.hpp"
+#include "platform/windows/system/last_input_idle.hpp"
 
 namespace orv::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/system/keep_awake.hpp"
+#include "platform/windows/system/keep_awake.hpp"
 
 namespace orv::platform {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/updates/transfer_pace.hpp"
-#include "core/url/url.hpp"
 #include "core/util/unique_handle.hpp"
 #include "orv_build_settings.hpp"
+#include "platform/updates/transfer_pace.hpp"
 #include "platform/updates/update_transport.hpp"
 #include "platform/windows/util/win_text.hpp"
 
@@ -73,32 +73,21 @@ bool is_redirect(DWORD status) {
 
 // Where one request of a transfer goes.
 struct Target {
-  core::Url url;
-  bool secure = false;
+  core::HttpAddress address;
   std::wstring host;
-  INTERNET_PORT port = 0;
   std::wstring path_and_query;
 };
 
 // `address` (resolved against `base`, for a redirect's Location) as a
-// target; http and https only.
-Result<Target> target_of(const std::string& address, const core::Url* base) {
-  auto url = core::parse_url(address, base);
-  if (!url) return fail("the address " + address + " is not valid: " + url.error());
-  if (url->scheme() != "http" && url->scheme() != "https") {
-    return fail("the address " + url->href() + " is not an http or https address");
-  }
+// target, read by the program's rules for addresses.
+Result<Target> target_of(const core::HttpAddressReader& read_address, const std::string& address,
+                         const std::string* base) {
+  auto read = read_address(address, base);
+  if (!read) return fail(read.error());
   Target target;
-  target.secure = url->scheme() == "https";
-  std::string host = url->hostname();
-  // An IPv6 address goes to WinHTTP without its brackets.
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  target.host = to_wide(host);
-  target.port = url->port_or_default().value_or(target.secure ? 443 : 80);
-  target.path_and_query = to_wide(url->pathname() + url->search());
-  target.url = std::move(*url);
+  target.host = to_wide(read->host);
+  target.path_and_query = to_wide(read->path_and_query);
+  target.address = std::move(*read);
   return target;
 }
 
@@ -151,8 +140,9 @@ struct BodySink {
 // One GET with its redirects, inside its limits.
 class Transfer {
  public:
-  Transfer(const HttpLimits& limits, std::chrono::seconds time_limit, BodySink& sink)
-      : pace_(limits, time_limit, Clock::now()), sink_(sink) {}
+  Transfer(const core::HttpAddressReader& read_address, const HttpLimits& limits,
+           std::chrono::seconds time_limit, BodySink& sink)
+      : read_address_(read_address), pace_(limits, time_limit, Clock::now()), sink_(sink) {}
 
   // Gives the final response's status code, its body in the sink, or a
   // sentence saying why no whole response came.
@@ -160,10 +150,11 @@ class Transfer {
     Internet session = open_session();
     if (!session) return fail("WinHTTP could not start: " + winhttp_error(::GetLastError()));
     const std::wstring lines = header_lines(headers);
-    auto target = target_of(url, nullptr);
+    auto target = target_of(read_address_, url, nullptr);
     for (int redirects = 0;; ++redirects) {
       if (!target) return fail(target.error());
-      Internet connection(::WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
+      Internet connection(
+          ::WinHttpConnect(session.get(), target->host.c_str(), target->address.port, 0));
       if (!connection) {
         return fail("could not open a connection: " + winhttp_error(::GetLastError()));
       }
@@ -186,7 +177,7 @@ class Transfer {
             return fail("the server redirected more than " + std::to_string(kMaxRedirects) +
                         " times");
           }
-          auto next = target_of(*location, &target->url);
+          auto next = target_of(read_address_, *location, &target->address.href);
           target = std::move(next);
           continue;
         }
@@ -232,7 +223,7 @@ class Transfer {
                                 const std::wstring& lines) {
     Internet request(::WinHttpOpenRequest(connection, L"GET", target.path_and_query.c_str(),
                                           nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                          target.secure ? WINHTTP_FLAG_SECURE : 0));
+                                          target.address.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return fail("could not make the request: " + winhttp_error(::GetLastError()));
     HINTERNET handle = request.get();
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
@@ -262,7 +253,7 @@ class Transfer {
         return fail(pace_.connect_ran_out(started) + " (" + winhttp_error(code) + ")");
       }
       if (connected) return fail(wait_failure(code));
-      return fail("could not connect to " + target.url.host() + ": " + winhttp_error(code));
+      return fail("could not connect to " + target.address.authority + ": " + winhttp_error(code));
     }
     bound_next_wait(handle);
     if (!::WinHttpReceiveResponse(handle, nullptr)) return fail(wait_failure(::GetLastError()));
@@ -295,6 +286,7 @@ class Transfer {
     }
   }
 
+  const core::HttpAddressReader& read_address_;
   TransferPace pace_;
   BodySink& sink_;
 };
@@ -305,7 +297,8 @@ struct FileCloser {
 
 }  // namespace
 
-WinHttpClient::WinHttpClient(HttpLimits limits) : limits_(limits) {}
+WinHttpClient::WinHttpClient(core::HttpAddressReader read_address, HttpLimits limits)
+    : read_address_(std::move(read_address)), limits_(limits) {}
 
 Result<HttpResponse> WinHttpClient::get(const std::string& url, const HttpHeaders& headers,
                                         std::uint64_t max_bytes) {
@@ -313,7 +306,7 @@ Result<HttpResponse> WinHttpClient::get(const std::string& url, const HttpHeader
   BodySink sink;
   sink.text = &response.body;
   sink.max_bytes = max_bytes;
-  Transfer transfer(limits_, limits_.get_time_limit, sink);
+  Transfer transfer(read_address_, limits_, limits_.get_time_limit, sink);
   auto status = transfer.run(url, headers);
   if (!status) return fail(status.error());
   response.status = *status;
@@ -332,7 +325,7 @@ Result<long> WinHttpClient::download(const std::string& url, const HttpHeaders& 
   BodySink sink;
   sink.file = raw;
   sink.max_bytes = max_bytes;
-  Transfer transfer(limits_, limits_.download_time_limit, sink);
+  Transfer transfer(read_address_, limits_, limits_.download_time_limit, sink);
   auto status = transfer.run(url, headers);
   // The file is complete only once it is closed without error.
   const bool closed = file.close() != FALSE;
@@ -341,8 +334,8 @@ Result<long> WinHttpClient::download(const std::string& url, const HttpHeaders& 
   return *status;
 }
 
-std::shared_ptr<core::HttpClient> make_os_http_client() {
-  return std::make_shared<WinHttpClient>();
+std::shared_ptr<core::HttpClient> make_os_http_client(core::HttpAddressReader read_address) {
+  return std::make_shared<WinHttpClient>(std::move(read_address));
 }
 
 }  // namespace orv::platform

@@ -5,13 +5,13 @@
 // transfer ends, and every wait on the server is bounded.
 #pragma once
 
-#include "core/updates/http_client.hpp"
+#include "platform/updates/http_client.hpp"
 
 namespace orv::platform {
 
 class WinHttpClient : public core::HttpClient {
  public:
-  explicit WinHttpClient(core::HttpLimits limits = {});
+  explicit WinHttpClient(core::HttpAddressReader read_address, core::HttpLimits limits = {});
 
   core::Result<core::HttpResponse> get(const std::string& url, const core::HttpHeaders& headers,
                                        std::uint64_t max_bytes) override;
@@ -19,6 +19,7 @@ class WinHttpClient : public core::HttpClient {
                               const std::string& path, std::uint64_t max_bytes) override;
 
  private:
+  core::HttpAddressReader read_address_;
   core::HttpLimits limits_;
 };
 

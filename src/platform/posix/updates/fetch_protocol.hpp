@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/updates/http_client.hpp"
 #include "core/util/result.hpp"
+#include "platform/updates/http_client.hpp"
 
 namespace orv::core {
 

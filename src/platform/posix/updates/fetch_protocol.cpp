@@ -1,4 +1,4 @@
-#include "core/updates/fetch_protocol.hpp"
+#include "platform/posix/updates/fetch_protocol.hpp"
 
 #include <chrono>
 #include <limits>

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/updates/http_client.hpp"
 #include "core/util/result.hpp"
+#include "platform/updates/http_client.hpp"
 
 namespace orv::core {
 

@@ -3,10 +3,14 @@
 // installer). Every transfer has a connect time limit, is aborted when it
 // stalls or outlasts its time limit, and stops at a size cap, so neither a
 // silent, a trickling nor an endless server can hold an update forever.
+// The program's rules for reading an address come in from outside
+// (HttpAddressReader), so a client that must split addresses itself reads
+// them exactly as the rest of the program does.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +33,22 @@ struct HttpLimits {
   std::chrono::seconds get_time_limit{120};
   std::chrono::seconds download_time_limit{3600};
 };
+
+// Where one request goes, read from an address.
+struct HttpAddress {
+  std::string href;        // the whole address as read, the base of its redirects
+  bool secure = false;     // https
+  std::string host;        // an IPv6 address without its brackets
+  std::string authority;   // host and any port, as error texts name the server
+  std::uint16_t port = 0;  // the scheme's default when the address has none
+  std::string path_and_query;
+};
+
+// Reads `address`, resolved against `base` (the href of the address that
+// sent a redirect) when given; http and https only. The failure says why in a
+// sentence that names the address.
+using HttpAddressReader =
+    std::function<Result<HttpAddress>(const std::string& address, const std::string* base)>;
 
 struct HttpResponse {
   long status = 0;

@@ -1,4 +1,4 @@
-#include "core/updates/transfer_pace.hpp"
+#include "platform/updates/transfer_pace.hpp"
 
 #include <algorithm>
 
