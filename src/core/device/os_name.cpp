@@ -18,7 +18,7 @@ std::optional<std::uint32_t> parse_build_number(std::string_view text) {
   return static_cast<std::uint32_t>(number);
 }
 
-std::string os_name(const WindowsVersionValues& values) {
+std::string os_name(const platform::WindowsVersionValues& values) {
   std::optional<std::uint32_t> build;
   if (values.current_build) build = parse_build_number(*values.current_build);
 
@@ -34,7 +34,7 @@ std::string os_name(const WindowsVersionValues& values) {
   return name;
 }
 
-std::string os_display_name(const OsFacts& facts) {
+std::string os_display_name(const platform::OsFacts& facts) {
   return facts.windows ? os_name(*facts.windows) : facts.name;
 }
 

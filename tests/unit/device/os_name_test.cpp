@@ -9,6 +9,9 @@
 namespace orv::core {
 namespace {
 
+using platform::OsFacts;
+using platform::WindowsVersionValues;
+
 TEST(OsName, BuildsTheReadableWindowsName) {
   using V = WindowsVersionValues;
   const std::nullopt_t none = std::nullopt;

@@ -71,6 +71,16 @@ std::optional<std::string> platform_definition(const std::string& text) {
   return std::nullopt;
 }
 
+// A core header's line that makes a platform name a core one for everybody
+// who includes it ("using platform::Opener;").
+std::optional<std::string> platform_reexport(const std::string& text) {
+  static const std::regex reexport(R"(^using\s+(orv::)?platform::\w+\s*;)");
+  for (const std::string& line : split(text, '\n')) {
+    if (std::regex_search(line, reexport)) return line;
+  }
+  return std::nullopt;
+}
+
 bool is_cmake_lists(const std::string& path) {
   return path.size() >= 15 && path.compare(path.size() - 15, 15, "/CMakeLists.txt") == 0;
 }
@@ -204,6 +214,12 @@ std::vector<std::string> module_graph_problems(const SourceFiles& files, const L
     if (auto line = platform_definition(text)) {
       problems.insert(path + " defines in namespace platform (\"" + *line +
                       "\"): only src/platform/ implements the platform layer");
+    }
+    const bool header = path.size() > 4 && path.compare(path.size() - 4, 4, ".hpp") == 0;
+    if (!header || !starts_with(path, "core/")) continue;
+    if (auto line = platform_reexport(text)) {
+      problems.insert(path + " re-exports a platform name under core (\"" + *line +
+                      "\"): name it platform:: where it is used");
     }
   }
 

@@ -8,8 +8,9 @@
 // it, also by way of a module outside the order; no module may reach itself;
 // an include must be backed by DEPS; core and platform code never include a
 // web view host (host/…). The platform layer stays below core: platform code
-// includes nothing of core but core/util, and only src/platform/ defines
-// anything in namespace platform.
+// includes nothing of core but core/util, only src/platform/ defines
+// anything in namespace platform, and no core header passes platform names
+// on as core ones.
 #pragma once
 
 #include <map>

@@ -134,8 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"host/webview2/host.cpp",
                     "core::Status Host::keep_awake() { return platform::keep_awake(); }\n"
                     "core::Status orv::platform::keep_awake() {\n  return {};\n}\n"},
-                   {"core/device/os_name.hpp",
-                    "namespace orv::core {\nusing platform::OsFacts;\n}\n"},
                    {"platform/windows/system/keep_awake_windows.cpp",
                     "namespace orv::platform {\ncore::Status keep_awake() { return {}; }\n}\n"}},
                   {"host/qt/keep_awake_dbus.cpp defines in namespace platform (\"namespace "
@@ -143,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "host/webview2/host.cpp defines in namespace platform (\"core::Status "
                    "orv::platform::keep_awake() {\"): only src/platform/ implements the platform "
                    "layer"}},
+        // A source file may shorten platform names for itself; a core header
+        // would hand them to everybody who includes it.
+        GraphCase{"platform_names_passed_on_by_a_core_header",
+                  {{"core/device/os_name.hpp",
+                    "namespace orv::core {\nusing platform::OsFacts;\n}\n"},
+                   {"core/printing/spooler.cpp",
+                    "namespace orv::core {\nusing platform::SpoolerApi;\n}\n"}},
+                  {"core/device/os_name.hpp re-exports a platform name under core (\"using "
+                   "platform::OsFacts;\"): name it platform:: where it is used"}},
         GraphCase{"a_web_view_host",
                   {{"core/url/url.cpp", "#include \"host/qt/qt_host.hpp\"\n"}},
                   {"core/url/url.cpp includes host/qt/qt_host.hpp: core and platform code never "
