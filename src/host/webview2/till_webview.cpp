@@ -32,8 +32,9 @@ struct TillWebView::State {
   std::string script_error;
   // Set by open_first_page until the first page is asked for.
   std::function<void(Status)> first_page_opened;
-  // Counts the engine's navigation-completed events, so that an outcome
-  // worked out later is dropped once a newer navigation completed.
+  // Counts the navigations that completed on a new document (not the
+  // cancelled ones), so that an outcome worked out later is dropped once a
+  // newer document stands.
   std::uint64_t navigations_completed = 0;
 };
 
