@@ -1,5 +1,6 @@
 #include "host/webview2/till_webview.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "core/url/url.hpp"
@@ -31,6 +32,10 @@ struct TillWebView::State {
   std::string script_error;
   // Set by open_first_page until the first page is asked for.
   std::function<void(Status)> first_page_opened;
+  // Counts the navigations that completed on a new document (not the
+  // cancelled ones), so that an outcome worked out later is dropped once a
+  // newer document stands.
+  std::uint64_t navigations_completed = 0;
 };
 
 namespace {
@@ -124,6 +129,78 @@ void report_page_load(TillWebView::State& state, core::PageLoadEvent event) {
   state.hooks.window.on_page_load(url.ok() ? *url : std::string(), event);
 }
 
+void tell_navigation_completed(TillWebView::State& state, bool is_success, int status) {
+  auto handlers = state.navigation_completed_handlers;  // a handler may add another
+  for (auto& handler : handlers) handler(is_success, status);
+}
+
+// The HTTP status code the navigation's response had, or 0: no response
+// (a network failure, a file or same-document navigation), or an engine too
+// old to say.
+int http_status_of(ICoreWebView2NavigationCompletedEventArgs* event) {
+  ICoreWebView2NavigationCompletedEventArgs2* raw = nullptr;
+  if (FAILED(event->QueryInterface(IID_ICoreWebView2NavigationCompletedEventArgs2,
+                                   reinterpret_cast<void**>(&raw)))) {
+    return 0;
+  }
+  auto event2 = ComRef<ICoreWebView2NavigationCompletedEventArgs2>::adopt(raw);
+  int code = 0;
+  if (!event2 || FAILED(event2->get_HttpStatusCode(&code))) return 0;
+  return code;
+}
+
+// The failure an HTTP error status without a page of the site's own stands
+// for, where the engine names none: the numbers the Qt host gives the same
+// case.
+int http_error_status(COREWEBVIEW2_WEB_ERROR_STATUS reported, int http_status) {
+  if (reported != COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN) return static_cast<int>(reported);
+  if (http_status == 401)
+    return COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED;
+  if (http_status == 407) return COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED;
+  return COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE;
+}
+
+// The engine reports IsSuccess FALSE for every navigation whose response had
+// a 4xx or 5xx status (WebView2.idl, NavigationCompletedEventArgs.IsSuccess:
+// FALSE "for a navigation that ended up in an error page (... HTTP server
+// responds with 4xx)"; HttpStatusCode gives the code), whether the window
+// shows the page the site sent with it or, for a response without a body,
+// the engine's own error page. That page is no document of the site: its
+// location is on the engine's internal chrome-error: scheme (about:blank
+// where the built-in error page is off). So the document that stands is
+// asked for its protocol; only an http: or https: document is the site's.
+constexpr wchar_t kDocumentProtocolScript[] = L"location.protocol";
+
+bool is_site_document(HRESULT result, LPCWSTR answer) {
+  if (FAILED(result) || answer == nullptr) return false;
+  const std::wstring protocol = answer;  // a JSON string
+  return protocol == L"\"http:\"" || protocol == L"\"https:\"";
+}
+
+// Completes a navigation that got an HTTP error status once the document
+// answered (later, from the message loop): the site's page counts as loaded,
+// the engine's error page, a failed answer or none as the failure.
+void complete_http_error(const std::shared_ptr<TillWebView::State>& state, int failure) {
+  const StateRef weak = state;
+  const std::uint64_t navigation = state->navigations_completed;
+  auto* answered = ScriptRanHandler::make(
+      [weak, navigation, failure](HRESULT result, LPCWSTR answer) -> HRESULT {
+        auto alive = weak.lock();
+        // A navigation that completed since replaced this one, and its outcome
+        // stands.
+        if (!alive || alive->navigations_completed != navigation) return S_OK;
+        if (is_site_document(result, answer)) {
+          tell_navigation_completed(*alive, true, 0);
+        } else {
+          tell_navigation_completed(*alive, false, failure);
+        }
+        return S_OK;
+      });
+  const HRESULT asked = state->webview->ExecuteScript(kDocumentProtocolScript, answered);
+  answered->Release();
+  if (FAILED(asked)) tell_navigation_completed(*state, false, failure);
+}
+
 HRESULT on_navigation_completed(const StateRef& state,
                                 ICoreWebView2NavigationCompletedEventArgs* event) {
   auto alive = state.lock();
@@ -139,9 +216,17 @@ HRESULT on_navigation_completed(const StateRef& state,
   // the engine's error page, which did finish loading.
   if (is_success || status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) {
     report_page_load(*alive, core::PageLoadEvent::Finished);
+    // A new document stands (a cancelled navigation left the old one).
+    ++alive->navigations_completed;
   }
-  auto handlers = alive->navigation_completed_handlers;  // a handler may add another
-  for (auto& handler : handlers) handler(is_success != FALSE, static_cast<int>(status));
+  if (!is_success && status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) {
+    const int http_status = http_status_of(event);
+    if (http_status >= 400 && http_status <= 599) {
+      complete_http_error(alive, http_error_status(status, http_status));
+      return S_OK;
+    }
+  }
+  tell_navigation_completed(*alive, is_success != FALSE, static_cast<int>(status));
   return S_OK;
 }
 

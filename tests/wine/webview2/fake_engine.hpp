@@ -221,12 +221,45 @@ class FakeWebView final : public FakeCom<ICoreWebView2_22> {
     });
     return S_OK;
   }
+  // The document the window shows, as its own scripts see its location:
+  // the page a navigation ended on, or for one that ended on the engine's
+  // built-in error page (a network failure, or an HTTP error status whose
+  // response had no body) that page's internal address. Empty: the blank
+  // document a new web view starts with.
+  std::string document_url;
+  static constexpr char kErrorPageUrl[] = "chrome-error://chromewebdata/";
+  // What ExecuteScript's completion reports; a failed run gives no result.
+  HRESULT script_run_outcome = S_OK;
+
+  // A top-level navigation to `url` got an HTTP response with `code`, as
+  // the engine completes it: a 4xx or 5xx response with a body shows the
+  // site's page, one without shows the engine's error page, and both end
+  // with IsSuccess FALSE and the code in HttpStatusCode.
+  HRESULT complete_http_navigation(const std::string& url, int code, bool with_body) {
+    source = url;
+    document_url = code >= 400 && !with_body ? kErrorPageUrl : url;
+    auto args = FakeNavigationCompletedArgs::http_response(code);
+    return navigation_completed.fire(static_cast<ICoreWebView2*>(this), args.get());
+  }
+  // A top-level navigation to `url` failed before any response: the engine
+  // shows its error page.
+  HRESULT complete_failed_navigation(const std::string& url, int status) {
+    source = url;
+    document_url = kErrorPageUrl;
+    auto args = make_fake<FakeNavigationCompletedArgs>(false, status);
+    return navigation_completed.fire(static_cast<ICoreWebView2*>(this), args.get());
+  }
+
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* done) override {
+    if (refuse.count("ExecuteScript") != 0) return E_FAIL;
     executed.push_back(text_of(script));
     auto handler = host::ComRef<ICoreWebView2ExecuteScriptCompletedHandler>::share(done);
-    EngineLoop::later([handler] {
-      if (handler) handler->Invoke(S_OK, L"null");
+    const HRESULT outcome = script_run_outcome;
+    // The script's result as JSON, as the document stands when it runs.
+    const std::wstring answer = platform::to_wide(script_answer(executed.back()));
+    EngineLoop::later([handler, outcome, answer] {
+      if (handler) handler->Invoke(outcome, SUCCEEDED(outcome) ? answer.c_str() : nullptr);
     });
     return S_OK;
   }
@@ -401,6 +434,14 @@ class FakeWebView final : public FakeCom<ICoreWebView2_22> {
                   COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS)
 
  private:
+  // What the scripts this engine knows give in the document that stands;
+  // any other script's result is null.
+  std::string script_answer(const std::string& script) const {
+    const std::string url = document_url.empty() ? "about:blank" : document_url;
+    if (script == "location.protocol") return '"' + url.substr(0, url.find(':') + 1) + '"';
+    if (script == "location.href") return '"' + url + '"';
+    return "null";
+  }
   static void report_hang(host::ComRef<FakeWebView> self, std::chrono::milliseconds every) {
     EngineLoop::later(
         [self, every] {

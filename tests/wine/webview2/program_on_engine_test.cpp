@@ -113,6 +113,11 @@ class ProgramOnEngineTest : public ::testing::Test {
     engine.webview->raise(engine.webview->navigation_completed, args, is_success, status);
   }
 
+  // The page shown now is reloaded and the site answers with `code`.
+  void complete_http(int code, bool with_body) {
+    engine.webview->complete_http_navigation(engine.webview->source, code, with_body);
+  }
+
   core::Program program;
   FakeEngineParts engine;
   std::unique_ptr<WebView2Host> host;
@@ -212,7 +217,8 @@ TEST_P(ProgramRecoveryTest, TheEngineEventTakesTheProgramsRecovery) {
   std::vector<std::string> expected{kStartPage};
   if (expects_navigation) expected.push_back(c.navigates_to);
   EXPECT_EQ(webview.navigated, expected);
-  EXPECT_TRUE(webview.executed.empty());
+  // No liveness probe: at most the question which document stands.
+  for (const auto& script : webview.executed) EXPECT_EQ(script, "location.protocol");
   EXPECT_EQ(start_again_calls, 0);
 }
 
@@ -248,6 +254,12 @@ INSTANTIATE_TEST_SUITE_P(
                        on.complete_navigation(false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT);
                      },
                      kOffline},
+        RecoveryCase{"SitesOwnServerErrorPage",
+                     [](ProgramOnEngineTest& on) { on.complete_http(500, true); }, ""},
+        RecoveryCase{"EmptyServerErrorLeavesTheEnginesPage",
+                     [](ProgramOnEngineTest& on) { on.complete_http(500, false); }, kOffline},
+        RecoveryCase{"EmptyServiceUnavailableLeavesTheEnginesPage",
+                     [](ProgramOnEngineTest& on) { on.complete_http(503, false); }, kOffline},
         RecoveryCase{"SitePageNavigationCanceled",
                      [](ProgramOnEngineTest& on) {
                        on.complete_navigation(false,

@@ -417,24 +417,129 @@ TEST_F(TillWebViewTest, NavigationResultsReachTheHandlerAsTheEngineGivesThem) {
   EXPECT_EQ(seen, cases);
 }
 
-TEST_F(TillWebViewTest, HttpErrorPagesReachTheHandlerAsFailedNavigations) {
+constexpr char kTillPage[] = "https://till.orvane.example/pos";
+
+// How a navigation to the site ends, and what the program hears of it.
+struct HttpOutcomeCase {
+  const char* name;
+  int code;        // the response's HTTP status; 0: no response at all
+  bool with_body;  // whether the response carried a page of the site's own
+  bool loaded;
+  int status;
+};
+
+TEST_F(TillWebViewTest, HttpErrorStatusFailsOnlyWhereTheEnginesErrorPageStands) {
   std::vector<std::pair<bool, int>> seen;
   ASSERT_TRUE(view->add_navigation_completed_handler(
-                      [&](bool ok, int status) { seen.emplace_back(ok, status); })
+                      [&seen](bool ok, int status) { seen.emplace_back(ok, status); })
                   .ok());
-  webview->source = "https://till.orvane.example/pos";
-  for (int code : {200, 404, 503}) {
-    auto args = FakeNavigationCompletedArgs::http_response(code);
+  const HttpOutcomeCase cases[] = {
+      {"ok", 200, true, true, 0},
+      {"site's own 500 page", 500, true, true, 0},
+      {"site's own 404 page", 404, true, true, 0},
+      {"empty 500", 500, false, false,
+       COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE},
+      {"empty 503", 503, false, false,
+       COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE},
+      {"empty 401", 401, false, false,
+       COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED},
+      {"empty 407", 407, false, false,
+       COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED},
+      {"no network", 0, false, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    page_loads.clear();
+    webview->executed.clear();
+    if (c.code == 0) {
+      EXPECT_EQ(webview->complete_failed_navigation(kTillPage, c.status), S_OK);
+    } else {
+      EXPECT_EQ(webview->complete_http_navigation(kTillPage, c.code, c.with_body), S_OK);
+    }
+    ASSERT_TRUE(EngineLoop::settle());
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{c.loaded, c.status}}));
+    // Whichever page stands, it did finish loading.
     EXPECT_EQ(
-        webview->navigation_completed.fire(static_cast<ICoreWebView2*>(webview.get()), args.get()),
-        S_OK);
+        page_loads,
+        (std::vector<std::pair<std::string, PageLoadEvent>>{{kTillPage, PageLoadEvent::Finished}}));
+    // Only a navigation that got an error status asks the document.
+    EXPECT_EQ(webview->executed, c.code >= 400 ? std::vector<std::string>{"location.protocol"}
+                                               : std::vector<std::string>{});
   }
-  EXPECT_EQ(seen,
-            (std::vector<std::pair<bool, int>>{{true, 0},
-                                               {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
-                                               {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN}}));
-  // The engine's error page for each did load.
-  EXPECT_EQ(page_loads.size(), 3u);
+}
+
+TEST_F(TillWebViewTest, HttpErrorOutcomeWaitsForTheDocumentsAnswer) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&seen](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
+  EXPECT_EQ(webview->complete_http_navigation(kTillPage, 500, true), S_OK);
+  // The answer comes from the message loop, never inside the event.
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(EngineLoop::settle());
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{true, 0}}));
+}
+
+TEST_F(TillWebViewTest, HttpErrorCountsAsTheEnginesPageWhenTheDocumentGivesNoAnswer) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&seen](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
+  const struct {
+    const char* name;
+    bool refused;            // ExecuteScript fails at once
+    HRESULT script_outcome;  // or its completion reports this
+  } cases[] = {
+      {"script refused", true, S_OK},
+      {"script failed", false, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    webview->refuse.clear();
+    if (c.refused) webview->refuse.insert("ExecuteScript");
+    webview->script_run_outcome = c.script_outcome;
+    // The site's own page stands, but nothing says so.
+    EXPECT_EQ(webview->complete_http_navigation(kTillPage, 500, true), S_OK);
+    ASSERT_TRUE(EngineLoop::settle());
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<bool, int>>{
+                  {false, COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE}}));
+  }
+}
+
+TEST_F(TillWebViewTest, HttpErrorOutcomeIsDroppedOnceANewerNavigationCompleted) {
+  std::vector<std::pair<bool, int>> seen;
+  ASSERT_TRUE(view->add_navigation_completed_handler(
+                      [&seen](bool ok, int status) { seen.emplace_back(ok, status); })
+                  .ok());
+  EXPECT_EQ(webview->complete_http_navigation(kTillPage, 503, false), S_OK);
+  // The next page loads before the error page's document answered.
+  EXPECT_EQ(webview->complete_http_navigation(kTillPage, 200, true), S_OK);
+  ASSERT_TRUE(EngineLoop::settle());
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{{true, 0}}));
+
+  // A navigation the hook cancelled leaves the error page standing: its
+  // outcome still counts.
+  seen.clear();
+  EXPECT_EQ(webview->complete_http_navigation(kTillPage, 503, false), S_OK);
+  ComRef<FakeNavigationCompletedArgs> cancelled;
+  webview->raise(webview->navigation_completed, cancelled, false,
+                 COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+  ASSERT_TRUE(EngineLoop::settle());
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, int>>{
+                      {false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+                      {false, COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE}}));
+}
+
+TEST_F(TillWebViewTest, HttpErrorAnswerAfterTheWebViewWentIsIgnored) {
+  bool heard = false;
+  ASSERT_TRUE(view->add_navigation_completed_handler([&heard](bool, int) { heard = true; }).ok());
+  EXPECT_EQ(webview->complete_http_navigation(kTillPage, 500, false), S_OK);
+  view.reset();
+  ASSERT_TRUE(EngineLoop::settle());
+  EXPECT_FALSE(heard);
 }
 
 TEST_F(TillWebViewTest, UnreadableNavigationStatusGoesBackToTheEngineUnlessItSucceeded) {
