@@ -19,11 +19,11 @@
 #include "core/updates/minisign.hpp"
 #include "core/updates/updater.hpp"
 #include "core/util/json.hpp"
-#include "integration/updates/update_test_support.hpp"
 #include "fetch_helper/curl_http_client.hpp"
+#include "integration/updates/update_test_support.hpp"
 #include "support/param_name.hpp"
 #include "support/test_http_server.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

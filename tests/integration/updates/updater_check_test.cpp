@@ -7,12 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "fetch_helper/curl_http_client.hpp"
 #include "core/updates/updater.hpp"
-#include "integration/updates/unbounded_bodies.hpp"
+#include "fetch_helper/curl_http_client.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "support/test_http_server.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/unbounded_bodies.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

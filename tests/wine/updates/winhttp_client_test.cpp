@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "integration/updates/unbounded_bodies.hpp"
 #include "platform/windows/updates/winhttp_http_client.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_http_server.hpp"
+#include "support/unbounded_bodies.hpp"
 
 namespace orv::platform {
 namespace {
