@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/printing/print_commands.hpp"
-#include "integration/printing/fake_printer.hpp"
 #include "print_bench_support.hpp"
 #include "support/base64.hpp"
+#include "support/fake_printer.hpp"
 
 namespace {
 

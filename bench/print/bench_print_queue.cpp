@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "integration/printing/fake_printer.hpp"
 #include "print_bench_support.hpp"
 #include "support/base64.hpp"
+#include "support/fake_printer.hpp"
 
 namespace {
 

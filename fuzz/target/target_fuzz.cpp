@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(o[0] == 10 || (o[0] == 172 && o[1] >= 16 && o[1] <= 31) || (o[0] == 192 && o[1] == 168));
     check(network->port >= 9100 && network->port <= 9109);
   } else {
-    const auto& name = std::get<orv::core::WindowsDestination>(*destination).name;
+    const auto& name = std::get<orv::core::InstalledDestination>(*destination).name;
     check(!name.empty() && orv::core::code_point_count(name) <= 256);
     check(orv::core::trim_white_space(name) == name);
   }

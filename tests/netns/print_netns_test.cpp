@@ -2,17 +2,17 @@
 // addresses. The binary refuses to run unless it is inside a fresh network
 // namespace that holds the printers' addresses on its loopback device, so
 // nothing it sends can reach a real network.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -20,11 +20,11 @@
 
 #include "core/bridge/command_bridge.hpp"
 #include "core/url/reference_urls.hpp"
-#include "integration/printing/dropped_reply.hpp"
-#include "integration/printing/fake_printer.hpp"
 #include "orv_build_settings.hpp"
 #include "support/base64.hpp"
+#include "support/dropped_reply.hpp"
 #include "support/fake_host.hpp"
+#include "support/fake_printer.hpp"
 #include "support/param_name.hpp"
 #include "support/runtime_host.hpp"
 

@@ -148,8 +148,10 @@ class FakeHost final : public core::Host {
   void set_task_mode(WorkMode mode) { locked([&] { task_mode_ = mode; }); }
   void set_blocking_mode(WorkMode mode) { locked([&] { blocking_mode_ = mode; }); }
   void set_app_data_dir(std::string dir) { locked([&] { data_dir_ = std::move(dir); }); }
-  // The web view with_platform_webview hands its step (none: it fails, saying so).
-  void set_platform_webview(core::PlatformWebView* webview) { locked([&] { webview_ = webview; }); }
+  // The web view with_engine_webview hands its step (none: it fails, saying so).
+  void set_engine_webview(core::EngineWebView* webview) {
+    locked([&] { webview_ = webview; });
+  }
   void set_app_log_dir(std::string dir) { locked([&] { log_dir_ = std::move(dir); }); }
 
   // --- what happened -------------------------------------------------------------
@@ -215,10 +217,10 @@ class FakeHost final : public core::Host {
     return core::success();
   }
 
-  core::Status with_platform_webview(std::string_view,
-                                     std::function<void(core::PlatformWebView&)> step) override {
-    core::PlatformWebView* webview = locked([&] { return webview_; });
-    if (!webview) return core::fail(std::string("the fake host has no platform web view"));
+  core::Status with_engine_webview(std::string_view,
+                                   std::function<void(core::EngineWebView&)> step) override {
+    core::EngineWebView* webview = locked([&] { return webview_; });
+    if (!webview) return core::fail(std::string("the fake host has no engine web view"));
     step(*webview);
     return core::success();
   }
@@ -297,7 +299,7 @@ class FakeHost final : public core::Host {
   WorkMode task_mode_ = WorkMode::Run;
   WorkMode blocking_mode_ = WorkMode::Run;
   std::string data_dir_ = "/nonexistent/app-data";
-  core::PlatformWebView* webview_ = nullptr;
+  core::EngineWebView* webview_ = nullptr;
   std::string log_dir_ = "/nonexistent/app-log";
   std::vector<std::pair<std::string, std::string>> navigations_;
   std::vector<std::pair<std::string, std::string>> scripts_;

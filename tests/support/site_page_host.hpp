@@ -30,8 +30,8 @@ class SitePageHost : public core::Host {
   core::Status show(std::string_view) override { return core::success(); }
   core::Status set_focus(std::string_view) override { return core::success(); }
   core::Status create_window(const core::WindowSpec&) override { return core::success(); }
-  core::Status with_platform_webview(std::string_view,
-                                     std::function<void(core::PlatformWebView&)>) override {
+  core::Status with_engine_webview(std::string_view,
+                                   std::function<void(core::EngineWebView&)>) override {
     return core::fail(std::string("none"));
   }
   void exit(int) override {}

@@ -88,18 +88,13 @@ CommandBindings Application::bind_commands() {
   }));
 
   if (auto updates = parts_.updates) {
-    // A check or a download can take minutes: it goes to the blocking pool so
-    // that it never holds one of the few task threads.
-    commands.bind(Command::UpdateCheck, [this, updates](Args, Context, CommandReply reply) {
-      host_.spawn_blocking([updates, reply = std::move(reply)] {
-        reply(update_check_command(*updates));
-      });
-    });
-    commands.bind(Command::UpdateInstall, [this, updates](Args, Context, CommandReply reply) {
-      host_.spawn_blocking([updates, reply = std::move(reply)] {
-        reply(update_install_command(*updates));
-      });
-    });
+    // Both run on the blocking pool (their table entries say so): a check or
+    // a download can take minutes and must never hold one of the few task
+    // threads.
+    commands.bind(Command::UpdateCheck,
+                  returning([updates](Args, Context) { return update_check_command(*updates); }));
+    commands.bind(Command::UpdateInstall,
+                  returning([updates](Args, Context) { return update_install_command(*updates); }));
   }
   return commands;
 }

@@ -41,8 +41,8 @@ Status start_up(StartUpContext& context) {
   if (auto created = host.create_window(window); !created) return created;
 
   Supervisor& supervisor = context.supervisor;
-  if (auto placed = host.with_platform_webview(
-          kMainWindow, [&supervisor](PlatformWebView& webview) { supervisor.hook_step(webview); });
+  if (auto placed = host.with_engine_webview(
+          kMainWindow, [&supervisor](EngineWebView& webview) { supervisor.hook_step(webview); });
       !placed) {
     return placed;
   }

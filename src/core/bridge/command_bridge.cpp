@@ -49,7 +49,7 @@ void run_guarded(std::string_view command, const CommandReply& reply, Body&& bod
 }
 
 // One call with its arguments read: checks the caller, then runs the bound
-// work. Copyable, so a task can carry it onto the async runtime.
+// work. Copyable, so a job can carry it onto the blocking pool.
 struct Call {
   const CommandEntry* entry;
   CommandWork work;
@@ -119,9 +119,6 @@ bool dispatch_command(const Bridge& bridge, PageCall call) {
     case Runs::Inline:
     case Runs::Queued:
       pending.run();
-      break;
-    case Runs::Task:
-      run_guarded(entry->name, reply, [&] { bridge.host.spawn(carried(std::move(pending))); });
       break;
     case Runs::Blocking:
       run_guarded(entry->name, reply,

@@ -1,10 +1,10 @@
 // The program's side of page calls: one path from a page call to its answer
 // for every command of the command table. Each call has its arguments read
 // first (a failure rejects it at once), then the caller check, then the work
-// the program bound to the command, inline or as a task as the table says;
-// the reply resolves with JSON or rejects with a JSON string.
-// Work that runs as a task or on the blocking pool carries what it needs
-// with it, so it may outlive the call's Bridge.
+// the program bound to the command, inline or on the blocking pool as the
+// table says; the reply resolves with JSON or rejects with a JSON string.
+// Work that runs on the blocking pool carries what it needs with it, so it
+// may outlive the call's Bridge.
 //
 // The bridge binds the five print commands itself (bind_print_commands); the
 // application binds the others. A command with no work bound is rejected with
@@ -26,8 +26,8 @@
 
 namespace orv::core {
 
-// What a command may use besides its decoded arguments. Copyable, so task
-// commands can carry it onto the async runtime; the pointees live as long as
+// What a command may use besides its decoded arguments. Copyable, so blocking
+// commands can carry it onto the blocking pool; the pointees live as long as
 // the program.
 struct CommandContext {
   Host* host = nullptr;
@@ -49,8 +49,8 @@ using CommandResult = Result<Json>;
 using CommandReply = std::function<void(CommandResult)>;
 
 // What a command does with its decoded arguments. It answers through the
-// reply it is given: an inline command before it returns, a task command
-// possibly later and from another thread.
+// reply it is given: an inline command before it returns, a blocking or
+// queued command possibly later and from another thread.
 using CommandWork =
     std::function<void(const CommandArguments&, const CommandContext&, CommandReply)>;
 // Work that answers by returning its outcome.

@@ -24,8 +24,8 @@ constexpr std::array<CommandEntry, kCommandCount> kTable = {{
     {Command::OpenDrawer, "orv_open_drawer", Runs::Queued, {A::PrinterTarget, A::Pin}},
     {Command::PrinterStatus, "orv_status", Runs::Queued, {A::PrinterTarget}},
     {Command::TestPrint, "orv_test_print", Runs::Queued, {A::PrinterTarget, A::Width, A::Stamp}},
-    {Command::UpdateCheck, "orv_update_check", Runs::Task, {}},
-    {Command::UpdateInstall, "orv_update_install", Runs::Task, {}},
+    {Command::UpdateCheck, "orv_update_check", Runs::Blocking, {}},
+    {Command::UpdateInstall, "orv_update_install", Runs::Blocking, {}},
 }};
 
 // Command values index the table.

@@ -1,7 +1,7 @@
 // The commands pages can call, as data: for each, the name pages call it by,
-// where it runs (inline on the thread that delivered the call, as a task on
-// the async runtime, as a job on the blocking pool, or queued for a printer
-// from the delivering thread), and the arguments it
+// where its work really runs (inline on the thread that delivered the call,
+// as a job on the blocking pool, or queued for a printer from the delivering
+// thread), and the arguments it
 // reads, in the order it reads them (the first that fails is what the call is
 // rejected with).
 //
@@ -46,9 +46,9 @@ inline constexpr std::size_t kCommandCount = 15;
 
 enum class Runs {
   Inline,    // to the end on the delivering thread, answered before dispatch returns
-  Task,      // on the async runtime; answers when it is done
-  Blocking,  // on the blocking pool, for work that waits on devices: the call
-             // goes there straight away instead of by way of a task
+  Blocking,  // on the blocking pool, for work that waits on devices, the
+             // system or the network: the call goes there straight away, so
+             // it never holds one of the few task threads
   Queued,    // checked and queued on the delivering thread, so a page's calls
              // reach a printer in the order it made them; the device work then
              // runs on the blocking pool and answers later

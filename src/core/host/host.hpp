@@ -81,9 +81,9 @@ struct WindowSpec {
 // Qt host: context menu policy, no browser shortcuts of its own, render process
 // termination (kind 1), the host's hang watchdog (kind 2), and load results
 // mapped to the web error status numbers (14 for a cancelled navigation).
-class PlatformWebView {
+class EngineWebView {
  public:
-  virtual ~PlatformWebView() = default;
+  virtual ~EngineWebView() = default;
   virtual Status disable_default_context_menus() = 0;
   // Gives false when the engine does not offer the setting.
   virtual Result<bool> disable_browser_accelerator_keys() = 0;
@@ -119,8 +119,8 @@ class Host {
   virtual Status create_window(const WindowSpec& window_spec) = 0;
   // Runs `step` on the UI thread with the window's web view. Fails when the
   // request cannot be placed.
-  virtual Status with_platform_webview(std::string_view label,
-                                       std::function<void(PlatformWebView&)> step) = 0;
+  virtual Status with_engine_webview(std::string_view label,
+                                     std::function<void(EngineWebView&)> step) = 0;
 
   // --- process -----------------------------------------------------------------
   // An orderly end of the program with the exit code.

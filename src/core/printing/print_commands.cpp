@@ -38,8 +38,8 @@ PrintReply print_job(const PrintJob& job, platform::SocketLayer& sockets,
     auto sent = send_to_network_printer(sockets, *network, job.bytes);
     return sent ? reply_ok() : to_reply(sent.error());
   }
-  const auto& windows = std::get<WindowsDestination>(*destination);
-  auto spooled = printers.print_raw(windows.name, job.document_name, job.bytes);
+  const auto& installed = std::get<InstalledDestination>(*destination);
+  auto spooled = printers.print_raw(installed.name, job.document_name, job.bytes);
   return spooled ? reply_ok() : to_reply(spooled.error());
 }
 
@@ -51,7 +51,7 @@ PrintReply status_job(const Target& target, platform::SocketLayer& sockets,
     auto probed = probe_network_printer(sockets, *network);
     return probed ? reply_ok() : to_reply(probed.error());
   }
-  auto status = printers.status(std::get<WindowsDestination>(*destination).name);
+  auto status = printers.status(std::get<InstalledDestination>(*destination).name);
   return status ? reply_ok() : to_reply(status.error());
 }
 

@@ -30,7 +30,7 @@ Result<Target> target_from_json(const Json& value) {
   if (*kind == "windows") {
     auto name = string_member(value, "name");
     if (!name) return fail(name.error());
-    return Target{WindowsTarget{std::move(*name)}};
+    return Target{InstalledTarget{std::move(*name)}};
   }
   if (*kind == "network") {
     auto host = string_member(value, "host");
@@ -52,7 +52,7 @@ Result<Target> parse_target(std::string_view text) {
 
 Json target_to_json(const Target& target) {
   Json out = Json::object();
-  if (const auto* windows = std::get_if<WindowsTarget>(&target)) {
+  if (const auto* windows = std::get_if<InstalledTarget>(&target)) {
     out["kind"] = "windows";
     out["name"] = windows->name;
   } else {
@@ -114,11 +114,11 @@ Result<Destination, CheckFailure> check_printer_name(std::string_view name) {
       trimmed.find('\0') != std::string::npos) {
     return fail(CheckFailure::NoPrinterName);
   }
-  return Destination{WindowsDestination{std::move(trimmed)}};
+  return Destination{InstalledDestination{std::move(trimmed)}};
 }
 
 Result<Destination, CheckFailure> check_target(const Target& target) {
-  if (const auto* windows = std::get_if<WindowsTarget>(&target)) {
+  if (const auto* windows = std::get_if<InstalledTarget>(&target)) {
     return check_printer_name(windows->name);
   }
   const auto& network = std::get<NetworkTarget>(target);
@@ -126,7 +126,7 @@ Result<Destination, CheckFailure> check_target(const Target& target) {
 }
 
 std::string lock_key(const Target& target) {
-  if (const auto* windows = std::get_if<WindowsTarget>(&target)) {
+  if (const auto* windows = std::get_if<InstalledTarget>(&target)) {
     return "w:" + to_lower_full(trim_white_space(windows->name));
   }
   const auto& network = std::get<NetworkTarget>(target);
@@ -134,7 +134,7 @@ std::string lock_key(const Target& target) {
 }
 
 std::string target_label(const Target& target) {
-  if (const auto* windows = std::get_if<WindowsTarget>(&target)) {
+  if (const auto* windows = std::get_if<InstalledTarget>(&target)) {
     return trim_white_space(windows->name);
   }
   const auto& network = std::get<NetworkTarget>(target);

@@ -1,6 +1,7 @@
-// Where a print goes: a printer installed in Windows (by name) or a receipt
-// printer on the local network (IPv4 address and raw TCP port), and the checks
-// a target passes before any printer is contacted.
+// Where a print goes: a printer installed on this computer (by name: a
+// Windows printer, or a CUPS queue on Linux; pages send it as kind "windows")
+// or a receipt printer on the local network (IPv4 address and raw TCP port),
+// and the checks a target passes before any printer is contacted.
 #pragma once
 
 #include <array>
@@ -15,9 +16,9 @@
 
 namespace orv::core {
 
-struct WindowsTarget {
+struct InstalledTarget {
   std::string name;  // as given, white space included
-  bool operator==(const WindowsTarget&) const = default;
+  bool operator==(const InstalledTarget&) const = default;
 };
 
 struct NetworkTarget {
@@ -26,7 +27,7 @@ struct NetworkTarget {
   bool operator==(const NetworkTarget&) const = default;
 };
 
-using Target = std::variant<WindowsTarget, NetworkTarget>;
+using Target = std::variant<InstalledTarget, NetworkTarget>;
 
 // JSON form, tagged by "kind". Reading is strict about the members it uses
 // (missing, repeated, wrong type, unknown kind, port out of range) and ignores
@@ -47,11 +48,11 @@ struct NetworkDestination {
   std::uint16_t port = 0;
 };
 
-struct WindowsDestination {
+struct InstalledDestination {
   std::string name;  // trimmed
 };
 
-using Destination = std::variant<NetworkDestination, WindowsDestination>;
+using Destination = std::variant<NetworkDestination, InstalledDestination>;
 
 // "a.b.c.d:port", the form every network printer text uses.
 std::string format_address(const NetworkDestination& destination);

@@ -57,7 +57,7 @@ Result<ReceiptPrinter> tidy_receipt_printer(const ReceiptPrinter& printer) {
   std::visit(
       [](auto& target) {
         using Kind = std::decay_t<decltype(target)>;
-        if constexpr (std::is_same_v<Kind, WindowsTarget>) {
+        if constexpr (std::is_same_v<Kind, InstalledTarget>) {
           target.name = trim_white_space(target.name);
         } else {
           target.host = trim_white_space(target.host);

@@ -43,7 +43,7 @@ std::string receipt_target_log_text(const std::optional<ReceiptPrinter>& printer
   return std::visit(
       [](const auto& target) -> std::string {
         using Kind = std::decay_t<decltype(target)>;
-        if constexpr (std::is_same_v<Kind, WindowsTarget>) {
+        if constexpr (std::is_same_v<Kind, InstalledTarget>) {
           return "Some(Windows { name: " + log_quoted(target.name) + " })";
         } else {
           return "Some(Network { host: " + log_quoted(target.host) +

@@ -93,7 +93,7 @@ bool Supervisor::wait(std::chrono::milliseconds delay) {
   return !(runtime_.stopping && runtime_.stopping());
 }
 
-void Supervisor::hook_step(PlatformWebView& webview) {
+void Supervisor::hook_step(EngineWebView& webview) {
   auto warn = [](const std::string& error) {
     log::warn(log::kWebviewHooks, "could not set up WebView2 events: " + error);
   };

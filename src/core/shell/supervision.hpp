@@ -80,7 +80,7 @@ class Supervisor {
   std::uint64_t liveness_now() const;
 
   // The hook step: run by the host on the UI thread with the window's web view.
-  void hook_step(PlatformWebView& webview);
+  void hook_step(EngineWebView& webview);
 
   void on_navigation_completed(bool is_success, int web_error_status);
   void on_process_failed(int kind);

@@ -43,9 +43,9 @@ QString qstr(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 // The web view's own settings and events, for the program's hook step.
-class QtPlatformWebView : public orv::core::PlatformWebView {
+class QtEngineWebView : public orv::core::EngineWebView {
  public:
-  QtPlatformWebView(TillPage* page, QWebEngineView* view) : page_(page), view_(view) {}
+  QtEngineWebView(TillPage* page, QWebEngineView* view) : page_(page), view_(view) {}
   Status disable_default_context_menus() override {
     if (!view_) return fail(std::string("the web view is gone"));
     view_->setContextMenuPolicy(Qt::NoContextMenu);
@@ -190,7 +190,7 @@ void QtHost::close_window() {
   stopping_.store(true);
   if (view_) view_->hide();
   window_exists_.store(false);
-  platform_webview_.reset();
+  engine_webview_.reset();
   // The page goes before its profile, the view before the page.
   delete view_.data();
   delete page_.data();
@@ -331,7 +331,7 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
     view->setMinimumSize(window_spec.min_width, window_spec.min_height);
     view->resize(window_spec.width, window_spec.height);
     if (!window_spec.decorations) view->setWindowFlag(Qt::FramelessWindowHint, true);
-    platform_webview_ = std::make_unique<QtPlatformWebView>(page, view);
+    engine_webview_ = std::make_unique<QtEngineWebView>(page, view);
     window_exists_.store(true);
 
     page->setUrl(first);
@@ -354,13 +354,13 @@ Status QtHost::create_window(const orv::core::WindowSpec& window_spec) {
   return success();
 }
 
-Status QtHost::with_platform_webview(std::string_view label,
-                                     std::function<void(orv::core::PlatformWebView&)> step) {
+Status QtHost::with_engine_webview(std::string_view label,
+                                   std::function<void(orv::core::EngineWebView&)> step) {
   const std::string name(label);
   if (!step) return fail(std::string("no step to run"));
   if (on_ui_thread()) {
-    if (name != window_spec_.label || !platform_webview_) return fail("no window labelled " + name);
-    step(*platform_webview_);
+    if (name != window_spec_.label || !engine_webview_) return fail("no window labelled " + name);
+    step(*engine_webview_);
     return success();
   }
   if (stopping_.load()) return fail(std::string("the program is ending"));
@@ -368,7 +368,7 @@ Status QtHost::with_platform_webview(std::string_view label,
   QMetaObject::invokeMethod(
       ui_context_.get(),
       [this, name, step = std::move(step)] {
-        if (name == window_spec_.label && platform_webview_) step(*platform_webview_);
+        if (name == window_spec_.label && engine_webview_) step(*engine_webview_);
       },
       Qt::QueuedConnection);
   return success();

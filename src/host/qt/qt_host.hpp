@@ -36,7 +36,7 @@ class QWebChannel;
 namespace orv::host {
 
 class LocalSchemeHandler;
-class QtPlatformWebView;
+class QtEngineWebView;
 
 struct HostConfig {
   std::string product_name;
@@ -85,8 +85,8 @@ class QtHost final : public orv::core::Host {
   orv::core::Status show(std::string_view label) override;
   orv::core::Status set_focus(std::string_view label) override;
   orv::core::Status create_window(const orv::core::WindowSpec& window_spec) override;
-  orv::core::Status with_platform_webview(
-      std::string_view label, std::function<void(orv::core::PlatformWebView&)> step) override;
+  orv::core::Status with_engine_webview(
+      std::string_view label, std::function<void(orv::core::EngineWebView&)> step) override;
   void exit(int code) override;
   void restart() override;
   void spawn(std::function<void()> task) override;
@@ -153,7 +153,7 @@ class QtHost final : public orv::core::Host {
   QPointer<QWebEngineView> view_;
   QWebChannel* channel_ = nullptr;
   PageBridge* bridge_ = nullptr;
-  std::unique_ptr<QtPlatformWebView> platform_webview_;
+  std::unique_ptr<QtEngineWebView> engine_webview_;
   orv::core::WindowSpec window_spec_;
   std::atomic<bool> window_exists_{false};
   std::atomic<bool> stopping_{false};

@@ -43,7 +43,7 @@ struct TillWebViewHooks {
   std::function<void(std::function<void()>)> post_to_ui;
 };
 
-class TillWebView final : public orv::core::PlatformWebView {
+class TillWebView final : public orv::core::EngineWebView {
  public:
   // Applies the settings, registers the scripts, the events and the resource
   // filter on a controller made for the window. Opens no page yet: the
@@ -70,7 +70,7 @@ class TillWebView final : public orv::core::PlatformWebView {
   void set_bounds(const RECT& bounds);
   void focus();
 
-  // PlatformWebView
+  // EngineWebView
   orv::core::Status disable_default_context_menus() override;
   orv::core::Result<bool> disable_browser_accelerator_keys() override;
   orv::core::Status add_process_failed_handler(std::function<void(int kind)> handler) override;

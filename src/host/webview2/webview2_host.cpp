@@ -466,8 +466,8 @@ Status WebView2Host::set_focus(std::string_view label) {
   });
 }
 
-void WebView2Host::run_platform_step(const std::string& label,
-                                     std::function<void(core::PlatformWebView&)> step) {
+void WebView2Host::run_engine_step(const std::string& label,
+                                   std::function<void(core::EngineWebView&)> step) {
   if (label != core::kMainWindow || !window_) return;
   if (web_view_) {
     step(*web_view_);
@@ -477,19 +477,19 @@ void WebView2Host::run_platform_step(const std::string& label,
   }
 }
 
-Status WebView2Host::with_platform_webview(std::string_view label,
-                                           std::function<void(core::PlatformWebView&)> step) {
+Status WebView2Host::with_engine_webview(std::string_view label,
+                                         std::function<void(core::EngineWebView&)> step) {
   const std::string name(label);
   if (!step) return fail(std::string("no step to run"));
   if (queue_->on_ui_thread()) {
     if (name != core::kMainWindow || !window_) return fail(no_window(name));
-    run_platform_step(name, std::move(step));
+    run_engine_step(name, std::move(step));
     return success();
   }
   if (stopping_.load()) return fail(std::string("the program is ending"));
   if (!has_window(name)) return fail(no_window(name));
   if (!queue_->post([this, name, step = std::move(step)]() mutable {
-        run_platform_step(name, std::move(step));
+        run_engine_step(name, std::move(step));
       })) {
     return fail(std::string("the program is ending"));
   }

@@ -109,8 +109,8 @@ class WebView2Host final : public core::Host {
   core::Status show(std::string_view label) override;
   core::Status set_focus(std::string_view label) override;
   core::Status create_window(const core::WindowSpec& window_spec) override;
-  core::Status with_platform_webview(std::string_view label,
-                                     std::function<void(core::PlatformWebView&)> step) override;
+  core::Status with_engine_webview(std::string_view label,
+                                   std::function<void(core::EngineWebView&)> step) override;
   void exit(int code) override;
   void restart() override;
   void restart_after_browser_exit(int in_a_row) override;
@@ -154,8 +154,7 @@ class WebView2Host final : public core::Host {
   template <typename T>
   core::Result<T> with_web_view(const core::WebViewRef& webview,
                                 std::function<core::Result<T>(TillWebView&)> fn);
-  void run_platform_step(const std::string& label,
-                         std::function<void(core::PlatformWebView&)> step);
+  void run_engine_step(const std::string& label, std::function<void(core::EngineWebView&)> step);
   // Takes the single-instance lock or hands this start over.
   core::Result<Claim> claim_instance();
   void release_instance();
@@ -182,8 +181,8 @@ class WebView2Host final : public core::Host {
   core::WindowSpec window_spec_;
   ComRef<ICoreWebView2Controller> controller_;
   std::unique_ptr<TillWebView> web_view_;
-  // Platform web view steps asked for before the web view stood.
-  std::vector<std::function<void(core::PlatformWebView&)>> waiting_steps_;
+  // Engine web view steps asked for before the web view stood.
+  std::vector<std::function<void(core::EngineWebView&)>> waiting_steps_;
   std::optional<RunFailure> failure_;
 
   bool browser_exit_watched_ = false;

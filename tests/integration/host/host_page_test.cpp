@@ -100,12 +100,22 @@ class HostPageTest : public ::testing::Test {
       if (event == PageLoadEvent::Finished) finished_.push_back(url);
     };
     ASSERT_TRUE(host_->create_window(window_spec).ok());
-    ASSERT_TRUE(host_->with_platform_webview("main", [this](orv::core::PlatformWebView& webview) {
-      ASSERT_TRUE(webview.add_process_failed_handler([this](int kind) { kinds_.push_back(kind); }).ok());
-      ASSERT_TRUE(webview.add_navigation_completed_handler([this](bool ok, int status) {
-        completions_.emplace_back(ok, status);
-      }).ok());
-    }).ok());
+    ASSERT_TRUE(
+        host_
+            ->with_engine_webview(
+                "main",
+                [this](orv::core::EngineWebView& webview) {
+                  ASSERT_TRUE(
+                      webview
+                          .add_process_failed_handler([this](int kind) { kinds_.push_back(kind); })
+                          .ok());
+                  ASSERT_TRUE(webview
+                                  .add_navigation_completed_handler([this](bool ok, int status) {
+                                    completions_.emplace_back(ok, status);
+                                  })
+                                  .ok());
+                })
+            .ok());
   }
 
   bool handle(orv::core::PageCall call) {
@@ -495,11 +505,14 @@ TEST_F(HostPageTest, WithBrowserKeysOffThePageGetsEveryKeyAndTheBrowserDoesNothi
   start_host("orvtill://localhost/keys.html");
   ASSERT_TRUE(wait_finished("keys.html"));
   bool accelerators_off = false;
-  ASSERT_TRUE(host_->with_platform_webview("main", [&](orv::core::PlatformWebView& webview) {
-    EXPECT_TRUE(webview.disable_default_context_menus().ok());
-    auto off = webview.disable_browser_accelerator_keys();
-    accelerators_off = off.ok() && *off;
-  }).ok());
+  ASSERT_TRUE(host_
+                  ->with_engine_webview("main",
+                                        [&](orv::core::EngineWebView& webview) {
+                                          EXPECT_TRUE(webview.disable_default_context_menus().ok());
+                                          auto off = webview.disable_browser_accelerator_keys();
+                                          accelerators_off = off.ok() && *off;
+                                        })
+                  .ok());
   EXPECT_TRUE(accelerators_off);
   EXPECT_EQ(host_->view()->contextMenuPolicy(), Qt::NoContextMenu);
   ASSERT_TRUE(QTest::qWaitFor([&] { return host_->view()->focusProxy() != nullptr; }, kWaitMs));

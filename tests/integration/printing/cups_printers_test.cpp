@@ -12,10 +12,10 @@
 #include "core/printing/escpos.hpp"
 #include "core/printing/print_commands.hpp"
 #include "core/printing/queue_printers.hpp"
-#include "integration/printing/fake_printer.hpp"
 #include "integration/printing/private_cupsd.hpp"
 #include "platform/posix/printing/cups_queues.hpp"
 #include "support/base64.hpp"
+#include "support/fake_printer.hpp"
 
 namespace orv::core {
 namespace {
@@ -107,7 +107,7 @@ class CupsPrinters : public ::testing::Test {
   std::vector<std::thread> threads_;
 };
 
-const Target kReceipt = WindowsTarget{" Receipt "};
+const Target kReceipt = InstalledTarget{" Receipt "};
 
 TEST_F(CupsPrinters, ReceiptBytesReachThePrinterUnchangedInAJobNamedAsOnWindows) {
   FakePrinter printer(FakePrinter::Behaviour::ReadAndClose);
@@ -221,7 +221,7 @@ TEST_F(CupsPrinters, UnknownQueueIsNotFound) {
   cupsd_->add_queue("Receipt", "socket://127.0.0.1:9");
   const PrintReply not_found =
       reply_failure("not_found", "That printer isn't installed on this PC");
-  const Target kitchen = WindowsTarget{"Kitchen"};
+  const Target kitchen = InstalledTarget{"Kitchen"};
   EXPECT_EQ(run([&](const PrintServices& s, PrintReplyFn done) {
               orv_print(s, kitchen, "G0A=", std::move(done));
             }),

@@ -1,15 +1,14 @@
 // The network transport against real fake printers on loopback. The loopback
 // destination is handed to the transport directly; the target checks that
 // refuse loopback in the program are not part of this path.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <random>
 
 #include "core/printing/net_print.hpp"
-#include "integration/printing/dropped_reply.hpp"
-#include "integration/printing/fake_printer.hpp"
+#include "support/dropped_reply.hpp"
+#include "support/fake_printer.hpp"
 
 namespace orv::core {
 namespace {

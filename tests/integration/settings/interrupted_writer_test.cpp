@@ -1,16 +1,15 @@
 // A writer killed at any moment never leaves a settings file that is half
 // old and half new: the reader always finds one whole version.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <random>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "core/settings/settings_store.hpp"
 #include "platform/settings/settings_files.hpp"
-#include "../../unit/settings/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::core {
 namespace {
@@ -19,8 +18,8 @@ LocalSettings version_with(const std::string& word, bool autostart) {
   LocalSettings settings;
   // A label near its longest and a long printer name make each write span
   // more than one small block of bytes.
-  settings.receipt = ReceiptPrinter{WindowsTarget{std::string(200, word[0])}, std::string(60, word[0]), 42,
-                                    DrawerPin::Pin5};
+  settings.receipt = ReceiptPrinter{InstalledTarget{std::string(200, word[0])},
+                                    std::string(60, word[0]), 42, DrawerPin::Pin5};
   settings.autostart = autostart;
   return settings;
 }

@@ -1,9 +1,8 @@
 // Saving into a folder the OS refuses to change. The tests run as root, where
 // permission bits do not stop writes, so the folder is made immutable (which
 // stops root too); plain permission bits serve for other users.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,7 +11,7 @@
 #include "core/device/autostart.hpp"
 #include "core/settings/settings_commands.hpp"
 #include "platform/settings/settings_files.hpp"
-#include "../../unit/settings/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::core {
 namespace {
@@ -83,7 +82,7 @@ TEST_F(ReadOnlySettingsFolder, SavingFailsWithTheSettingsTextAndTheFileStaysAsIt
   UnwritableFolder locked(folder);
   if (!locked.works()) GTEST_SKIP() << "no way to make a folder unwritable for this user on this file system";
 
-  const ReceiptPrinter kitchen{WindowsTarget{"Kitchen"}, "", 48, DrawerPin::None};
+  const ReceiptPrinter kitchen{InstalledTarget{"Kitchen"}, "", 48, DrawerPin::None};
   auto saved = save_receipt_printer_command(kitchen, where());
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().rfind("Couldn't save the settings: ", 0), 0u) << saved.error();

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "integration/updates/unbounded_bodies.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_http_server.hpp"
+#include "support/unbounded_bodies.hpp"
 
 namespace orv::platform {
 namespace {

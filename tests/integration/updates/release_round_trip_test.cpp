@@ -23,7 +23,7 @@
 #include "integration/updates/update_test_support.hpp"
 #include "support/param_name.hpp"
 #include "support/test_http_server.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

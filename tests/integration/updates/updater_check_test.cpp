@@ -9,10 +9,10 @@
 
 #include "core/updates/updater.hpp"
 #include "fetch_helper/curl_http_client.hpp"
-#include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "support/test_http_server.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/unbounded_bodies.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

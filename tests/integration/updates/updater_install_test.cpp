@@ -4,9 +4,8 @@
 // installer is started detached, so the marker may come a moment after the
 // install call has returned.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,11 +15,11 @@
 #include "core/updates/update_service.hpp"
 #include "core/updates/updater.hpp"
 #include "fetch_helper/curl_http_client.hpp"
-#include "integration/updates/unbounded_bodies.hpp"
 #include "integration/updates/update_test_support.hpp"
 #include "platform/system/installer.hpp"
 #include "support/test_http_server.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/unbounded_bodies.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
-#include "unit/shell/shell_fakes.hpp"
+#include "support/shell_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -110,6 +111,51 @@ TEST_F(ApplicationTest, InfoReportsThisBuild) {
 TEST_F(ApplicationTest, UpdateCommandsWithoutAnUpdaterFailClearly) {
   auto reply = call("orv_update_check");
   EXPECT_TRUE(reply->rejected());
+}
+
+// A check or a download waits on the network for as long as it takes: each
+// update command goes to the blocking pool in one step and never holds a task
+// thread on the way.
+TEST(ApplicationUpdateCommands, RunOnTheBlockingPoolAndNeverAsATask) {
+  FakeHost host;
+  host.set_url("main", site("till/"));
+  testing::FakeUpdaterState state;
+  UpdateServiceParts parts;
+  parts.current_version = "0.1.0";
+  parts.build_updater = [&state]() -> Result<std::unique_ptr<Updater>> {
+    return std::unique_ptr<Updater>(std::make_unique<testing::FakeUpdater>(state));
+  };
+  parts.scheduler = std::make_shared<testing::ManualScheduler>();
+  Application app{host, testing::test_urls(),
+                  ApplicationParts{"linux",
+                                   "",
+                                   "",
+                                   "",
+                                   {},
+                                   SupervisionRuntime::real(),
+                                   UpdateService::create(std::move(parts))}};
+
+  // The updater offers nothing: the check answers, the install is refused.
+  struct Case {
+    const char* command;
+    bool resolved;
+  };
+  for (const Case& c : {Case{"orv_update_check", true}, Case{"orv_update_install", false}}) {
+    const std::string command = c.command;
+    SCOPED_TRACE(command);
+    const int tasks_before = host.spawned_tasks();
+    const int jobs_before = host.spawned_jobs();
+    auto responder = std::make_shared<RecordingResponder>();
+    ASSERT_TRUE(
+        app.dispatch(PageCall{command, Json::object(), false, WebViewRef{"main"}, responder, {}}));
+    ASSERT_TRUE(responder->wait());
+    EXPECT_EQ(responder->resolved(), c.resolved) << responder->value();
+    EXPECT_TRUE(host.wait_idle());
+    EXPECT_EQ(host.spawned_tasks() - tasks_before, 0);
+    EXPECT_EQ(host.spawned_jobs() - jobs_before, 1);
+  }
+  EXPECT_EQ(state.checks, 2);
+  EXPECT_EQ(state.installs_started, 0);
 }
 
 TEST(ApplicationSecondStart, BringsTheWindowBackEvenWhenAStepFails) {

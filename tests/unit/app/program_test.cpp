@@ -10,8 +10,8 @@
 #include "orv_build_settings.hpp"
 #include "support/fake_host.hpp"
 #include "support/log_capture.hpp"
+#include "support/shell_fakes.hpp"
 #include "support/temp_folder.hpp"
-#include "unit/shell/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -39,7 +39,7 @@ class ParkingScheduler : public Scheduler {
 };
 
 // Accepts every web view setting, so that the start runs to its end.
-class AcceptingWebView : public PlatformWebView {
+class AcceptingWebView : public EngineWebView {
  public:
   Status disable_default_context_menus() override { return success(); }
   Result<bool> disable_browser_accelerator_keys() override { return true; }
@@ -53,7 +53,7 @@ class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
     host.set_app_data_dir(folder.str());
-    host.set_platform_webview(&webview);
+    host.set_engine_webview(&webview);
   }
   ~ProgramTest() override { program.shut_down(); }
 

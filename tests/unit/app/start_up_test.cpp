@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/url/reference_urls.hpp"
-#include "unit/shell/shell_fakes.hpp"
+#include "support/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -103,7 +103,7 @@ TEST_F(StartUpTest, AWindowThatCannotBeMadeFailsStartUpBeforeTheUpdateService) {
 }
 
 TEST_F(StartUpTest, AHookStepThatCannotBePlacedFailsStartUp) {
-  host.platform_webview_error = "the web view is not ready";
+  host.engine_webview_error = "the web view is not ready";
   auto c = context();
   auto result = start_up(c);
   ASSERT_FALSE(result.ok());

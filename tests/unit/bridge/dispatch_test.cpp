@@ -22,7 +22,7 @@ class Dispatch : public ::testing::Test, public BridgeFixture {
         return CommandResult(Json(std::string(name) + " done"));
       });
     };
-    auto task_work = [this](const char* name) {
+    auto pooled_work = [this](const char* name) {
       return [this, name](const CommandArguments&, const CommandContext& context,
                           CommandReply reply) {
         record(name, context);
@@ -46,7 +46,7 @@ class Dispatch : public ::testing::Test, public BridgeFixture {
     commands.bind(Command::Reload, returning_work("reload"));
     commands.bind(Command::Repair, returning_work("repair"));
     commands.bind(Command::Exit, returning_work("exit"));
-    commands.bind(Command::ListPrinters, task_work("list_printers"));
+    commands.bind(Command::ListPrinters, pooled_work("list_printers"));
     commands.bind(Command::Print, [this](const CommandArguments& args,
                                          const CommandContext& context, CommandReply reply) {
       record("print", context);
@@ -68,8 +68,8 @@ class Dispatch : public ::testing::Test, public BridgeFixture {
       record("test_print", context);
       reply(Json::array({lock_key(args.target), args.width, args.stamp}));
     });
-    commands.bind(Command::UpdateCheck, task_work("update_check"));
-    commands.bind(Command::UpdateInstall, task_work("update_install"));
+    commands.bind(Command::UpdateCheck, pooled_work("update_check"));
+    commands.bind(Command::UpdateInstall, pooled_work("update_install"));
   }
 
   void record(const std::string& name, const CommandContext& context) {
@@ -106,16 +106,18 @@ Json good_args(std::string_view command) {
 }
 
 // Where each command must run: calls that go to one printer are queued from
-// the delivering thread, so they keep the page's order; the listing waits on
-// the system, so it goes to the blocking pool; the updater's as tasks; the
-// rest inline.
+// the delivering thread, so they keep the page's order; the listing and the
+// updater's wait on the system or the network, so they go to the blocking
+// pool; the rest inline.
 Runs expected_runs(std::string_view command) {
   if (command == "orv_print" || command == "orv_open_drawer" || command == "orv_status" ||
       command == "orv_test_print") {
     return Runs::Queued;
   }
-  if (command == "orv_list_printers") return Runs::Blocking;
-  if (command == "orv_update_check" || command == "orv_update_install") return Runs::Task;
+  if (command == "orv_list_printers" || command == "orv_update_check" ||
+      command == "orv_update_install") {
+    return Runs::Blocking;
+  }
   return Runs::Inline;
 }
 
@@ -137,7 +139,7 @@ TEST_F(Dispatch, EveryCommandRunsWhereItsTableEntrySays) {
     ASSERT_TRUE(outcome.answered) << name;
     EXPECT_TRUE(outcome.resolved) << name << ": " << outcome.value.dump();
     const Runs runs = expected_runs(name);
-    EXPECT_EQ(host.spawned_tasks() - tasks_before, runs == Runs::Task ? 1 : 0) << name;
+    EXPECT_EQ(host.spawned_tasks() - tasks_before, 0) << name;
     EXPECT_EQ(host.spawned_jobs() - jobs_before, runs == Runs::Blocking ? 1 : 0) << name;
     EXPECT_EQ(threads().back() == std::this_thread::get_id(),
               runs == Runs::Inline || runs == Runs::Queued)
@@ -299,9 +301,9 @@ TEST_F(Dispatch, CommandFailuresRejectWithAString) {
   Outcome inline_failure = call("orv_get_settings");
   EXPECT_FALSE(inline_failure.resolved);
   EXPECT_EQ(inline_failure.value, Json("Couldn't read the settings"));
-  Outcome task_failure = call("orv_update_check");
-  EXPECT_FALSE(task_failure.resolved);
-  EXPECT_EQ(task_failure.value, Json("no network"));
+  Outcome blocking_failure = call("orv_update_check");
+  EXPECT_FALSE(blocking_failure.resolved);
+  EXPECT_EQ(blocking_failure.value, Json("no network"));
 }
 
 TEST_F(Dispatch, UnwiredHandlersFailClearly) {
@@ -315,21 +317,21 @@ TEST_F(Dispatch, UnwiredHandlersFailClearly) {
   }
 }
 
-TEST_F(Dispatch, TasksThatNeverReplyStillAnswerThePage) {
-  // A handler that drops its reply, and a runtime that drops the task.
+TEST_F(Dispatch, UpdateCommandsThatNeverReplyStillAnswerThePage) {
+  // A handler that drops its reply, and a blocking pool that drops the job.
   commands.bind(Command::UpdateCheck, [](const CommandArguments&, const CommandContext&,
                                          CommandReply) {});
   Outcome lost = call("orv_update_check");
   ASSERT_TRUE(lost.answered);
   EXPECT_EQ(lost.value, Json("the command orv_update_check ended without a reply"));
 
-  host.set_task_mode(orv::testing::FakeHost::WorkMode::Drop);
+  host.set_blocking_mode(orv::testing::FakeHost::WorkMode::Drop);
   Outcome dropped = call("orv_update_install");
   ASSERT_TRUE(dropped.answered);
   EXPECT_EQ(dropped.value, Json("the command orv_update_install ended without a reply"));
   EXPECT_TRUE(ran().empty());
 
-  host.set_task_mode(orv::testing::FakeHost::WorkMode::Throw);
+  host.set_blocking_mode(orv::testing::FakeHost::WorkMode::Throw);
   Outcome refused = call("orv_update_check");
   ASSERT_TRUE(refused.answered);
   EXPECT_FALSE(refused.resolved);

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-namespace orv::test {
+namespace orv::testing {
 namespace {
 
 using Graph = std::map<std::string, std::map<std::string, std::string>>;  // from -> to -> why
@@ -274,6 +274,41 @@ std::vector<std::string> module_graph_problems(const SourceFiles& files, const L
   return {problems.begin(), problems.end()};
 }
 
+std::vector<std::string> module_list_problems(std::string_view src_cmake_text,
+                                              const LayerOrder& order) {
+  const std::string text = without_comments(src_cmake_text);
+  const std::string call = "set(ORV_MODULES";
+  const std::size_t start = text.find(call);
+  const std::size_t end = start == std::string::npos ? start : text.find(')', start);
+  if (end == std::string::npos) return {"src/CMakeLists.txt sets no ORV_MODULES list"};
+
+  std::map<std::string, std::size_t> layer_of;
+  for (std::size_t layer = 0; layer < order.size(); ++layer) {
+    for (const std::string& module : order[layer]) layer_of[module] = layer;
+  }
+  std::vector<std::string> problems;
+  std::set<std::string> listed;
+  std::string highest;  // the listed module of the latest layer so far
+  std::istringstream modules(text.substr(start + call.size(), end - start - call.size()));
+  for (std::string module; modules >> module;) {
+    listed.insert(module);
+    auto layer = layer_of.find(module);
+    if (layer == layer_of.end()) continue;
+    if (!highest.empty() && layer->second < layer_of.at(highest)) {
+      problems.push_back("ORV_MODULES lists " + module + " after " + highest +
+                         ", against the layer order " + order_text(order));
+    } else {
+      highest = module;
+    }
+  }
+  for (const auto& layer : order) {
+    for (const std::string& module : layer) {
+      if (!listed.count(module)) problems.push_back("ORV_MODULES does not list " + module);
+    }
+  }
+  return problems;
+}
+
 SourceFiles read_source_tree(const std::string& src_dir) {
   namespace fs = std::filesystem;
   SourceFiles files;
@@ -295,4 +330,4 @@ SourceFiles read_source_tree(const std::string& src_dir) {
   return files;
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

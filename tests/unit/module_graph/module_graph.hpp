@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orv::test {
+namespace orv::testing {
 
 // Source texts by path relative to src/ ("core/bridge/check_caller.cpp",
 // "core/app/CMakeLists.txt").
@@ -47,8 +47,15 @@ std::optional<ModuleDeps> parse_module_deps(std::string_view cmake_text);
 // the graph runs one way.
 std::vector<std::string> module_graph_problems(const SourceFiles& files, const LayerOrder& order);
 
+// Where the ORV_MODULES list of src/CMakeLists.txt, the order the modules
+// are added in, strays from the layer order: a module of the order listed
+// after one of a later layer, or not listed at all. Modules outside the order
+// may stand anywhere. Empty when the list follows the order.
+std::vector<std::string> module_list_problems(std::string_view src_cmake_text,
+                                              const LayerOrder& order);
+
 // The C++ sources and headers under src/ and the CMakeLists.txt of each core
 // module, read from a source tree.
 SourceFiles read_source_tree(const std::string& src_dir);
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-namespace orv::test {
+namespace orv::testing {
 namespace {
 
 const std::string kOrder = "util -> url -> printing/settings/updates/device -> bridge/shell -> app";
@@ -189,6 +191,41 @@ INSTANTIATE_TEST_SUITE_P(
                  {"host", "url"}}),
     [](const auto& test_case) { return test_case.param.name; });
 
+struct ListCase {
+  std::string name;
+  std::string cmake;
+  std::vector<std::string> problems;
+};
+
+class ModuleListCases : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ModuleListCases, NameEveryModuleAddedAgainstTheLayerOrder) {
+  EXPECT_EQ(module_list_problems(GetParam().cmake, program_layer_order()), GetParam().problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ModuleListCases,
+    ::testing::Values(
+        ListCase{"in_order_with_modules_outside_it_anywhere",
+                 "set(ORV_MODULES util host url settings printing device updates shell bridge "
+                 "app system)\n",
+                 {}},
+        ListCase{"spread_over_lines_with_comments",
+                 "# set(ORV_MODULES app util)\nset(ORV_MODULES util url  # first\n"
+                 "  printing settings updates device\n  bridge shell app)\n",
+                 {}},
+        ListCase{"a_module_before_its_layer",
+                 "set(ORV_MODULES util printing settings device url bridge shell updates app)",
+                 {"ORV_MODULES lists url after device, against the layer order " + kOrder,
+                  "ORV_MODULES lists updates after shell, against the layer order " + kOrder}},
+        ListCase{"a_module_missing",
+                 "set(ORV_MODULES util url printing settings updates device bridge app)",
+                 {"ORV_MODULES does not list shell"}},
+        ListCase{"no_list",
+                 "foreach(module IN LISTS ORV_MODULES)\n",
+                 {"src/CMakeLists.txt sets no ORV_MODULES list"}}),
+    [](const auto& test_case) { return test_case.param.name; });
+
 TEST(ParseModuleDeps, ATextWithoutAModuleGivesNothing) {
   EXPECT_FALSE(parse_module_deps("add_library(orv_x STATIC x.cpp)").has_value());
   EXPECT_FALSE(parse_module_deps("orv_module(").has_value());
@@ -223,5 +260,14 @@ TEST(ModuleGraph, TheProgramsModulesDependOneWay) {
   EXPECT_EQ(report, "") << "the core modules no longer depend on each other one way:" << report;
 }
 
+// The program's src/CMakeLists.txt adds the core modules in the layer order.
+TEST(ModuleGraph, TheProgramAddsItsModulesInTheLayerOrder) {
+  std::ifstream in(std::string(ORV_SOURCE_DIR) + "/src/CMakeLists.txt", std::ios::binary);
+  ASSERT_TRUE(in) << "src/CMakeLists.txt cannot be read";
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(module_list_problems(text.str(), program_layer_order()), std::vector<std::string>{});
+}
+
 }  // namespace
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -117,7 +117,7 @@ TEST(SingleByteText, LatinOneStaysOthersBecomeQuestionMarks) {
 }
 
 TEST(TestPage, PrinterNameOutsideLatinOnePrintsQuestionMarks) {
-  const Bytes page = build_test_page(WindowsTarget{"Bar \u20AC \u03A9"}, 48, "", "0.1.0");
+  const Bytes page = build_test_page(InstalledTarget{"Bar \u20AC \u03A9"}, 48, "", "0.1.0");
   const std::string text(page.begin(), page.end());
   EXPECT_NE(text.find("\n\nBar ? ?\n"), std::string::npos);
 }
@@ -131,7 +131,7 @@ struct StampCase {
 class Stamp : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(Stamp, DropsControlsKeeps40ThenFits) {
-  const Bytes page = build_test_page(WindowsTarget{"P"}, GetParam().width, GetParam().stamp, "1");
+  const Bytes page = build_test_page(InstalledTarget{"P"}, GetParam().width, GetParam().stamp, "1");
   const std::string text(page.begin(), page.end());
   EXPECT_NE(text.find("\nP\n" + GetParam().line + "\nApp 1\n"), std::string::npos)
       << GetParam().stamp;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{"\n  x  \n", 48, "x"}));
 
 TEST(TestPage, VersionWithPreReleaseAndBuild) {
-  const Bytes page = build_test_page(WindowsTarget{"P"}, 48, "", "1.2.3-beta.1+7");
+  const Bytes page = build_test_page(InstalledTarget{"P"}, 48, "", "1.2.3-beta.1+7");
   const std::string text(page.begin(), page.end());
   EXPECT_NE(text.find("\nApp 1.2.3-beta.1+7\n"), std::string::npos);
 }

@@ -123,32 +123,32 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyCase{"empty data",
                   [](const PrintServices& s, PrintReplyFn d) { orv_print(s, kNetwork, "", d); },
                   kBadData},
-        EarlyCase{"bad data beats a bad target",
-                  [](const PrintServices& s, PrintReplyFn d) {
-                    orv_print(s, kBadNetwork, "AB==", d);
-                  },
-                  kBadData},
+        EarlyCase{
+            "bad data beats a bad target",
+            [](const PrintServices& s, PrintReplyFn d) { orv_print(s, kBadNetwork, "AB==", d); },
+            kBadData},
         EarlyCase{"too large beats a bad target",
                   [](const PrintServices& s, PrintReplyFn d) {
                     orv_print(s, kBadNetwork, std::string(349'529, 'A'), d);
                   },
                   reply_failure("too_large", "The print is larger than 256 KB")},
-        EarlyCase{"bad target",
-                  [](const PrintServices& s, PrintReplyFn d) { orv_print(s, kBadNetwork, "AAAA", d); },
-                  kNotAllowed},
+        EarlyCase{
+            "bad target",
+            [](const PrintServices& s, PrintReplyFn d) { orv_print(s, kBadNetwork, "AAAA", d); },
+            kNotAllowed},
         EarlyCase{"no printer name",
                   [](const PrintServices& s, PrintReplyFn d) {
-                    orv_print(s, WindowsTarget{"   "}, "AAAA", d);
+                    orv_print(s, InstalledTarget{"   "}, "AAAA", d);
                   },
                   reply_failure("not_found", "No printer name was given")},
-        EarlyCase{"pin 2 beats a bad target",
-                  [](const PrintServices& s, PrintReplyFn d) {
-                    orv_open_drawer(s, kBadNetwork, 2, d);
-                  },
-                  reply_failure("bad_data", "The drawer pin must be 0 (pin 2) or 1 (pin 5)")},
-        EarlyCase{"drawer bad target",
-                  [](const PrintServices& s, PrintReplyFn d) { orv_open_drawer(s, kBadNetwork, 1, d); },
-                  kNotAllowed},
+        EarlyCase{
+            "pin 2 beats a bad target",
+            [](const PrintServices& s, PrintReplyFn d) { orv_open_drawer(s, kBadNetwork, 2, d); },
+            reply_failure("bad_data", "The drawer pin must be 0 (pin 2) or 1 (pin 5)")},
+        EarlyCase{
+            "drawer bad target",
+            [](const PrintServices& s, PrintReplyFn d) { orv_open_drawer(s, kBadNetwork, 1, d); },
+            kNotAllowed},
         EarlyCase{"test page bad target",
                   [](const PrintServices& s, PrintReplyFn d) {
                     orv_test_print(s, kBadNetwork, 48, "now", d);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kNotAllowed},
         EarlyCase{"test page no name",
                   [](const PrintServices& s, PrintReplyFn d) {
-                    orv_test_print(s, WindowsTarget{""}, 48, "now", d);
+                    orv_test_print(s, InstalledTarget{""}, 48, "now", d);
                   },
                   reply_failure("not_found", "No printer name was given")},
         EarlyCase{"status bad target",
@@ -172,7 +172,7 @@ TEST_F(PrintCommands, DrawerSendsThePulseForTheConnector) {
 TEST_F(PrintCommands, TestPageUsesTheVersionAndTheDocumentName) {
   spooler.printers[u"Bar"] = {};
   auto reply = run([&](PrintReplyFn done) {
-    orv_test_print(services(), WindowsTarget{" Bar "}, 42, "now", done);
+    orv_test_print(services(), InstalledTarget{" Bar "}, 42, "now", done);
   });
   EXPECT_EQ(reply, reply_ok());
   EXPECT_EQ(spooler.documents, std::vector<std::u16string>{u"Orvane test page"});
@@ -183,8 +183,8 @@ TEST_F(PrintCommands, TestPageUsesTheVersionAndTheDocumentName) {
 
 TEST_F(PrintCommands, DocumentNamesPerCommand) {
   spooler.printers[u"Bar"] = {};
-  run([&](PrintReplyFn done) { orv_print(services(), WindowsTarget{"Bar"}, "AAAA", done); });
-  run([&](PrintReplyFn done) { orv_open_drawer(services(), WindowsTarget{"Bar"}, 0, done); });
+  run([&](PrintReplyFn done) { orv_print(services(), InstalledTarget{"Bar"}, "AAAA", done); });
+  run([&](PrintReplyFn done) { orv_open_drawer(services(), InstalledTarget{"Bar"}, 0, done); });
   EXPECT_EQ(spooler.documents,
             (std::vector<std::u16string>{u"Orvane receipt", u"Orvane cash drawer"}));
 }
@@ -195,9 +195,9 @@ TEST_F(PrintCommands, NamesDifferingInCaseOrSpacesShareOneLock) {
   pool.mode = Pool::Mode::Hold;
   auto first = std::make_shared<std::promise<PrintReply>>();
   auto second = std::make_shared<std::promise<PrintReply>>();
-  orv_print(services(), WindowsTarget{"Bar"}, "AAAA",
+  orv_print(services(), InstalledTarget{"Bar"}, "AAAA",
             [first](PrintReply reply) { first->set_value(std::move(reply)); });
-  orv_print(services(), WindowsTarget{" bar "}, "AAAA",
+  orv_print(services(), InstalledTarget{" bar "}, "AAAA",
             [second](PrintReply reply) { second->set_value(std::move(reply)); });
   // One printer, one worker: the second job waits in the first one's queue.
   EXPECT_EQ(pool.spawned, 1);
@@ -227,8 +227,8 @@ TEST_F(PrintCommands, TransportFailuresResolveAsReplies) {
 }
 
 TEST_F(PrintCommands, SpoolerFailuresResolveAsReplies) {
-  auto reply =
-      run([&](PrintReplyFn done) { orv_print(services(), WindowsTarget{"Nowhere"}, "AAAA", done); });
+  auto reply = run(
+      [&](PrintReplyFn done) { orv_print(services(), InstalledTarget{"Nowhere"}, "AAAA", done); });
   EXPECT_EQ(reply, reply_failure("not_found", "That printer isn't installed on this PC"));
 }
 
@@ -327,7 +327,8 @@ TEST_F(PrintCommands, StatusProbesTheNetworkPrinterWithoutSending) {
 
 TEST_F(PrintCommands, StatusAsksTheSpoolerWithTheTrimmedName) {
   spooler.printers[u"Bar"].status = 0x10;
-  auto reply = run([&](PrintReplyFn done) { orv_status(services(), WindowsTarget{" Bar "}, done); });
+  auto reply =
+      run([&](PrintReplyFn done) { orv_status(services(), InstalledTarget{" Bar "}, done); });
   EXPECT_EQ(reply, reply_failure("offline", "The printer is out of paper"));
 }
 
@@ -384,7 +385,7 @@ TEST_F(PrintCommands, OnlyFailedJobsAreLoggedOnceAsWarnings) {
   run([&](PrintReplyFn done) { orv_print(services(), kBadNetwork, "AAAA", done); });
   run([&](PrintReplyFn done) { orv_print(services(), kNetwork, "", done); });
   run([&](PrintReplyFn done) { orv_open_drawer(services(), kNetwork, 7, done); });
-  run([&](PrintReplyFn done) { orv_status(services(), WindowsTarget{"Nowhere"}, done); });
+  run([&](PrintReplyFn done) { orv_status(services(), InstalledTarget{"Nowhere"}, done); });
   run([&](PrintReplyFn done) { orv_print(services(), kNetwork, "AAAA", done); });
 
   const auto records = recorder.records();

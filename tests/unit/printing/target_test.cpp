@@ -78,7 +78,7 @@ TEST_P(PrinterName, TrimmedOneTo256CodePointsWithoutNul) {
   auto result = check_printer_name(c.name);
   ASSERT_EQ(result.ok(), c.accepted);
   if (c.accepted) {
-    EXPECT_EQ(std::get<WindowsDestination>(*result).name, c.trimmed);
+    EXPECT_EQ(std::get<InstalledDestination>(*result).name, c.trimmed);
   } else {
     EXPECT_EQ(result.error(), CheckFailure::NoPrinterName);
     const auto reply = to_reply(result.error());
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TargetJson, ReadsBothKindsInAnyMemberOrderAndIgnoresOthers) {
   auto windows = parse_target(R"({"name":" Bar ","extra":1,"kind":"windows"})");
   ASSERT_TRUE(windows.ok()) << windows.error();
-  EXPECT_EQ(std::get<WindowsTarget>(*windows).name, " Bar ");
+  EXPECT_EQ(std::get<InstalledTarget>(*windows).name, " Bar ");
 
   auto network = parse_target(R"({"port":9100,"host":"10.0.0.5","kind":"network"})");
   ASSERT_TRUE(network.ok()) << network.error();
@@ -120,7 +120,7 @@ TEST(TargetJson, ReadsBothKindsInAnyMemberOrderAndIgnoresOthers) {
 TEST(TargetJson, WritesMembersInFixedOrder) {
   EXPECT_EQ(target_to_json(Target{NetworkTarget{"10.0.0.5", 9100}}).dump(),
             R"({"kind":"network","host":"10.0.0.5","port":9100})");
-  EXPECT_EQ(target_to_json(Target{WindowsTarget{"Bar"}}).dump(),
+  EXPECT_EQ(target_to_json(Target{InstalledTarget{"Bar"}}).dump(),
             R"({"kind":"windows","name":"Bar"})");
 }
 
@@ -174,17 +174,16 @@ TEST_P(KeysAndLabels, UseTheTrimmedTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeysAndLabels,
-    ::testing::Values(
-        KeyCase{WindowsTarget{" Kitchen "}, "w:kitchen", "Kitchen"},
-        KeyCase{WindowsTarget{"kitchen"}, "w:kitchen", "kitchen"},
-        KeyCase{WindowsTarget{"KÜCHE"}, "w:k\u00FCche", "KÜCHE"},
-        // Full lower-casing: capital I with dot above becomes i and a combining dot.
-        KeyCase{WindowsTarget{"\u0130"}, "w:i\u0307", "\u0130"},
-        KeyCase{WindowsTarget{"\u03A3\u039F"}, "w:\u03C3\u03BF", "\u03A3\u039F"},
-        KeyCase{NetworkTarget{"192.168.1.50", 9100}, "n:192.168.1.50:9100",
-                "Network printer 192.168.1.50:9100"},
-        KeyCase{NetworkTarget{" 10.0.0.7 ", 9105}, "n:10.0.0.7:9105",
-                "Network printer 10.0.0.7:9105"}));
+    ::testing::Values(KeyCase{InstalledTarget{" Kitchen "}, "w:kitchen", "Kitchen"},
+                      KeyCase{InstalledTarget{"kitchen"}, "w:kitchen", "kitchen"},
+                      KeyCase{InstalledTarget{"KÜCHE"}, "w:k\u00FCche", "KÜCHE"},
+                      // Full lower-casing: capital I with dot above becomes i and a combining dot.
+                      KeyCase{InstalledTarget{"\u0130"}, "w:i\u0307", "\u0130"},
+                      KeyCase{InstalledTarget{"\u03A3\u039F"}, "w:\u03C3\u03BF", "\u03A3\u039F"},
+                      KeyCase{NetworkTarget{"192.168.1.50", 9100}, "n:192.168.1.50:9100",
+                              "Network printer 192.168.1.50:9100"},
+                      KeyCase{NetworkTarget{" 10.0.0.7 ", 9105}, "n:10.0.0.7:9105",
+                              "Network printer 10.0.0.7:9105"}));
 
 }  // namespace
 }  // namespace orv::core

@@ -31,8 +31,10 @@ TEST(SettingsFileText, WritesNoPrinterAsNullAndTextAsUtf8WithJsonEscapes) {
   EXPECT_EQ(settings_file_text(settings),
             "{\n  \"version\": 1,\n  \"receipt\": null,\n  \"autostart\": true\n}");
 
-  settings.receipt = ReceiptPrinter{WindowsTarget{"Caf\xC3\xA9 \"Kitchen\"\\2"}, "K\xC3\xBC" "che", 32,
-                                    DrawerPin::Pin2};
+  settings.receipt = ReceiptPrinter{InstalledTarget{"Caf\xC3\xA9 \"Kitchen\"\\2"},
+                                    "K\xC3\xBC"
+                                    "che",
+                                    32, DrawerPin::Pin2};
   const std::string text = settings_file_text(settings);
   EXPECT_NE(text.find("\"kind\": \"windows\",\n      \"name\": \"Caf\xC3\xA9 \\\"Kitchen\\\"\\\\2\"\n"),
             std::string::npos)
@@ -43,7 +45,7 @@ TEST(SettingsFileText, WritesNoPrinterAsNullAndTextAsUtf8WithJsonEscapes) {
 
 TEST(SettingsFileText, ReadsBackWhatItWrites) {
   LocalSettings settings;
-  settings.receipt = ReceiptPrinter{WindowsTarget{"EPSON TM-T20"}, "", 48, DrawerPin::None};
+  settings.receipt = ReceiptPrinter{InstalledTarget{"EPSON TM-T20"}, "", 48, DrawerPin::None};
   settings.autostart = false;
   auto parsed = parse_settings_file_text(settings_file_text(settings));
   ASSERT_TRUE(parsed.ok()) << parsed.error();
@@ -68,22 +70,25 @@ TEST(SettingsFileText, ReadsValidFilesWithTheirDefaults) {
   const ReadCase cases[] = {
       {"version only", R"({"version":1})", LocalSettings{}},
       {"autostart missing reads true", R"({"version":1,"receipt":null})", LocalSettings{}},
-      {"autostart false", R"({"version":1,"autostart":false})", LocalSettings{1, std::nullopt, false}},
-      {"other version kept by the decoder", R"({"version":7})", LocalSettings{7, std::nullopt, true}},
+      {"autostart false", R"({"version":1,"autostart":false})",
+       LocalSettings{1, std::nullopt, false}},
+      {"other version kept by the decoder", R"({"version":7})",
+       LocalSettings{7, std::nullopt, true}},
       {"white space around the object", " \n\t{\"version\":1}\r\n ", LocalSettings{}},
       {"unknown members ignored", R"({"version":1,"theme":"dark","receipt":null,"extra":[1,2]})",
        LocalSettings{}},
       {"drawer and label missing",
        R"({"version":1,"receipt":{"target":{"kind":"windows","name":"P"},"width":32}})",
-       with_printer({WindowsTarget{"P"}, "", 32, DrawerPin::None})},
+       with_printer({InstalledTarget{"P"}, "", 32, DrawerPin::None})},
       {"members in any order",
        R"({"autostart":false,"receipt":{"drawer":"pin2","width":48,"label":"L",)"
        R"("target":{"port":9101,"host":"10.0.0.9","kind":"network"}},"version":1})",
        with_printer({NetworkTarget{"10.0.0.9", 9101}, "L", 48, DrawerPin::Pin2}, false)},
       {"width outside the three is still decoded",
        R"({"version":1,"receipt":{"target":{"kind":"windows","name":"P"},"width":40}})",
-       with_printer({WindowsTarget{"P"}, "", 40, DrawerPin::None})},
-      {"largest version", R"({"version":4294967295})", LocalSettings{4294967295u, std::nullopt, true}},
+       with_printer({InstalledTarget{"P"}, "", 40, DrawerPin::None})},
+      {"largest version", R"({"version":4294967295})",
+       LocalSettings{4294967295u, std::nullopt, true}},
   };
   for (const auto& c : cases) {
     auto parsed = parse_settings_file_text(c.text);
@@ -160,7 +165,7 @@ TEST(ReceiptPrinterJson, RefusesAnAbsurdlyLongLabelButKeepsLongOnesForTidying) {
 }
 
 TEST(ReceiptPrinterJson, EncodesMembersInOrder) {
-  const Json json = receipt_printer_to_json({WindowsTarget{"P"}, "L", 48, DrawerPin::Pin2});
+  const Json json = receipt_printer_to_json({InstalledTarget{"P"}, "L", 48, DrawerPin::Pin2});
   EXPECT_EQ(json.dump(), R"({"target":{"kind":"windows","name":"P"},"label":"L","width":48,"drawer":"pin2"})");
 }
 

@@ -37,9 +37,10 @@ TEST(TidyLabel, JoinsWordsWithSingleSpacesAndCutsAtSixtyCodePoints) {
 }
 
 TEST(TidyReceiptPrinter, TrimsTheTargetAndKeepsInnerSpaces) {
-  auto windows = tidy_receipt_printer({WindowsTarget{" \tEPSON  TM-T20 \n"}, "x", 48, DrawerPin::Pin5});
+  auto windows =
+      tidy_receipt_printer({InstalledTarget{" \tEPSON  TM-T20 \n"}, "x", 48, DrawerPin::Pin5});
   ASSERT_TRUE(windows.ok()) << windows.error();
-  EXPECT_EQ(windows->target, Target(WindowsTarget{"EPSON  TM-T20"}));
+  EXPECT_EQ(windows->target, Target(InstalledTarget{"EPSON  TM-T20"}));
   EXPECT_EQ(windows->drawer, DrawerPin::Pin5);
 
   auto network = tidy_receipt_printer({NetworkTarget{" 192.168.1.50 ", 9105}, "", 32, DrawerPin::None});
@@ -52,7 +53,7 @@ TEST(TidyReceiptPrinter, SetsOddWidthsTo48) {
   const std::pair<std::uint8_t, std::uint8_t> cases[] = {{32, 32}, {42, 42}, {48, 48}, {40, 48},
                                                          {0, 48},  {33, 48}, {255, 48}};
   for (const auto& [given, stored] : cases) {
-    auto tidy = tidy_receipt_printer({WindowsTarget{"P"}, "", given, DrawerPin::None});
+    auto tidy = tidy_receipt_printer({InstalledTarget{"P"}, "", given, DrawerPin::None});
     ASSERT_TRUE(tidy.ok());
     EXPECT_EQ(tidy->width, stored) << int(given);
   }
@@ -73,9 +74,9 @@ TEST(TidyReceiptPrinter, FailsWithTheTargetCheckText) {
       {"host name", NetworkTarget{"printer.local", 9100}, network_text},
       {"port below the range", NetworkTarget{"10.0.0.1", 9099}, network_text},
       {"port above the range", NetworkTarget{"10.0.0.1", 9110}, network_text},
-      {"empty name", WindowsTarget{""}, "No printer name was given"},
-      {"blank name", WindowsTarget{"   "}, "No printer name was given"},
-      {"name too long", WindowsTarget{std::string(257, 'n')}, "No printer name was given"},
+      {"empty name", InstalledTarget{""}, "No printer name was given"},
+      {"blank name", InstalledTarget{"   "}, "No printer name was given"},
+      {"name too long", InstalledTarget{std::string(257, 'n')}, "No printer name was given"},
   };
   for (const auto& c : cases) {
     auto tidy = tidy_receipt_printer({c.target, "label", 48, DrawerPin::None});

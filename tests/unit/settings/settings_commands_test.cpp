@@ -145,12 +145,14 @@ TEST(ReceiptTargetLogText, WritesTheTargetInItsDebugForm) {
     const char* text;
   } cases[] = {
       {std::nullopt, "None"},
-      {ReceiptPrinter{WindowsTarget{"Kitchen"}, "", 48, DrawerPin::None}, "Some(Windows { name: \"Kitchen\" })"},
+      {ReceiptPrinter{InstalledTarget{"Kitchen"}, "", 48, DrawerPin::None},
+       "Some(Windows { name: \"Kitchen\" })"},
       {ReceiptPrinter{NetworkTarget{"192.168.1.50", 9100}, "", 48, DrawerPin::None},
        "Some(Network { host: \"192.168.1.50\", port: 9100 })"},
-      {ReceiptPrinter{WindowsTarget{"Say \"hi\" C:\\x\nnext"}, "", 48, DrawerPin::None},
+      {ReceiptPrinter{InstalledTarget{"Say \"hi\" C:\\x\nnext"}, "", 48, DrawerPin::None},
        "Some(Windows { name: \"Say \\\"hi\\\" C:\\\\x\\nnext\" })"},
-      {ReceiptPrinter{WindowsTarget{"Caf\xC3\xA9"}, "", 48, DrawerPin::None}, "Some(Windows { name: \"Caf\xC3\xA9\" })"},
+      {ReceiptPrinter{InstalledTarget{"Caf\xC3\xA9"}, "", 48, DrawerPin::None},
+       "Some(Windows { name: \"Caf\xC3\xA9\" })"},
   };
   for (const auto& c : cases) EXPECT_EQ(receipt_target_log_text(c.printer), c.text);
 }

@@ -160,7 +160,8 @@ TEST_F(SettingsStore, StoredPrintersAreCleanedOnRead) {
       R"("label":" Front   bar ","width":40}})");
   const LocalSettings settings = read_settings(where());
   ASSERT_TRUE(settings.receipt.has_value());
-  EXPECT_EQ(*settings.receipt, (ReceiptPrinter{WindowsTarget{"Kitchen"}, "Front bar", 48, DrawerPin::None}));
+  EXPECT_EQ(*settings.receipt,
+            (ReceiptPrinter{InstalledTarget{"Kitchen"}, "Front bar", 48, DrawerPin::None}));
   EXPECT_TRUE(settings.autostart);
 }
 
@@ -233,7 +234,8 @@ TEST_F(SettingsStore, ConcurrentChangesToDifferentMembersAllSurvive) {
   std::thread printer_writer([&] {
     for (int i = 0; i < kRounds; ++i) {
       auto written = update_settings(where(), [i](LocalSettings& s) {
-        s.receipt = ReceiptPrinter{WindowsTarget{"P"}, "round " + std::to_string(i), 48, DrawerPin::None};
+        s.receipt =
+            ReceiptPrinter{InstalledTarget{"P"}, "round " + std::to_string(i), 48, DrawerPin::None};
       });
       if (!written) ++failures;
     }

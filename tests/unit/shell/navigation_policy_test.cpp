@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_fakes.hpp"
+#include "support/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {

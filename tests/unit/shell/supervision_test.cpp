@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/shell/control_commands.hpp"
-#include "shell_fakes.hpp"
+#include "support/shell_fakes.hpp"
 
 namespace orv::core {
 namespace {
@@ -377,7 +377,7 @@ TEST_F(SupervisionTest, ControlCommands) {
 }
 
 // A web view whose setup steps can be made to fail one at a time.
-class ScriptedWebView : public PlatformWebView {
+class ScriptedWebView : public EngineWebView {
  public:
   int fail_at = -1;  // 0..3: the step that fails
   bool accelerators_offered = true;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/updates/update_wiring.hpp"
 #include "support/fake_host.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/fake_host.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

@@ -17,7 +17,7 @@
 #include "core/updates/updater.hpp"
 #include "support/base64.hpp"
 #include "support/temp_folder.hpp"
-#include "unit/updates/update_fakes.hpp"
+#include "support/update_fakes.hpp"
 
 namespace orv::core {
 namespace {

@@ -2,7 +2,6 @@
 // Wine: the registry reader against values the test writes, the environment,
 // and the Run key round trip.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "core/device/autostart.hpp"
@@ -13,7 +12,7 @@
 #include "platform/settings/settings_files.hpp"
 #include "platform/windows/device/registry_reader.hpp"
 #include "platform/windows/device/run_key_autostart.hpp"
-#include "../../unit/settings/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::platform {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <thread>
 
-#include "message_pump.hpp"
+#include "support/message_pump_windows.hpp"
 
 namespace orv::host {
 namespace {
 
 using namespace std::chrono_literals;
-using orv::test::pump_messages_until;
+using orv::testing::pump_messages_until;
 
 // Names no other test or run shares.
 InstanceNames fresh_names() {

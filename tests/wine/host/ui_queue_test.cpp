@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "message_pump.hpp"
+#include "support/message_pump_windows.hpp"
 
 namespace orv::host {
 namespace {
 
-using orv::test::pump_messages_until;
+using orv::testing::pump_messages_until;
 
 class UiQueueTest : public ::testing::Test {
  protected:

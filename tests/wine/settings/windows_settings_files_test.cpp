@@ -1,13 +1,12 @@
 // The settings files on Windows: the roaming folder, wide-character paths and
 // the replacing rename, run under Wine.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "core/settings/settings_store.hpp"
 #include "platform/settings/settings_files.hpp"
 #include "platform/windows/util/win_text.hpp"
-#include "../../unit/settings/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace orv::platform {
 namespace {
@@ -48,7 +47,8 @@ TEST_F(WindowsSettingsFiles, SavesIntoNewFoldersWithNonAsciiNamesAndReplacesTheF
   core::LocalSettings settings;
   settings.autostart = false;
   ASSERT_TRUE(core::save_settings(file, settings).ok());
-  settings.receipt = core::ReceiptPrinter{core::WindowsTarget{"Caf\xC3\xA9 printer"}, "", 48, core::DrawerPin::Pin2};
+  settings.receipt = core::ReceiptPrinter{core::InstalledTarget{"Caf\xC3\xA9 printer"}, "", 48,
+                                          core::DrawerPin::Pin2};
   ASSERT_TRUE(core::save_settings(file, settings).ok());
   EXPECT_EQ(core::load_settings(file), settings);
   auto bytes = read_file(file);

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/updates/http_address.hpp"
-#include "integration/updates/unbounded_bodies.hpp"
 #include "platform/windows/updates/winhttp_http_client.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_http_server.hpp"
+#include "support/unbounded_bodies.hpp"
 
 namespace orv::platform {
 namespace {

@@ -15,9 +15,9 @@
 #include <map>
 #include <utility>
 
-#include "../host/message_pump.hpp"
+#include "support/message_pump_windows.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 class EngineLoop {
  public:
@@ -100,4 +100,4 @@ class EngineLoop {
   }
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

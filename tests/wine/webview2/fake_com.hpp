@@ -16,7 +16,7 @@
 #include "host/webview2/com_ref.hpp"
 #include "platform/windows/util/win_text.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 // COM interfaces have no virtual destructor; a fake deletes itself through
 // its own virtual one when the last reference goes.
@@ -136,4 +136,4 @@ struct FakeEvent {
   }
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -15,7 +15,7 @@
 #include "fake_com.hpp"
 #include "fake_event_args.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 class FakeSettings final : public FakeCom<ICoreWebView2Settings6> {
  public:
@@ -533,4 +533,4 @@ class FakeEnvironment final : public FakeCom<ICoreWebView2Environment> {
   }
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -8,7 +8,7 @@
 #include "WebView2.h"
 #include "fake_com.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 class FakeNavigationStartingArgs final : public FakeCom<ICoreWebView2NavigationStartingEventArgs> {
  public:
@@ -229,4 +229,4 @@ class FakeResourceRequestedArgs final : public FakeCom<ICoreWebView2WebResourceR
   ORV_FAKE_UNUSED(get_ResourceContext, COREWEBVIEW2_WEB_RESOURCE_CONTEXT*)
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -12,7 +12,7 @@
 #include "fake_engine.hpp"
 #include "host/webview2/webview2_host.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -153,4 +153,4 @@ struct FakeEngineParts {
   host::ComRef<MakingEnvironment> environment;
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

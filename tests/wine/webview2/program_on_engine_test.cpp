@@ -26,11 +26,11 @@
 namespace orv::host {
 namespace {
 
-using orv::test::FakeEngineParts;
-using orv::test::FakeNavigationCompletedArgs;
-using orv::test::FakeNavigationStartingArgs;
-using orv::test::FakeProcessFailedArgs;
-using orv::test::FakeWebView;
+using orv::testing::FakeEngineParts;
+using orv::testing::FakeNavigationCompletedArgs;
+using orv::testing::FakeNavigationStartingArgs;
+using orv::testing::FakeProcessFailedArgs;
+using orv::testing::FakeWebView;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kStartPage[] = "http://orvtill.localhost/index.html";
@@ -47,7 +47,7 @@ class ProgramOnEngineTest : public ::testing::Test {
   };
 
   void SetUp() override { SetEnvironmentVariableW(L"ORV_TILL_NO_DIALOGS", L"1"); }
-  void TearDown() override { orv::test::EngineLoop::forget(); }
+  void TearDown() override { orv::testing::EngineLoop::forget(); }
 
   RunOutcome run_program(std::function<void()> act, std::function<bool()> settled,
                          std::chrono::milliseconds limit,

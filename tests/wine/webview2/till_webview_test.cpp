@@ -18,7 +18,7 @@
 #include "engine_loop.hpp"
 #include "fake_engine.hpp"
 
-namespace orv::test {
+namespace orv::testing {
 namespace {
 
 using core::Json;
@@ -197,7 +197,7 @@ TEST_F(TillWebViewTest, AttachTurnsOffDeveloperToolsStatusBarZoomAndSwipeAndKeep
   EXPECT_EQ(settings->put.at("IsZoomControlEnabled"), false);
   EXPECT_EQ(settings->put.at("IsPinchZoomEnabled"), false);
   EXPECT_EQ(settings->put.at("IsSwipeNavigationEnabled"), false);
-  // The browser keys are the program's to ask for, through the platform web view.
+  // The browser keys are the program's to ask for, through the engine web view.
   EXPECT_EQ(settings->put.count("AreBrowserAcceleratorKeysEnabled"), 0u);
 }
 
@@ -314,7 +314,7 @@ TEST(TillWebViewAttach, EngineRefusingAStepFailsTheAttachBeforeAnyPageOpens) {
   }
 }
 
-// --- platform web view ---------------------------------------------------------
+// --- engine web view ---------------------------------------------------------
 
 TEST_F(TillWebViewTest, ContextMenusAndBrowserKeysGoOffWhenTheProgramAsks) {
   EXPECT_EQ(settings->put.at("AreDefaultContextMenusEnabled"), false);
@@ -815,4 +815,4 @@ TEST_F(TillWebViewTest, BoundsAndFocusGoToTheController) {
 }
 
 }  // namespace
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -1,6 +1,6 @@
 // The Windows host around the web view, against the stand-in engine: the
 // program's start-up runs once the environment stands, the window's web
-// view is made on it and the program's platform steps wait for it, host
+// view is made on it and the program's engine steps wait for it, host
 // calls from other threads reach the page through the UI thread, exit ends
 // the run with its code, and a runtime or start-up that fails ends the run
 // with the engine's or the program's error.
@@ -28,12 +28,12 @@ namespace orv::host {
 namespace {
 
 using namespace std::chrono_literals;
-using orv::test::EngineLoop;
-using orv::test::FakeController;
-using orv::test::FakeEngineParts;
-using orv::test::FakeSettings;
-using orv::test::FakeWebView;
-using orv::test::MakingEnvironment;
+using orv::testing::EngineLoop;
+using orv::testing::FakeController;
+using orv::testing::FakeEngineParts;
+using orv::testing::FakeSettings;
+using orv::testing::FakeWebView;
+using orv::testing::MakingEnvironment;
 
 // Ends a run that has not ended by itself within `limit` (with status 99),
 // so that a fault fails its test instead of hanging it.
@@ -155,7 +155,7 @@ TEST_F(WebView2HostTest, StartUpMakesTheWindowAndItsStepsRunOnceTheWebViewStands
     if (auto made = host->create_window(main_window()); !made) return made;
     EXPECT_TRUE(host->has_window("main"));
     // Asked before the engine has made the web view: it waits for it.
-    auto placed = host->with_platform_webview("main", [&](core::PlatformWebView& view) {
+    auto placed = host->with_engine_webview("main", [&](core::EngineWebView& view) {
       order.push_back("step");
       EXPECT_TRUE(view.disable_default_context_menus());
       webview->source = "http://orvtill.localhost/index.html";
@@ -207,7 +207,7 @@ TEST_F(WebView2HostTest, TheOneWindowIsMainAndIsMadeOnce) {
     errors.push_back(host->create_window(other).error());
     EXPECT_TRUE(host->create_window(main_window()));
     errors.push_back(host->create_window(main_window()).error());
-    errors.push_back(host->with_platform_webview("side", [](core::PlatformWebView&) {}).error());
+    errors.push_back(host->with_engine_webview("side", [](core::EngineWebView&) {}).error());
     errors.push_back(host->unminimize("side").error());
     host->exit(0);
     return core::success();
@@ -331,7 +331,7 @@ TEST_F(WebView2HostTest, ANewRuntimeRestartsTheTillOnceNobodyHasUsedItForTenMinu
   RunLimit limit(*host, 10s);
   auto ran = host->run([&]() -> core::Status {
     if (auto made = host->create_window(main_window()); !made) return made;
-    return host->with_platform_webview("main", [&](core::PlatformWebView&) {
+    return host->with_engine_webview("main", [&](core::EngineWebView&) {
       environment->offer_new_version();
       environment->offer_new_version();  // said twice, waited for once
       offered = true;
@@ -358,7 +358,7 @@ TEST_F(WebView2HostTest, ANewRuntimeWithoutAnIdleSourceWaitsForTheNextStart) {
   ASSERT_TRUE(host);
   auto ran = host->run([&]() -> core::Status {
     if (auto made = host->create_window(main_window()); !made) return made;
-    return host->with_platform_webview("main", [&](core::PlatformWebView&) {
+    return host->with_engine_webview("main", [&](core::EngineWebView&) {
       environment->offer_new_version();
       host->exit(0);
     });

@@ -27,15 +27,15 @@ namespace orv::testing {
 class FakePrinter {
  public:
   enum class Behaviour {
-    ReadAndClose,    // reads the job to its end, then closes
-    HoldSilent,      // reads the job, then keeps the connection open saying nothing
-    Stream,          // sends status bytes without end while reading
-    ResetAfterRead,  // reads the job, then resets the connection
-    ResetAtOnce,     // resets the connection as soon as it is accepted
-    CloseAtOnce,     // closes the connection in order as soon as it is accepted
-    ResetMidJob,     // reads the start of the job, then resets the connection
-    StopReading,     // accepts and never reads
-    ReadSlowly,      // reads 8 KB every 64 ms (128 KB/s) to the job's end, then closes
+    ReadAndClose,         // reads the job to its end, then closes
+    HoldSilent,           // reads the job, then keeps the connection open saying nothing
+    Stream,               // sends status bytes without end while reading
+    ResetAfterRead,       // reads the job, then resets the connection
+    ResetAtOnce,          // resets the connection as soon as it is accepted
+    CloseAtOnce,          // closes the connection in order as soon as it is accepted
+    ResetMidJob,          // reads the start of the job, then resets the connection
+    StopReading,          // accepts and never reads
+    ReadSlowly,           // reads 8 KB every 64 ms (128 KB/s) to the job's end, then closes
     ReadSlowlyThenReset,  // reads 1 KB every 125 ms (8 KB/s); after 8 KB, resets
   };
 
@@ -146,13 +146,14 @@ class FakePrinter {
     std::vector<std::uint8_t> buffer(chunk);
     while (!stop_ && Clock::now() < give_up && connection.bytes.size() < limit) {
       std::this_thread::sleep_for(pause);
-      const ssize_t got = ::recv(fd, buffer.data(), std::min(chunk, limit - connection.bytes.size()),
-                                 MSG_DONTWAIT);
+      const ssize_t got =
+          ::recv(fd, buffer.data(), std::min(chunk, limit - connection.bytes.size()), MSG_DONTWAIT);
       if (got == 0) {
         connection.saw_end = true;
         return;
       }
-      if (got > 0) connection.bytes.insert(connection.bytes.end(), buffer.begin(), buffer.begin() + got);
+      if (got > 0)
+        connection.bytes.insert(connection.bytes.end(), buffer.begin(), buffer.begin() + got);
     }
   }
 
@@ -170,13 +171,15 @@ class FakePrinter {
         read_to_end(fd, connection, give_up);
         // A slow printer: the connection stays open a while after the job.
         const auto until = Clock::now() + hold_after_read_;
-        while (!stop_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!stop_ && Clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
         break;
       }
       case Behaviour::HoldSilent: {
         read_to_end(fd, connection, give_up);
         const auto hold_until = Clock::now() + kHoldLimit;
-        while (!stop_ && Clock::now() < hold_until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!stop_ && Clock::now() < hold_until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
         break;
       }
       case Behaviour::Stream: {
@@ -226,7 +229,8 @@ class FakePrinter {
         reset(fd);
         break;
       case Behaviour::StopReading:
-        while (!stop_ && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!stop_ && Clock::now() < give_up)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
         break;
     }
     // Noted before the close: once it is closed, the sender may go on with

@@ -21,12 +21,12 @@
 namespace orv::testing {
 
 using platform::Autostart;
+using core::EngineWebView;
 using core::fail;
 using core::Host;
 using core::kMainWindow;
 using platform::Opener;
 using core::make_reference_urls;
-using core::PlatformWebView;
 using core::ReferenceUrls;
 using core::Result;
 using core::Status;
@@ -41,7 +41,9 @@ using core::WindowSpec;
 inline constexpr std::string_view kTestSiteUrl = "https://till.orvane.example/";
 inline constexpr std::string_view kTestLocalOrigin = "orvtill://test.localhost";
 
-inline ReferenceUrls test_urls() { return make_reference_urls(kTestSiteUrl, kTestLocalOrigin); }
+inline ReferenceUrls test_urls() {
+  return make_reference_urls(kTestSiteUrl, kTestLocalOrigin);
+}
 
 class RecordingOpener : public Opener {
  public:
@@ -87,9 +89,8 @@ class ShellHost : public Host {
     current = window_spec.url;
     return success();
   }
-  Status with_platform_webview(std::string_view,
-                               std::function<void(PlatformWebView&)> step) override {
-    if (platform_webview_error) return fail(std::string(*platform_webview_error));
+  Status with_engine_webview(std::string_view, std::function<void(EngineWebView&)> step) override {
+    if (engine_webview_error) return fail(std::string(*engine_webview_error));
     hook_steps.push_back(std::move(step));
     return success();
   }
@@ -121,7 +122,7 @@ class ShellHost : public Host {
   std::optional<std::string> current_url_error;
   std::optional<std::string> navigate_error;
   std::optional<std::string> create_window_error;
-  std::optional<std::string> platform_webview_error;
+  std::optional<std::string> engine_webview_error;
   std::vector<std::string> navigations;
   std::vector<std::string> scripts;
   std::vector<int> exit_codes;
@@ -131,7 +132,7 @@ class ShellHost : public Host {
   std::vector<int> browser_restarts;
   int restarts_before = 0;
   WindowSpec created;
-  std::vector<std::function<void(PlatformWebView&)>> hook_steps;
+  std::vector<std::function<void(EngineWebView&)>> hook_steps;
   RecordingOpener opener_;
   NoAutostart autostart_;
 };
@@ -143,7 +144,9 @@ class DrivenRuntime {
  public:
   SupervisionRuntime runtime() {
     SupervisionRuntime runtime;
-    runtime.start_thread = [this](std::function<void()> work) { queued.push_back(std::move(work)); };
+    runtime.start_thread = [this](std::function<void()> work) {
+      queued.push_back(std::move(work));
+    };
     runtime.sleep = [this](std::chrono::milliseconds delay) {
       sleeps.push_back(delay);
       now += static_cast<std::uint64_t>(delay.count());

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <functional>
 
-namespace orv::test {
+namespace orv::testing {
 
 // Gives whether `done` held before `limit` passed.
 inline bool pump_messages_until(const std::function<bool()>& done,
@@ -25,4 +25,4 @@ inline bool pump_messages_until(const std::function<bool()>& done,
   }
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing
