@@ -163,12 +163,13 @@ class PlainEcho : public QObject {
   Q_INVOKABLE QString invoke(const QString&, const QString&) { return QStringLiteral("null"); }
 };
 
-// Same slot and signal as the till's page bridge, with no checks and no work.
+// Same slot and signal as the till's page bridge, with no checks and no work:
+// every call is answered at once, in its return value.
 class EchoHost : public QObject {
   Q_OBJECT
  public slots:
-  void call(const QString& id, const QString&, const QString&, bool) {
-    emit reply(id, true, QStringLiteral("null"));
+  QString call(const QString&, const QString&, const QString&, bool) {
+    return QStringLiteral("+null");
   }
  signals:
   void reply(const QString& id, bool ok, const QString& json);
