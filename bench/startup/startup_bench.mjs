@@ -15,9 +15,9 @@
 //   before the till page, such as the start page, still counts at 2 s);
 // - the mean round trip of 2,000 `orv_alive` calls from the till page
 //   through window.__ORV_IPC__, against the same number of calls to the
-//   bare window's plain echo and to the till's own page-side invoke script
-//   over a web channel object that answers at once, and the CPU time all
-//   processes used per call.
+//   bare window's plain echo (and, in each line of the breakdown, to that
+//   window with the piece added), and the CPU time all processes used per
+//   call.
 // The breakdown runs the bare window with one of the till's own pieces added
 // at a time (bare_webengine.cpp names them), so each line says what that
 // piece costs; "every piece" adds them all, and what remains between it and
@@ -72,11 +72,14 @@ const ALIVE_LOOP = `
   }
   return (performance.now() - began) / ${calls};`;
 
-const bareWith = (...pieces) => ({ command: bare, args: [SITE_ORIGIN, ...pieces] });
+// The bare window with the plain echo and `pieces`; echo-channel and scripts
+// put the till's invoke script in the plain echo's place. Each runs the
+// orv_alive loop, so each line also says what its piece does to a call.
+const bareWith = (...pieces) => ({ command: bare, args: [SITE_ORIGIN, 'plain-echo', ...pieces], alive: true });
 const programs = {
-  bare: { label: 'bare web view, plain echo', ...bareWith('plain-echo'), alive: true },
-  window: { label: 'bare web view, no channel', ...bareWith() },
-  echo: { label: '+ till invoke script', ...bareWith('echo-channel'), alive: true },
+  bare: { label: 'bare web view, plain echo', ...bareWith() },
+  window: { label: 'bare web view, no channel', command: bare, args: [SITE_ORIGIN] },
+  echo: { label: '+ till invoke script', ...bareWith('echo-channel') },
   scripts: { label: '+ till page scripts', ...bareWith('scripts') },
   profile: { label: '+ named disk profile', ...bareWith('disk-profile') },
   startPage: { label: '+ till start page', ...bareWith('start-page') },
@@ -207,10 +210,10 @@ for (const name of names) {
   console.log(`${pad(programs[name].label, 28)}${times.join('')}${memory.join('')}`);
 }
 const us = (v) => `${(v * 1000).toFixed(0)} µs`;
-const callers = [['bare', 'plain echo'], ['echo', 'till invoke script to an echo'], ['till', 'orv_alive'],
-  ...(programs.other ? [['other', 'compared orvane-till']] : [])];
-console.log(`round trip: ${callers.map(([name, what]) => `${what} ${us(med(name, 'alive'))}`).join(', ')}`);
-console.log(`CPU per call (all processes): ${callers.map(([name, what]) => `${what} ${med(name, 'aliveCpuUs').toFixed(0)} µs`).join(', ')}`);
+console.log('orv_alive round trip and CPU per call (all processes):');
+for (const name of names.filter((program) => programs[program].alive)) {
+  console.log(`  ${pad(programs[name].label, 28)}${num(us(med(name, 'alive')), 9)}${num(`${med(name, 'aliveCpuUs').toFixed(0)} µs`, 9)}`);
+}
 // The ratios to the bare window, for orvane-till and the compared one.
 for (const name of ['till', ...(programs.other ? ['other'] : [])]) {
   const ratio = (key) => (med(name, key) / med('bare', key)).toFixed(2);
