@@ -2,9 +2,9 @@
 // the web channel. Each call goes through the page call gate with the page's
 // top-level URL. An answer given before the call returns (orv_alive, every
 // refusal, every command answered on the UI thread at once) goes back as the
-// call's own return value, which the channel sends to the page anyway; any
-// other answer goes back later as the reply signal. The page thus gets one
-// message per call either way.
+// call's own return value, which the channel sends to the page anyway, so
+// such a call costs one message back instead of a signal and an empty
+// return; any other answer goes back later as the reply signal.
 #pragma once
 
 #include <QObject>
