@@ -9,9 +9,15 @@
 //
 // Each PIECE adds one of the till's own start-up pieces, taken from the host
 // library, so that the benchmark can say what each one costs:
-//   echo-channel  the till's page-side invoke script and a web channel object
-//                 that answers every call at once with `null`, as `orv_alive`
-//                 does: the least a page-to-host round trip can cost
+//   plain-echo    the least a page-to-host round trip can cost: a web channel
+//                 object whose invoke(command, argsText) returns "null" as
+//                 the channel's own answer to the call, and a page-side
+//                 window.__ORV_IPC__.invoke of one JSON.stringify and one
+//                 JSON.parse (no ids, no queue, no size check: a call made
+//                 before the channel is up fails)
+//   echo-channel  the till's page-side invoke script instead, and a web
+//                 channel object with the till's bridge slot and signal that
+//                 answers every call at once with `null`, as `orv_alive` does
 //   scripts       echo-channel plus the filled page shell script and the
 //                 link-click script, injected as the till injects them
 //   disk-profile  a named profile on disk (cookies, storage and cache kept
@@ -33,6 +39,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -125,14 +132,44 @@ QString filled_shell_script(const QString& site, const QString& local_origin) {
       .replace(QStringLiteral("__ORV_CONFIG__"), config);
 }
 
+// The plain echo's page side, with Qt's channel library inside it.
+QString plain_echo_script() {
+  QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!library.open(QIODevice::ReadOnly)) return {};
+  return QStringLiteral(
+             "(function () {\n"
+             "var QWebChannel = (function (module, exports) {\n%1\n;return QWebChannel;\n})();\n"
+             "var host = null;\n"
+             "(function connect() {\n"
+             "  var transport = window.qt && window.qt.webChannelTransport;\n"
+             "  if (!transport) { setTimeout(connect, 10); return; }\n"
+             "  new QWebChannel(transport, function (channel) { host = channel.objects.echo; });\n"
+             "})();\n"
+             "window.__ORV_IPC__ = { invoke: function (command, args) {\n"
+             "  return new Promise(function (resolve) {\n"
+             "    host.invoke(command, JSON.stringify(args), function (text) { resolve(JSON.parse(text)); });\n"
+             "  });\n"
+             "} };\n"
+             "})();\n")
+      .arg(QString::fromUtf8(library.readAll()));
+}
+
 }  // namespace
 
-// Same slot and signal as the till's page bridge, with no checks and no work.
+// The plain echo's host object: one method whose return value is the answer.
+class PlainEcho : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE QString invoke(const QString&, const QString&) { return QStringLiteral("null"); }
+};
+
+// Same slot and signal as the till's page bridge, with no checks and no work:
+// every call is answered at once, in its return value.
 class EchoHost : public QObject {
   Q_OBJECT
  public slots:
-  void call(const QString& id, const QString&, const QString&, bool) {
-    emit reply(id, true, QStringLiteral("null"));
+  QString call(const QString&, const QString&, const QString&, bool) {
+    return QStringLiteral("+null");
   }
  signals:
   void reply(const QString& id, bool ok, const QString& json);
@@ -142,13 +179,14 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: bench_bare_webengine SITE_ORIGIN "
-                 "[echo-channel|scripts|disk-profile|start-page|keep-awake|till-page|"
+                 "[plain-echo|echo-channel|scripts|disk-profile|start-page|keep-awake|till-page|"
                  "full-screen ...]\n");
     return 2;
   }
   const QString site = QString::fromUtf8(argv[1]);
   QSet<QString> pieces;
-  const QSet<QString> known = {QStringLiteral("echo-channel"), QStringLiteral("scripts"),
+  const QSet<QString> known = {QStringLiteral("plain-echo"),   QStringLiteral("echo-channel"),
+                               QStringLiteral("scripts"),
                                QStringLiteral("disk-profile"), QStringLiteral("start-page"),
                                QStringLiteral("keep-awake"),   QStringLiteral("till-page"),
                                QStringLiteral("full-screen")};
@@ -163,6 +201,8 @@ int main(int argc, char** argv) {
   }
   const bool scripts = pieces.contains(QStringLiteral("scripts"));
   const bool echo = scripts || pieces.contains(QStringLiteral("echo-channel"));
+  // The till's invoke script and the plain one define the same function.
+  const bool plain_echo = !echo && pieces.contains(QStringLiteral("plain-echo"));
 
   // The till's own scheme, with the same flags.
   const std::string local_origin(orv::build::kLocalOrigin);
@@ -213,7 +253,14 @@ int main(int argc, char** argv) {
     page = new QWebEnginePage(profile);
   }
   EchoHost host;
+  PlainEcho plain_host;
   QWebChannel channel;
+  if (plain_echo) {
+    page->scripts().insert(
+        orv::host::document_start_script(QStringLiteral("plain-echo"), plain_echo_script(), false));
+    channel.registerObject(QStringLiteral("echo"), &plain_host);
+    page->setWebChannel(&channel, QWebEngineScript::MainWorld);
+  }
   if (echo) {
     page->scripts().insert(orv::host::document_start_script(
         QStringLiteral("orv-ipc"), orv::host::ipc_bootstrap_script(), false));

@@ -1,7 +1,9 @@
 // Start-up benchmark: orvane-till against a bare Qt WebEngine window that
 // makes the same hop (a page under the till's local scheme that probes the
-// site, then replaces itself with /device), all programs alternating in the
-// same run. Measured for each:
+// site, then replaces itself with /device) and carries the plainest page
+// call there is (a web channel object whose invoke(command, argsText)
+// returns "null", one JSON.stringify and one JSON.parse in the page), all
+// programs alternating in the same run. Measured for each:
 // - the time from process start until the site is probed (its /build.json
 //   is requested) and until the till page (/device) has run its script;
 // - the CPU time the whole process tree used until then, which shared
@@ -12,9 +14,10 @@
 //   compositor frees tiles left unused for a few seconds, so a page shown
 //   before the till page, such as the start page, still counts at 2 s);
 // - the mean round trip of 2,000 `orv_alive` calls from the till page
-//   through window.__ORV_IPC__, against the bare window carrying the same
-//   page-side script and a web channel object that answers at once, and the
-//   CPU time all processes used per call.
+//   through window.__ORV_IPC__, against the same number of calls to the
+//   bare window's plain echo (and, in each line of the breakdown, to that
+//   window with the piece added), and the CPU time all processes used per
+//   call.
 // The breakdown runs the bare window with one of the till's own pieces added
 // at a time (bare_webengine.cpp names them), so each line says what that
 // piece costs; "every piece" adds them all, and what remains between it and
@@ -69,10 +72,14 @@ const ALIVE_LOOP = `
   }
   return (performance.now() - began) / ${calls};`;
 
-const bareWith = (...pieces) => ({ command: bare, args: [SITE_ORIGIN, ...pieces] });
+// The bare window with the plain echo and `pieces`; echo-channel and scripts
+// put the till's invoke script in the plain echo's place. Each runs the
+// orv_alive loop, so each line also says what its piece does to a call.
+const bareWith = (...pieces) => ({ command: bare, args: [SITE_ORIGIN, 'plain-echo', ...pieces], alive: true });
 const programs = {
-  bare: { label: 'bare web view (hop page)', ...bareWith() },
-  echo: { label: '+ echo channel', ...bareWith('echo-channel'), alive: true },
+  bare: { label: 'bare web view, plain echo', ...bareWith() },
+  window: { label: 'bare web view, no channel', command: bare, args: [SITE_ORIGIN] },
+  echo: { label: '+ till invoke script', ...bareWith('echo-channel') },
   scripts: { label: '+ till page scripts', ...bareWith('scripts') },
   profile: { label: '+ named disk profile', ...bareWith('disk-profile') },
   startPage: { label: '+ till start page', ...bareWith('start-page') },
@@ -90,7 +97,7 @@ if (process.env.ORV_BENCH_COMPARE) {
   programs.other = { label: 'orvane-till (compared)', command: process.env.ORV_BENCH_COMPARE, args: [], alive: true };
 }
 // ORV_BENCH_ONLY=profile,startPage runs only those besides the bare window,
-// the echo channel and the orvane-tills.
+// the till invoke script's echo and the orvane-tills.
 if (process.env.ORV_BENCH_ONLY) {
   const keep = new Set(['bare', 'echo', 'till', 'other', ...process.env.ORV_BENCH_ONLY.split(',')]);
   for (const name of Object.keys(programs)) if (!keep.has(name)) delete programs[name];
@@ -202,22 +209,25 @@ for (const name of names) {
     .map(([, i, key]) => `${num(mb(memoryMedian(name, i, key)), 12)}${num(mb(memoryOver(name, i, key)), 7)}`);
   console.log(`${pad(programs[name].label, 28)}${times.join('')}${memory.join('')}`);
 }
-const alive = { bare: median(results.echo.map((r) => r.alive)), till: median(results.till.map((r) => r.alive)) };
-const aliveCpu = { bare: median(results.echo.map((r) => r.aliveCpuUs)), till: median(results.till.map((r) => r.aliveCpuUs)) };
 const us = (v) => `${(v * 1000).toFixed(0)} µs`;
-console.log(`round trip: bare echo ${us(alive.bare)}, orv_alive ${us(alive.till)}` +
-  (programs.other ? `, compared orvane-till ${us(median(results.other.map((r) => r.alive)))}` : ''));
-console.log(`CPU per call (all processes): bare echo ${aliveCpu.bare.toFixed(0)} µs, orv_alive ${aliveCpu.till.toFixed(0)} µs` +
-  (programs.other ? `, compared orvane-till ${median(results.other.map((r) => r.aliveCpuUs)).toFixed(0)} µs` : ''));
-console.log(`ratio start -> probe:     ${(med('till', 'probeMs') / med('bare', 'probeMs')).toFixed(2)}`);
-console.log(`ratio start -> /device:   ${(med('till', 'tillMs') / med('bare', 'tillMs')).toFixed(2)}`);
-console.log(`ratio round trip:         ${(alive.till / alive.bare).toFixed(2)}`);
-console.log(`ratio CPU per call:       ${(aliveCpu.till / aliveCpu.bare).toFixed(2)}`);
-console.log(`ratio CPU to /device:     ${(med('till', 'cpuMs') / med('bare', 'cpuMs')).toFixed(2)}`);
-memoryReads.forEach((ms, i) => {
-  console.log(`PSS over the bare window ${ms / 1000} s after the till page: ${mb(memoryOver('till', i, 'pssKb'))} MB; ` +
-    `USS ${mb(memoryOver('till', i, 'ussKb'))} MB`);
-});
+console.log('orv_alive round trip and CPU per call (all processes):');
+for (const name of names.filter((program) => programs[program].alive)) {
+  console.log(`  ${pad(programs[name].label, 28)}${num(us(med(name, 'alive')), 9)}${num(`${med(name, 'aliveCpuUs').toFixed(0)} µs`, 9)}`);
+}
+// The ratios to the bare window, for orvane-till and the compared one.
+for (const name of ['till', ...(programs.other ? ['other'] : [])]) {
+  const ratio = (key) => (med(name, key) / med('bare', key)).toFixed(2);
+  console.log(`${programs[name].label}:`);
+  console.log(`  ratio start -> probe:     ${ratio('probeMs')}`);
+  console.log(`  ratio start -> /device:   ${ratio('tillMs')}`);
+  console.log(`  ratio round trip:         ${ratio('alive')}`);
+  console.log(`  ratio CPU per call:       ${ratio('aliveCpuUs')}`);
+  console.log(`  ratio CPU to /device:     ${ratio('cpuMs')}`);
+  memoryReads.forEach((ms, i) => {
+    console.log(`  PSS over the bare window ${ms / 1000} s after the till page: ${mb(memoryOver(name, i, 'pssKb'))} MB; ` +
+      `USS ${mb(memoryOver(name, i, 'ussKb'))} MB`);
+  });
+}
 console.log('(PSS drops while other web engine programs run; USS does not)');
 if (showMappings) {
   // Rows where the till differs from the bare window; a column for each

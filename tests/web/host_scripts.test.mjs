@@ -14,20 +14,24 @@ const MARKER = '__ORV_QWEBCHANNEL__';
 
 // Stands in for qwebchannel.js where the host puts it. The test drives it
 // through window.__channel: it records what the host object is sent, keeps
-// the reply listener, and connects only once the test has set
+// each call's return-value callback (returns, by id) and the reply
+// listener, and connects only once the test has set
 // window.qt.webChannelTransport (as the host's transport appears shortly
 // after the document is created).
 const CHANNEL_LIBRARY = `var QWebChannel = function (transport, ready) {
   var channel = window.__channel;
   channel.transports.push(transport);
   var host = {
-    call: function (id, command, args, bytes) { channel.sent.push({ id: id, command: command, args: args, bytes: bytes }); },
+    call: function (id, command, args, bytes, returned) {
+      channel.sent.push({ id: id, command: command, args: args, bytes: bytes });
+      channel.returns[id] = returned;
+    },
     reply: { connect: function (listener) { channel.reply = listener; } }
   };
   setTimeout(function () { ready({ objects: { __orvHost: host } }); }, 0);
 };`;
 
-const CHANNEL_STATE = `window.__channel = { transports: [], sent: [], reply: null, settled: [] };`;
+const CHANNEL_STATE = `window.__channel = { transports: [], sent: [], returns: {}, reply: null, settled: [] };`;
 
 const IPC_TEXT = h.buildInvokeScript('ipc.js');
 const LIMIT_MARKER = '__ORV_CALL_LIMIT__';
@@ -85,6 +89,13 @@ const sentCalls = (page, count) => h.waitFor(`${count} calls sent`, async () => 
 });
 
 const reply = (page, id, ok, text) => page.evaluate(([i, o, t]) => window.__channel.reply(i, o, t), [id, ok, text]);
+
+// The host's return value for the call `id`, as the channel hands it over.
+const returned = (page, id, value) => page.evaluate(([i, v]) => {
+  const callback = window.__channel.returns[i];
+  if (typeof callback !== 'function') throw new Error(`the call ${i} took no return-value callback`);
+  callback(v);
+}, [id, value]);
 
 const settle = () => new Promise((r) => setTimeout(r, 50));
 
@@ -155,6 +166,45 @@ describe('page side of the invoke function', { skip }, () => {
       await t.close();
     }
   });
+
+  test('a call the host answered at once settles with its return value, once; an empty one waits for the reply',
+    async () => {
+      const t = await ipcPage({ transportAtOnce: true });
+      try {
+        const cases = [
+          { name: 'resolved with JSON', returns: ['+{"appVersion":"0.1.0","n":[1,2]}'],
+            settled: { how: 'resolved', value: { appVersion: '0.1.0', n: [1, 2] } } },
+          { name: 'resolved with null, as orv_alive', returns: ['+null'], settled: { how: 'resolved', value: null } },
+          { name: 'rejected with a text', returns: ['-"Command x not allowed by ACL"'],
+            settled: { how: 'rejected', value: 'Command x not allowed by ACL' } },
+          { name: 'text that is not JSON', returns: ['+not json'], settled: { how: 'resolved', value: 'not json' } },
+          { name: 'a reply signal after the return value is ignored', returns: ['+1'], replies: [[false, '"late"']],
+            settled: { how: 'resolved', value: 1 } },
+          { name: 'empty: the reply signal settles it', returns: [''], replies: [[true, '{"later":true}']],
+            settled: { how: 'resolved', value: { later: true } } },
+          { name: 'no value (an older host): the reply signal settles it', returns: [undefined], replies: [[false, '"x"']],
+            settled: { how: 'rejected', value: 'x' } },
+          { name: 'a second return value is ignored', returns: ['-"first"', '+"second"'],
+            settled: { how: 'rejected', value: 'first' } },
+          { name: 'neither: still waiting', returns: [''], settled: null },
+        ];
+        await invoke(t.page, cases.map(() => ({ command: 'orv_alive', args: {} })));
+        const ids = (await sentCalls(t.page, cases.length)).map((c) => c.id);
+        for (const [index, c] of cases.entries()) {
+          for (const value of c.returns) await returned(t.page, ids[index], value);
+          for (const [ok, text] of c.replies || []) await reply(t.page, ids[index], ok, text);
+        }
+        await settle();
+        const settled = (await channel(t.page)).settled;
+        for (const [index, c] of cases.entries()) {
+          const mine = settled.filter((s) => s.index === index).map(({ how, value }) => ({ how, value }));
+          assert.deepEqual(mine, c.settled ? [c.settled] : [], c.name);
+        }
+        assert.deepEqual(t.errors, []);
+      } finally {
+        await t.close();
+      }
+    });
 
   test('arguments JSON cannot hold reject the call at once and send nothing', async () => {
     const t = await ipcPage({ transportAtOnce: true });

@@ -1,6 +1,10 @@
 // The host end of the invoke function on Qt: the object the page reaches over
 // the web channel. Each call goes through the page call gate with the page's
-// top-level URL; its answer goes back to the page as the reply signal.
+// top-level URL. An answer given before the call returns (orv_alive, every
+// refusal, every command answered on the UI thread at once) goes back as the
+// call's own return value, which the channel sends to the page anyway, so
+// such a call costs one message back instead of a signal and an empty
+// return; any other answer goes back later as the reply signal.
 #pragma once
 
 #include <QObject>
@@ -27,8 +31,11 @@ class PageBridge : public QObject {
 
  public slots:
   // Called by the page: `args` is the JSON text of the argument object, or
-  // ignored when `bytes` says the page sent raw bytes.
-  void call(const QString& id, const QString& command, const QString& args, bool bytes);
+  // ignored when `bytes` says the page sent raw bytes. Returns the answer
+  // when the call was answered meanwhile: "+" (resolved) or "-" (rejected)
+  // followed by the answer's JSON text; an empty text when the answer is
+  // still to come as reply(id, ...).
+  QString call(const QString& id, const QString& command, const QString& args, bool bytes);
 
  signals:
   void reply(const QString& id, bool ok, const QString& json);

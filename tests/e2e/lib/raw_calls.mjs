@@ -14,19 +14,28 @@ if (!window.__hostile) {
     var data;
     try { data = JSON.parse(message.data); } catch (e) { return previous.call(this, message); }
     var mine = function (id) { return typeof id === 'string' && id.indexOf('hostile:') === 0; };
+    var answer = function (id, ok, text) {
+      var caller = waiting.get(id);
+      if (!caller) return;
+      waiting.delete(id);
+      var value;
+      try { value = JSON.parse(text); } catch (e) { value = text; }
+      caller({ ok: ok, value: value });
+    };
+    // A call's own response: its answer ("+" or "-" and the text) when the
+    // host gave it at once, else empty and the answer comes as a signal.
+    var sent = mine(data.id) && /^(.*):sent$/.exec(data.id);
+    if (data.type === 10 && sent) {
+      if (typeof data.data === 'string' && data.data) answer(sent[1], data.data[0] === '+', data.data.slice(1));
+      return;
+    }
     if (data.type === 10 && mine(data.id)) {
       var found = waiting.get(data.id);
       if (found) { waiting.delete(data.id); found(data.data); }
       return;
     }
     if (data.type === 1 && Array.isArray(data.args) && mine(data.args[0])) {
-      var caller = waiting.get(data.args[0]);
-      if (caller) {
-        waiting.delete(data.args[0]);
-        var value;
-        try { value = JSON.parse(data.args[2]); } catch (e) { value = data.args[2]; }
-        caller({ ok: data.args[1], value: value });
-      }
+      answer(data.args[0], data.args[1], data.args[2]);
       return;
     }
     return previous.call(this, message);

@@ -133,6 +133,15 @@ class HostPageTest : public ::testing::Test {
       }).detach();
       return true;
     }
+    if (call.command == "orv_list_printers") {
+      // Answered later on the UI thread, once the call has returned; a
+      // second answer is ignored.
+      QTimer::singleShot(20, qApp, [responder = call.responder] {
+        responder->resolve(Json::array({"answered later"}));
+        responder->reject(Json("a second answer"));
+      });
+      return true;
+    }
     Json reply = {{"command", call.command}, {"args", call.args}, {"bytes", call.bytes_payload},
                   {"window", call.webview.label}};
     call.responder->resolve(reply);
@@ -248,6 +257,22 @@ TEST_F(HostPageTest, PageCallsReachTheHandlerAndRefusalsCarryTheirTexts) {
   Json bytes = await_js("window.__ORV_IPC__.invoke('orv_print', new Uint8Array([1, 2]))");
   EXPECT_EQ(bytes["value"]["bytes"], true) << bytes.dump();
   EXPECT_TRUE(bytes["value"]["args"].is_null());
+
+  // Answered on the UI thread after the call returned (orv_update_check,
+  // below, is answered from another thread).
+  Json later = await_js("window.__ORV_IPC__.invoke('orv_list_printers', {})");
+  EXPECT_EQ(later, (Json{{"ok", true}, {"value", Json::array({"answered later"})}}));
+  // Each call settles once, whichever way its answer came.
+  Json mixed = await_js(
+      "Promise.all([0, 1, 2, 3, 4, 5].map(i => window.__ORV_IPC__.invoke(i % 2 ? 'orv_list_printers' : 'orv_info',"
+      " {i}).then(v => [i, v], e => ['refused', i, e])))");
+  ASSERT_TRUE(mixed["ok"].get<bool>()) << mixed.dump();
+  for (int i = 0; i < 6; ++i) {
+    const Json expected = i % 2 ? Json::array({"answered later"})
+                                : Json{{"command", "orv_info"}, {"args", {{"i", i}}}, {"bytes", false},
+                                       {"window", "main"}};
+    EXPECT_EQ(mixed["value"][i], Json::array({i, expected})) << i;
+  }
 
   struct Refusal {
     const char* call;
