@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string>
 
+#include "core/util/unique_handle.hpp"
 #include "platform/updates/transfer_pace.hpp"
 
 namespace orv::fetch_helper {
@@ -26,15 +26,18 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+struct CleanUpEasy {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+struct FreeList {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+struct CloseFile {
+  int operator()(std::FILE* file) const { return std::fclose(file); }
 };
+using Easy = core::UniqueHandle<CURL*, CleanUpEasy>;
+using HeaderList = core::UniqueHandle<curl_slist*, FreeList>;
+using OwnedFile = core::UniqueHandle<std::FILE*, CloseFile>;
 
 // Where a body goes, and how much of it may come. The write callback stops
 // the transfer once the body would pass the cap, so a server that sends
@@ -70,14 +73,17 @@ class Transfer {
  public:
   Transfer(const std::string& url, const HttpHeaders& headers, const HttpLimits& limits,
            std::chrono::seconds time_limit, BodySink& sink)
-      : easy_(curl_easy_init()), limits_(limits), time_limit_(time_limit), sink_(sink) {
+      : easy_(Easy::unless(nullptr, curl_easy_init())),
+        limits_(limits),
+        time_limit_(time_limit),
+        sink_(sink) {
     if (!easy_) return;
     error_[0] = '\0';
     curl_slist* list = nullptr;
     for (const auto& [name, value] : headers) {
       if (curl_slist* head = curl_slist_append(list, (name + ": " + value).c_str())) list = head;
     }
-    header_list_.reset(list);
+    header_list_ = HeaderList::unless(nullptr, list);
     CURL* c = easy_.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list_.get());
@@ -137,8 +143,8 @@ class Transfer {
     return detail;
   }
 
-  std::unique_ptr<CURL, EasyDeleter> easy_;
-  std::unique_ptr<curl_slist, SlistDeleter> header_list_;
+  Easy easy_;
+  HeaderList header_list_;
   HttpLimits limits_;
   std::chrono::seconds time_limit_;
   BodySink& sink_;
@@ -166,7 +172,7 @@ Result<HttpResponse> CurlHttpClient::get(const std::string& url, const HttpHeade
 
 Result<long> CurlHttpClient::download(const std::string& url, const HttpHeaders& headers,
                                       const std::string& path, std::uint64_t max_bytes) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  auto file = OwnedFile::unless(nullptr, std::fopen(path.c_str(), "wb"));
   if (!file) return fail("could not create the file " + path);
   BodySink sink;
   sink.file = file.get();
@@ -174,8 +180,7 @@ Result<long> CurlHttpClient::download(const std::string& url, const HttpHeaders&
   Transfer transfer(url, headers, limits_, limits_.download_time_limit, sink);
   auto status = transfer.perform();
   // The file is complete only once it is closed without error.
-  std::FILE* raw = file.release();
-  bool closed = std::fclose(raw) == 0;
+  const bool closed = file.close() == 0;
   if (!status) return fail(status.error());
   if (!closed) return fail("could not write the file " + path);
   return *status;

@@ -1,8 +1,10 @@
-// Owns one handle of an outside resource (a socket, an open printer, a
-// started print document) and gives it back exactly once: early through
-// `close()`, which hands on what giving it back returned, or else when the
-// owner goes out of scope, on whichever path that happens. Movable, not
-// copyable; a moved-from owner owns nothing.
+// The program's one handle owner. Owns one handle of an outside resource (a
+// socket, an open printer, a started print document, a file, a Win32 kernel
+// object, a WinHTTP, libcurl or CUPS object) and gives it back exactly once:
+// early through `close()`, which hands on what giving it back returned, or
+// else when the owner goes out of scope, on whichever path that happens.
+// Movable, not copyable; a moved-from or default-made owner owns nothing.
+// Each kind of handle brings its own small `Close` function object.
 #pragma once
 
 #include <utility>
@@ -13,7 +15,19 @@ namespace orv::core {
 template <typename Handle, typename Close>
 class UniqueHandle {
  public:
-  UniqueHandle(Handle handle, Close close) : handle_(handle), close_(std::move(close)) {}
+  // Owns nothing, until an owner is moved in.
+  UniqueHandle() : handle_{}, close_{}, owned_(false) {}
+
+  explicit UniqueHandle(Handle handle, Close close = Close{})
+      : handle_(handle), close_(std::move(close)) {}
+
+  // Owns `handle` unless it is `failed`, what the call that opens it returns
+  // when it opened nothing (nullptr, INVALID_HANDLE_VALUE, -1).
+  static UniqueHandle unless(Handle failed, Handle handle, Close close = Close{}) {
+    UniqueHandle owner(handle, std::move(close));
+    owner.owned_ = !(handle == failed);
+    return owner;
+  }
 
   UniqueHandle(UniqueHandle&& other) noexcept
       : handle_(other.handle_),
@@ -37,6 +51,7 @@ class UniqueHandle {
 
   Handle get() const { return handle_; }
   bool owns() const { return owned_; }
+  explicit operator bool() const { return owned_; }
 
   // Gives the handle back now, for a caller that needs the outcome. Only
   // while the handle is owned; afterwards the owner owns nothing.

@@ -4,6 +4,7 @@
 
 #include "platform/device/os_autostart.hpp"
 #include "platform/windows/device/run_key_autostart.hpp"
+#include "platform/windows/util/win_handle.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace orv::host {
@@ -21,8 +22,9 @@ core::Status start_program(const std::wstring& executable) {
     return core::fail("could not start " + platform::to_utf8(executable) + ": " +
                       platform::system_error_text(GetLastError()));
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // The program runs on by itself: nothing here waits for it.
+  const platform::OwnedHandle thread(process.hThread);
+  const platform::OwnedHandle started(process.hProcess);
   return core::success();
 }
 

@@ -19,27 +19,26 @@ constexpr LRESULT kEnding = 0x4F525632;
 constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 
 core::Result<std::wstring> user_sid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
     return core::fail("could not read this process's user: " +
                       platform::system_error_text(GetLastError()));
   }
+  const platform::OwnedHandle token(opened);
   DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   auto buffer = std::make_unique<unsigned char[]>(size > 0 ? size : 1);
-  const BOOL read = size > 0 && GetTokenInformation(token, TokenUser, buffer.get(), size, &size);
-  const DWORD error = GetLastError();
-  CloseHandle(token);
-  if (!read)
-    return core::fail("could not read this process's user: " + platform::system_error_text(error));
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size)) {
+    return core::fail("could not read this process's user: " +
+                      platform::system_error_text(GetLastError()));
+  }
   wchar_t* text = nullptr;
   if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text)) {
     return core::fail("could not write the user's SID: " +
                       platform::system_error_text(GetLastError()));
   }
-  std::wstring sid(text);
-  LocalFree(text);
-  return sid;
+  const core::UniqueHandle<void*, platform::FreeLocalMemory> sid_text(text);
+  return std::wstring(text);
 }
 
 }  // namespace
@@ -87,16 +86,17 @@ core::Result<Claim> SingleInstance::claim(std::function<void()> on_second_start,
 }
 
 core::Result<bool> SingleInstance::try_lock() {
-  if (mutex_ == nullptr) {
-    mutex_ = CreateMutexW(nullptr, FALSE, names_.mutex.c_str());
-    if (mutex_ == nullptr) {
+  if (!mutex_) {
+    mutex_ =
+        platform::OwnedHandle::unless(nullptr, CreateMutexW(nullptr, FALSE, names_.mutex.c_str()));
+    if (!mutex_) {
       return core::fail("could not make the single-instance lock: " +
                         platform::system_error_text(GetLastError()));
     }
   }
   // A lock whose owner died without letting go is abandoned: this start
   // takes it over.
-  const DWORD waited = WaitForSingleObject(mutex_, 0);
+  const DWORD waited = WaitForSingleObject(mutex_.get(), 0);
   owned_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
   if (waited == WAIT_FAILED) {
     return core::fail("could not take the single-instance lock: " +
@@ -169,11 +169,10 @@ void SingleInstance::release() {
     DestroyWindow(window_);
     window_ = nullptr;
   }
-  if (mutex_ != nullptr) {
-    if (owned_) ReleaseMutex(mutex_);
+  if (mutex_) {
+    if (owned_) ReleaseMutex(mutex_.get());
     owned_ = false;
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
+    mutex_ = {};
   }
 }
 

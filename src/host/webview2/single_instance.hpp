@@ -16,6 +16,7 @@
 
 #include "core/util/result.hpp"
 #include "host/common/instance_claim.hpp"
+#include "platform/windows/util/win_handle.hpp"
 
 namespace orv::host {
 
@@ -59,8 +60,8 @@ class SingleInstance {
   std::chrono::milliseconds limit_;
   UINT hand_over_message_ = 0;
   UINT end_request_message_ = 0;
-  HANDLE mutex_ = nullptr;
-  bool owned_ = false;
+  platform::OwnedHandle mutex_;
+  bool owned_ = false;  // this process holds the lock
   HWND window_ = nullptr;
   std::function<void()> on_second_start_;
   std::function<void()> on_end_request_;

@@ -81,6 +81,21 @@ std::optional<std::string> platform_reexport(const std::string& text) {
   return std::nullopt;
 }
 
+// Whether a module's orv_module() call names platform sources (POSIX,
+// WINDOWS, SHARED) and no portable ones (SOURCES).
+bool lists_platform_sources_only(std::string_view cmake_text) {
+  const std::string text = without_comments(cmake_text);
+  const std::size_t start = text.find("orv_module(");
+  if (start == std::string::npos) return false;
+  std::istringstream arguments(text.substr(start, text.find(')', start) - start));
+  bool platform = false;
+  for (std::string token; arguments >> token;) {
+    if (token == "SOURCES") return false;
+    platform = platform || token == "POSIX" || token == "WINDOWS" || token == "SHARED";
+  }
+  return platform;
+}
+
 bool is_cmake_lists(const std::string& path) {
   return path.size() >= 15 && path.compare(path.size() - 15, 15, "/CMakeLists.txt") == 0;
 }
@@ -204,6 +219,21 @@ std::vector<std::string> module_graph_problems(const SourceFiles& files, const L
       uses[module].emplace("util", "core/" + module + " has no CMakeLists.txt and gets orv_util");
     }
   }
+  // A folder under src/core/ is a module's portable code; a module that is
+  // only a platform side keeps its CMakeLists.txt in src/platform/<module>/.
+  for (const auto& [path, text] : files) {
+    if (!is_cmake_lists(path) || !starts_with(path, "core/") || !lists_platform_sources_only(text))
+      continue;
+    const std::string folder = path.substr(0, path.size() - std::string("CMakeLists.txt").size());
+    const bool has_sources = std::any_of(files.begin(), files.end(), [&](const auto& file) {
+      return file.first != path && starts_with(file.first, folder);
+    });
+    if (!has_sources) {
+      problems.insert(folder + " holds no source of its own: move its CMakeLists.txt to platform/" +
+                      folder.substr(5));
+    }
+  }
+
   Graph deps_graph;
   for (const auto& [module, names] : deps) {
     for (const std::string& name : names) deps_graph[module][name] = "";
@@ -319,8 +349,11 @@ SourceFiles read_source_tree(const std::string& src_dir) {
     const fs::path& file = entry.path();
     const std::string extension = file.extension().string();
     const bool source = extension == ".cpp" || extension == ".hpp" || extension == ".h";
-    const bool module_lists =
-        file.filename() == "CMakeLists.txt" && file.parent_path().parent_path() == root / "core";
+    // A module's CMakeLists.txt is in src/core/<module>/, or for a module
+    // that is only a platform side, in src/platform/<module>/.
+    const fs::path module_home = file.parent_path().parent_path();
+    const bool module_lists = file.filename() == "CMakeLists.txt" &&
+                              (module_home == root / "core" || module_home == root / "platform");
     if (!source && !module_lists) continue;
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;

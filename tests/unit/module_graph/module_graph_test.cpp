@@ -152,6 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "namespace orv::core {\nusing platform::SpoolerApi;\n}\n"}},
                   {"core/device/os_name.hpp re-exports a platform name under core (\"using "
                    "platform::OsFacts;\"): name it platform:: where it is used"}},
+        GraphCase{"a_core_folder_without_core_sources",
+                  {{"core/system/CMakeLists.txt",
+                    "orv_module(system POSIX installer_posix.cpp DEPS orv_util)\n"},
+                   {"platform/posix/system/installer_posix.cpp",
+                    "#include \"core/util/result.hpp\"\n"}},
+                  {"core/system/ holds no source of its own: move its CMakeLists.txt to "
+                   "platform/system/"}},
+        GraphCase{"a_platform_only_module_lists_its_sources_in_platform",
+                  {{"platform/system/CMakeLists.txt",
+                    "orv_module(system POSIX installer_posix.cpp DEPS orv_url orv_util)\n"},
+                   {"platform/posix/system/installer_posix.cpp",
+                    "#include \"core/util/result.hpp\"\n#include \"core/url/url.hpp\"\n"}},
+                  {"platform/posix/system/installer_posix.cpp includes core/url/url.hpp: "
+                   "platform code uses nothing of core but core/util"}},
         GraphCase{"a_web_view_host",
                   {{"core/url/url.cpp", "#include \"host/qt/qt_host.hpp\"\n"}},
                   {"core/url/url.cpp includes host/qt/qt_host.hpp: core and platform code never "
@@ -249,6 +263,7 @@ TEST(ModuleGraph, TheProgramsModulesDependOneWay) {
   for (const char* module : {"util", "url", "bridge", "shell", "app"}) {
     ASSERT_TRUE(files.count("core/" + std::string(module) + "/CMakeLists.txt")) << module;
   }
+  ASSERT_TRUE(files.count("platform/system/CMakeLists.txt"));
   ASSERT_TRUE(files.count("core/app/application.cpp"));
   ASSERT_TRUE(files.count("platform/printing/socket.hpp"));
   ASSERT_TRUE(files.count("host/qt/main.cpp"));

@@ -86,5 +86,37 @@ TEST(UniqueHandle, MoveAssignmentGivesBackWhatWasOwnedBefore) {
   EXPECT_EQ(closed, (std::vector<int>{2, 1}));
 }
 
+// What an opening call returns when it opened nothing is never given back;
+// anything else is, once.
+TEST(UniqueHandle, OwnsWhatWasOpenedAndNothingWhenOpeningFailed) {
+  struct Case {
+    int handle;
+    bool owned;
+  };
+  for (const Case& c : {Case{-1, false}, Case{0, true}, Case{4, true}}) {
+    std::vector<int> closed;
+    {
+      Owned owned = Owned::unless(-1, c.handle, Closer{&closed});
+      EXPECT_EQ(static_cast<bool>(owned), c.owned) << c.handle;
+      EXPECT_EQ(owned.owns(), c.owned) << c.handle;
+    }
+    EXPECT_EQ(closed, c.owned ? std::vector<int>{c.handle} : std::vector<int>{}) << c.handle;
+  }
+}
+
+// A member that is opened later starts out owning nothing; what is moved in
+// is given back with it.
+TEST(UniqueHandle, ADefaultMadeOwnerOwnsNothingUntilOneIsMovedIn) {
+  std::vector<int> closed;
+  {
+    Owned later;
+    EXPECT_FALSE(later);
+    later = Owned(9, Closer{&closed});
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(later);
+  }
+  EXPECT_EQ(closed, std::vector<int>{9});
+}
+
 }  // namespace
 }  // namespace orv::core

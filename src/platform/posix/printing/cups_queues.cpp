@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/util/unique_handle.hpp"
 #include "platform/posix/printing/cups_library.hpp"
 #include "platform/posix/util/error_text.hpp"
 
@@ -35,15 +35,15 @@ QueueResult<void> loaded() {
   return {};
 }
 
-struct HttpClose {
+struct CloseHttp {
   void operator()(http_t* http) const { cups().httpClose(http); }
 };
-using Connection = std::unique_ptr<http_t, HttpClose>;
+using Connection = core::UniqueHandle<http_t*, CloseHttp>;
 
-struct IppDelete {
+struct DeleteIpp {
   void operator()(ipp_t* message) const { cups().ippDelete(message); }
 };
-using IppMessage = std::unique_ptr<ipp_t, IppDelete>;
+using IppMessage = core::UniqueHandle<ipp_t*, DeleteIpp>;
 
 // Called when a wait for the server runs out: 0 ends the wait, and the
 // request fails with ETIMEDOUT instead of being retried.
@@ -117,7 +117,7 @@ std::string printer_uri(const std::string& name) {
 
 // Sends `request` (always consumed) and gives the answer, or the failure.
 QueueResult<IppMessage> exchange(const Session& session, http_t* http, ipp_t* request) {
-  IppMessage response(cups().cupsDoRequest(http, request, "/"));
+  auto response = IppMessage::unless(nullptr, cups().cupsDoRequest(http, request, "/"));
   if (!response || request_failed()) return fail(request_error(http, session.where()));
   return response;
 }
@@ -262,7 +262,7 @@ QueueResult<void> CupsQueues::submit_raw(const std::string& name, const std::str
 
   const auto abandon = [&]() {
     QueueError why = request_error(http, session.where());
-    connection->reset();  // the server sees the unfinished document end here
+    connection->close();  // the server sees the unfinished document end here
     cancel_job(session, name, job);
     return why;
   };

@@ -10,10 +10,10 @@
 #include <windows.h>
 #include <knownfolders.h>
 
-#include "core/util/unique_handle.hpp"
 #include "orv_build_settings.hpp"
 #include "platform/settings/settings_files.hpp"
 #include "platform/windows/util/known_folder.hpp"
+#include "platform/windows/util/win_handle.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
@@ -30,11 +30,6 @@ core::Failure<ReadFailure> read_failure(ReadFailureKind kind, std::string text) 
 std::string too_large_text(std::uint64_t max_bytes) {
   return "larger than " + std::to_string(max_bytes) + " bytes";
 }
-
-struct FileCloser {
-  void operator()(HANDLE file) const { CloseHandle(file); }
-};
-using OwnedFile = core::UniqueHandle<HANDLE, FileCloser>;
 
 // Removes the entry at `path` itself: DeleteFileW deletes a symbolic link,
 // not its target, and never a folder.
@@ -69,22 +64,22 @@ std::string parent_folder(std::string_view path) {
 }
 
 core::Result<std::string> read_file(const std::string& path) {
-  HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return core::fail(system_error_text(GetLastError()));
+  const auto file = OwnedHandle::unless(
+      INVALID_HANDLE_VALUE,
+      CreateFileW(to_wide(path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return core::fail(system_error_text(GetLastError()));
   std::string content;
   char buffer[8192];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-      const DWORD code = GetLastError();
-      CloseHandle(file);
-      return core::fail(system_error_text(code));
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return core::fail(system_error_text(GetLastError()));
     }
     if (got == 0) break;
     content.append(buffer, got);
   }
-  CloseHandle(file);
   return content;
 }
 
@@ -98,7 +93,7 @@ core::Result<std::string, ReadFailure> read_regular_file(const std::string& path
   if (raw == INVALID_HANDLE_VALUE) {
     return read_failure(ReadFailureKind::CannotRead, system_error_text(GetLastError()));
   }
-  const OwnedFile file(raw, FileCloser{});
+  const OwnedHandle file(raw);
   if (GetFileType(raw) != FILE_TYPE_DISK) {
     return read_failure(ReadFailureKind::NotAFile, "a device or a pipe, not a regular file");
   }
@@ -151,26 +146,22 @@ core::Status write_file_flushed(const std::string& path, std::string_view bytes)
   if (auto removed = remove_entry(path); !removed) return removed;
   // CREATE_NEW fails on any name that exists, and FILE_FLAG_OPEN_REPARSE_POINT
   // keeps the handle on the name itself: nothing there is written through.
-  HANDLE file = CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return fail_with_last_error();
+  auto file = OwnedHandle::unless(
+      INVALID_HANDLE_VALUE,
+      CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return fail_with_last_error();
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD wrote = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr)) {
-      const DWORD code = GetLastError();
-      CloseHandle(file);
-      return core::fail(system_error_text(code));
+    if (!WriteFile(file.get(), bytes.data() + done, chunk, &wrote, nullptr)) {
+      return fail_with_last_error();
     }
     done += wrote;
   }
-  if (!FlushFileBuffers(file)) {
-    const DWORD code = GetLastError();
-    CloseHandle(file);
-    return core::fail(system_error_text(code));
-  }
-  if (!CloseHandle(file)) return fail_with_last_error();
+  if (!FlushFileBuffers(file.get())) return fail_with_last_error();
+  if (!file.close()) return fail_with_last_error();
   return core::success();
 }
 

@@ -20,6 +20,7 @@
 #include "orv_build_settings.hpp"
 #include "platform/updates/transfer_pace.hpp"
 #include "platform/updates/update_transport.hpp"
+#include "platform/windows/util/win_handle.hpp"
 #include "platform/windows/util/win_text.hpp"
 
 namespace orv::platform {
@@ -38,11 +39,11 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr DWORD kReadPiece = 64 * 1024;
 
-struct InternetCloser {
-  void operator()(HINTERNET handle) const { ::WinHttpCloseHandle(handle); }
+struct CloseInternet {
+  BOOL operator()(HINTERNET handle) const { return ::WinHttpCloseHandle(handle); }
 };
 // A session, connection or request handle, closed with its owner.
-using Internet = std::unique_ptr<void, InternetCloser>;
+using Internet = core::UniqueHandle<HINTERNET, CloseInternet>;
 
 // WinHTTP keeps the texts of its own codes (12xxx) in winhttp.dll.
 std::string winhttp_error(DWORD code) {
@@ -153,8 +154,8 @@ class Transfer {
     auto target = target_of(read_address_, url, nullptr);
     for (int redirects = 0;; ++redirects) {
       if (!target) return fail(target.error());
-      Internet connection(
-          ::WinHttpConnect(session.get(), target->host.c_str(), target->address.port, 0));
+      const auto connection = Internet::unless(
+          nullptr, ::WinHttpConnect(session.get(), target->host.c_str(), target->address.port, 0));
       if (!connection) {
         return fail("could not open a connection: " + winhttp_error(::GetLastError()));
       }
@@ -199,7 +200,7 @@ class Transfer {
       session = ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     }
-    return Internet(session);
+    return Internet::unless(nullptr, session);
   }
 
   // The next wait for the server, bounded by the stall time and the
@@ -221,9 +222,10 @@ class Transfer {
   // Opens the request, connects, sends it and waits for the response's head.
   Result<Internet> send_request(HINTERNET connection, const Target& target,
                                 const std::wstring& lines) {
-    Internet request(::WinHttpOpenRequest(connection, L"GET", target.path_and_query.c_str(),
-                                          nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                          target.address.secure ? WINHTTP_FLAG_SECURE : 0));
+    auto request = Internet::unless(
+        nullptr, ::WinHttpOpenRequest(connection, L"GET", target.path_and_query.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      target.address.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request) return fail("could not make the request: " + winhttp_error(::GetLastError()));
     HINTERNET handle = request.get();
     DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
@@ -291,10 +293,6 @@ class Transfer {
   BodySink& sink_;
 };
 
-struct FileCloser {
-  BOOL operator()(HANDLE file) const { return ::CloseHandle(file); }
-};
-
 }  // namespace
 
 WinHttpClient::WinHttpClient(core::HttpAddressReader read_address, HttpLimits limits)
@@ -321,7 +319,7 @@ Result<long> WinHttpClient::download(const std::string& url, const HttpHeaders& 
   if (raw == INVALID_HANDLE_VALUE) {
     return fail("could not create the file " + path + ": " + system_error_text(::GetLastError()));
   }
-  core::UniqueHandle<HANDLE, FileCloser> file(raw, FileCloser{});
+  OwnedHandle file(raw);
   BodySink sink;
   sink.file = raw;
   sink.max_bytes = max_bytes;

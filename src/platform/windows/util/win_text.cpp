@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/util/text.hpp"
+#include "platform/windows/util/win_handle.hpp"
 
 namespace orv::platform {
 
@@ -34,12 +35,9 @@ std::string format_message(std::uint32_t code, const wchar_t* module_name) {
   wchar_t* buffer = nullptr;
   const DWORD length =
       ::FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string message;
-  if (length != 0 && buffer != nullptr) {
-    message = core::trim_white_space(to_utf8(std::wstring_view(buffer, length)));
-  }
-  if (buffer != nullptr) ::LocalFree(buffer);
-  return message;
+  const auto owned = core::UniqueHandle<void*, FreeLocalMemory>::unless(nullptr, buffer);
+  if (length == 0 || buffer == nullptr) return {};
+  return core::trim_white_space(to_utf8(std::wstring_view(buffer, length)));
 }
 
 std::string numbered(std::string message, std::uint32_t code) {
