@@ -2,10 +2,11 @@
 # Runs one end-to-end scenario file inside a network namespace of its own:
 # only loopback (and the fake printer address 10.77.0.5) exists there, so the
 # fixed fake-site port never collides and nothing reaches a real network.
-# It gets a temporary folder of its own too (a mount namespace with an empty
-# /tmp): the till's single-instance folder is there, the same for every start
-# of a user, so scenarios running side by side would otherwise hand their
-# starts over to each other's tills.
+# It gets a single-instance folder of its own too (a mount namespace with an
+# empty folder over the user's one in /tmp): that folder is the same for every
+# start of a user, so scenarios running side by side would otherwise hand
+# their starts over to each other's tills. Only that folder is covered, never
+# all of /tmp, where the checkout and its build may live.
 #   run_in_netns.sh <node> <scenario.test.mjs>
 set -euo pipefail
 node=$1
@@ -20,7 +21,9 @@ if [[ $(id -u) -ne 0 ]] || ! command -v unshare >/dev/null; then
 fi
 exec unshare --net --mount bash -c '
   set -e
-  mount -t tmpfs -o mode=1777 orv-e2e-tmp /tmp
+  instance=/tmp/com.orvane.till-$(id -u)
+  mkdir -p -m 0700 "$instance"
+  mount -t tmpfs -o mode=0700 orv-e2e-instance "$instance"
   ip link set lo up
   ip addr add 10.77.0.5/32 dev lo
   exec "$0" --test --test-reporter=tap "$1"

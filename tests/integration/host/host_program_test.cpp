@@ -31,16 +31,25 @@ void start_in_own_network(QProcess& process, const QString& home, const QString&
                           const QString& runtime_dir) {
   process.setProcessEnvironment(program_environment(home, runtime_dir));
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start("unshare",
-                {"--net", "--mount", "sh", "-c", "mount --bind \"$1\" /tmp && exec \"$2\"", "sh",
-                 temp, QStringLiteral(ORV_PROGRAM_PATH)});
+  // Only the user's single-instance folder is covered, by the one of the same
+  // name in `temp`, never all of /tmp, where the program under test may be
+  // built.
+  const QString name = QString::fromUtf8(orv::build::kAppId.data(), orv::build::kAppId.size()) +
+                       "-" + QString::number(::getuid());
+  QDir().mkpath(temp + "/" + name);
+  QFile::setPermissions(temp + "/" + name,
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  process.start("unshare", {"--net", "--mount", "sh", "-c",
+                            "mkdir -p -m 0700 \"$2\" && mount --bind \"$1\" \"$2\" && exec \"$3\"",
+                            "sh", temp + "/" + name, "/tmp/" + name,
+                            QStringLiteral(ORV_PROGRAM_PATH)});
 }
 
 TEST(Program, ASecondStartHandsOverAndEndsWithStatusZero) {
   if (::getuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty()) {
     GTEST_SKIP() << "needs root and unshare for a network namespace of its own";
   }
-  // Outside /tmp, which each copy replaces with `temp`: beside the program.
+  // Beside the program; each copy's single-instance folder is in `temp`.
   QTemporaryDir home(QFileInfo(QStringLiteral(ORV_PROGRAM_PATH)).absolutePath() +
                      "/program-test-XXXXXX");
   ASSERT_TRUE(home.isValid());
