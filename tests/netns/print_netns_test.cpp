@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"never accepts, calls queued", std::nullopt, 4096, 20,
                      Misbehaviour::Reply::TimedOut, seconds(30)},
         // When the socket buffers take the whole job, the printer still never
-        // acknowledges the part its own buffer cannot hold: not taken.
+        // acknowledges the bytes its own buffer cannot hold: not taken.
         // Otherwise the send runs into its time limit.
         Misbehaviour{"never reads a full-size job", Behaviour::StopReading, 262'144, 5,
                      Misbehaviour::Reply::NotTakenOrTimedOut, seconds(40)}),

@@ -26,6 +26,14 @@ struct RecoveryThreads {
   bool stopping = false;
 };
 
+// The wait for the `in_a_row`-th event of a row (1 for the first): that step
+// of the table, its last step for every one after it, none for no table.
+std::chrono::milliseconds back_off_step(const std::vector<std::chrono::milliseconds>& steps,
+                                        std::size_t in_a_row) {
+  if (steps.empty()) return std::chrono::milliseconds(0);
+  return steps[std::min(std::max<std::size_t>(in_a_row, 1), steps.size()) - 1];
+}
+
 }  // namespace
 
 SupervisionRuntime SupervisionRuntime::real() {
@@ -154,9 +162,7 @@ void Supervisor::recover_from_load_failure(int status) {
             "the till page failed to load (WebView2 status " + std::to_string(status) + ")");
   const std::uint64_t loaded_before = till_pages_loaded_.load();
   const std::size_t in_a_row = ++load_failures_in_a_row_;
-  const auto& steps = timings_.load_failure_back_off;
-  const auto delay =
-      steps.empty() ? std::chrono::milliseconds(0) : steps[std::min(in_a_row, steps.size()) - 1];
+  const auto delay = back_off_step(timings_.load_failure_back_off, in_a_row);
   if (delay > std::chrono::milliseconds(0)) {
     const auto seconds = (delay.count() + 999) / 1000;
     log::info(log::kShell, "the till page failed to load " + std::to_string(in_a_row) +
@@ -177,7 +183,8 @@ void Supervisor::on_process_failed(int kind) {
       const bool steady = liveness_now() >= static_cast<std::uint64_t>(
                                                 std::chrono::milliseconds(kSteadyBrowserRun).count());
       const int in_a_row = steady ? 1 : host_.browser_restarts_before() + 1;
-      const auto delay = browser_restart_delay(in_a_row);
+      const auto delay =
+          back_off_step(timings_.browser_restart_back_off, static_cast<std::size_t>(in_a_row));
       log::warn(log::kShell, "the web view's browser process exited (" + std::to_string(in_a_row) +
                                  " in a row); restarting the app in " +
                                  std::to_string(delay.count() / 1000) + " s");
@@ -209,14 +216,6 @@ void Supervisor::on_process_failed(int kind) {
       // Frames, utilities, the GPU and the like recover by themselves.
       break;
   }
-}
-
-std::chrono::milliseconds browser_restart_delay(int in_a_row) {
-  using std::chrono::seconds;
-  if (in_a_row <= 1) return seconds(1);
-  if (in_a_row == 2) return seconds(5);
-  if (in_a_row == 3) return seconds(30);
-  return seconds(60);
 }
 
 void Supervisor::run_liveness_probe(std::uint64_t t0) {

@@ -25,16 +25,18 @@ inline constexpr int kRenderProcessUnresponsive = 2;
 // Web error status of a navigation that was cancelled or replaced.
 inline constexpr int kWebErrorOperationCanceled = 14;
 
-// The wait before the program starts again after its web view's browser
-// process exited, by how many such restarts came in a row: a browser that
-// keeps dying is not restarted in a tight loop.
-std::chrono::milliseconds browser_restart_delay(int in_a_row);
-
 // A process that has run this long without its browser exiting had a steady
 // run: its browser's exit starts the count of restarts in a row anew.
 inline constexpr std::chrono::minutes kSteadyBrowserRun{10};
 
 struct SupervisionTimings {
+  // Waits before the program starts again after its web view's browser
+  // process exited, by how many such restarts came in a row (the last value
+  // for every one after that): a browser that keeps dying is not restarted
+  // in a tight loop.
+  std::vector<std::chrono::milliseconds> browser_restart_back_off{
+      std::chrono::milliseconds(1'000), std::chrono::milliseconds(5'000),
+      std::chrono::milliseconds(30'000), std::chrono::milliseconds(60'000)};
   std::chrono::milliseconds render_exit_wait{300};
   std::chrono::milliseconds probe_wait_before{10'000};
   std::chrono::milliseconds probe_wait_for_answer{20'000};
